@@ -1,0 +1,40 @@
+#include "app/config.hpp"
+
+#include "util/json.hpp"
+
+namespace vidlark::app {
+
+Result<Config> apply_config_overrides(Config base, std::string_view json_text) {
+  Json json;
+  try {
+    json = Json::parse(json_text);
+  } catch (const Json::parse_error& e) {
+    return fail(std::string("configuration is not valid JSON: ") + e.what());
+  }
+  if (!json.is_object()) return fail("configuration must be a JSON object");
+  for (const auto& [key, value] : json.items()) {
+    std::string* text = key == "ytdlp_release_origin"     ? &base.ytdlp_release_origin
+                        : key == "quickjs_release_origin" ? &base.quickjs_release_origin
+                        : key == "github_api_origin"      ? &base.github_api_origin
+                        : key == "ffmpeg_builds_owner"    ? &base.ffmpeg_builds_owner
+                        : key == "thumbnail_host"         ? &base.thumbnail_host
+                                                          : nullptr;
+    if (text) {
+      if (!value.is_string()) return fail("configuration member `" + key + "` must be a string");
+      *text = value.get<std::string>();
+    } else if (key == "ca_file") {
+      if (value.is_null()) {
+        base.ca_file.reset();
+      } else if (value.is_string()) {
+        base.ca_file = value.get<std::string>();
+      } else {
+        return fail("configuration member `ca_file` must be a string or null");
+      }
+    } else {
+      return fail("unknown configuration member `" + key + "`");
+    }
+  }
+  return base;
+}
+
+}  // namespace vidlark::app

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/error.hpp"
+
+namespace vidlark::app {
+
+// Where the remote release locations live. The application runs with the compiled-in
+// defaults; the developer tool can point them at a local server.
+struct Config {
+  std::string ytdlp_release_origin = "https://github.com";
+  std::string quickjs_release_origin = "https://bellard.org";
+  std::string github_api_origin = "https://api.github.com";
+  std::string ffmpeg_builds_owner = "BtbN";
+  std::string thumbnail_host = "i.ytimg.com";
+  std::optional<std::string> ca_file;  // PEM file of extra certificate authorities to trust
+};
+
+// Overrides members of `base` with those of a JSON object; an unknown member is an error.
+Result<Config> apply_config_overrides(Config base, std::string_view json_text);
+
+}  // namespace vidlark::app

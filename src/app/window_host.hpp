@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+namespace vidlark::app {
+
+// The window operations that commands need from the shell. Both may be called from any
+// thread; the shell carries them to its event loop and performs them in call order.
+class WindowHost {
+ public:
+  virtual ~WindowHost() = default;
+  virtual void close_window(std::string_view label) = 0;  // absent windows are skipped
+  virtual void show_window(std::string_view label) = 0;
+};
+
+}  // namespace vidlark::app

@@ -1,0 +1,79 @@
+#include "commands/dispatcher.hpp"
+
+namespace vidlark::commands {
+
+Args::Args(std::string command, Json args) : command_(std::move(command)), args_(std::move(args)) {}
+
+std::string Args::invalid(std::string_view key, const std::string& reason) const {
+  return "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + reason;
+}
+
+Decoded<const Json*> Args::value(std::string_view key) const {
+  if (args_.is_object()) {
+    if (auto it = args_.find(key); it != args_.end()) return &*it;
+  }
+  return std::unexpected(invalid(key, "command " + command_ + " missing required key " +
+                                          std::string(key)));
+}
+
+Decoded<std::string> Args::string(std::string_view key) const {
+  auto json = record(key, schema::string());
+  if (!json) return std::unexpected(json.error());
+  return json->get<std::string>();
+}
+
+Decoded<bool> Args::boolean(std::string_view key) const {
+  auto json = record(key, schema::boolean());
+  if (!json) return std::unexpected(json.error());
+  return json->get<bool>();
+}
+
+Decoded<Json> Args::record(std::string_view key, const schema::TypePtr& type) const {
+  auto found = value(key);
+  if (!found) return std::unexpected(found.error());
+  auto checked = check_json_record(**found, type);
+  if (!checked) return std::unexpected(invalid(key, checked.error().message()));
+  return std::move(*checked);
+}
+
+void CommandTable::add(std::string name, Runs runs, Handler handler) {
+  commands_.insert_or_assign(std::move(name), Command{runs, std::move(handler)});
+}
+
+const Command* CommandTable::find(std::string_view name) const {
+  auto it = commands_.find(name);
+  return it == commands_.end() ? nullptr : &it->second;
+}
+
+const CommandTable& command_table() {
+  static const CommandTable table = [] {
+    CommandTable t;
+    register_storage_commands(t);
+    register_tool_commands(t);
+    register_download_commands(t);
+    register_window_commands(t);
+    return t;
+  }();
+  return table;
+}
+
+std::string command_not_found(std::string_view command) {
+  return "Command " + std::string(command) + " not found";
+}
+
+bool dispatch(AppContext& context, std::string_view command, Json args, Reply reply,
+              const CommandTable& table) {
+  const Command* entry = table.find(command);
+  if (!entry) return false;
+  if (entry->runs == Runs::Sync) {
+    reply(entry->handler(context, Args(std::string(command), std::move(args))));
+    return true;
+  }
+  context.tasks.spawn([&context, handler = entry->handler, name = std::string(command),
+                       args = std::move(args), reply = std::move(reply)]() mutable {
+    reply(handler(context, Args(std::move(name), std::move(args))));
+  });
+  return true;
+}
+
+}  // namespace vidlark::commands

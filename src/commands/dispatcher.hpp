@@ -1,0 +1,79 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "commands/context.hpp"
+#include "util/json.hpp"
+
+namespace vidlark::commands {
+
+// A command's answer: its JSON result, or the error text the page sees.
+using Answer = std::expected<Json, std::string>;
+using Reply = std::function<void(Answer)>;
+
+template <class T>
+using Decoded = std::expected<T, std::string>;
+
+// The argument object of one invocation, decoded key by key with the exact error texts.
+class Args {
+ public:
+  Args(std::string command, Json args);
+
+  Decoded<std::string> string(std::string_view key) const;
+  Decoded<bool> boolean(std::string_view key) const;
+  // A record checked against its schema; only declared members remain.
+  Decoded<Json> record(std::string_view key, const schema::TypePtr& type) const;
+
+  const std::string& command() const { return command_; }
+
+ private:
+  Decoded<const Json*> value(std::string_view key) const;
+  std::string invalid(std::string_view key, const std::string& reason) const;
+
+  std::string command_;
+  Json args_;
+};
+
+enum class Runs { Sync, Async };
+
+using Handler = std::function<Answer(AppContext&, const Args&)>;
+
+struct Command {
+  Runs runs;
+  Handler handler;
+};
+
+class CommandTable {
+ public:
+  void add(std::string name, Runs runs, Handler handler);
+  const Command* find(std::string_view name) const;
+
+ private:
+  std::map<std::string, Command, std::less<>> commands_;
+};
+
+// Every application command. Each subsystem adds its rows in its own register function.
+const CommandTable& command_table();
+void register_storage_commands(CommandTable& table);
+void register_tool_commands(CommandTable& table);
+void register_download_commands(CommandTable& table);
+void register_window_commands(CommandTable& table);
+
+std::string command_not_found(std::string_view command);
+
+// Returns false for an unknown command (the caller answers `command_not_found`). A sync
+// command is answered before this returns; an async one from its task, on that task's
+// thread. Exactly one answer is sent for a recognised command.
+bool dispatch(AppContext& context, std::string_view command, Json args, Reply reply,
+              const CommandTable& table = command_table());
+
+// Helpers for handlers: pass a lower module's failure on as its message.
+inline std::unexpected<std::string> error_text(const Error& error) {
+  return std::unexpected(error.message());
+}
+
+}  // namespace vidlark::commands

@@ -1,0 +1,7 @@
+#include "commands/dispatcher.hpp"
+
+namespace vidlark::commands {
+
+void register_download_commands(CommandTable&) {}
+
+}  // namespace vidlark::commands

@@ -1,0 +1,107 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/atomic_file.hpp"
+#include "platform/platform.hpp"
+
+namespace vidlark::platform {
+namespace {
+
+std::function<void()>& before_rename_hook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+}  // namespace
+
+namespace testing {
+void set_before_rename_hook(std::function<void()> hook) { before_rename_hook() = std::move(hook); }
+}  // namespace testing
+
+Result<AtomicFile> AtomicFile::create(const std::filesystem::path& target, unsigned mode) {
+  // A random suffix keeps concurrent writers of the same target apart.
+  auto temp = target;
+  temp += "." + random_uuid_v4().substr(0, 8) + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return fail_os(errno);
+  // The umask must not narrow an executable's mode.
+  if (::fchmod(fd, mode) != 0) {
+    const int code = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return fail_os(code);
+  }
+  return AtomicFile(target, std::move(temp), fd);
+}
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : target_(std::move(other.target_)), temp_(std::move(other.temp_)), fd_(other.fd_) {
+  other.fd_ = -1;
+  other.temp_.clear();
+}
+
+AtomicFile::~AtomicFile() { discard(); }
+
+void AtomicFile::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+Status AtomicFile::write(std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd_, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail_os(errno);
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+Status AtomicFile::commit() {
+  if (::fsync(fd_) != 0) return fail_os(errno);
+  if (::close(fd_) != 0) {
+    fd_ = -1;
+    return fail_os(errno);
+  }
+  fd_ = -1;
+  if (auto& hook = before_rename_hook()) hook();
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail_os(errno);
+  temp_.clear();
+  return {};
+}
+
+Status write_file_atomically(const std::filesystem::path& target, std::string_view content,
+                             unsigned mode) {
+  auto file = AtomicFile::create(target, mode);
+  if (!file) return std::unexpected(file.error());
+  if (auto written = file->write(content); !written) return written;
+  return file->commit();
+}
+
+Result<std::string> read_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail_os(errno);
+  std::string content;
+  char buffer[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int code = errno;
+      ::close(fd);
+      return fail_os(code);
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return content;
+}
+
+}  // namespace vidlark::platform

@@ -1,0 +1,23 @@
+#pragma once
+
+// Everything that differs between operating systems sits behind these declarations;
+// linux/ and windows/ each implement them, chosen at compile time.
+
+#include <filesystem>
+#include <string>
+
+#include "util/error.hpp"
+
+namespace vidlark::platform {
+
+// The per-user folder for application data (roaming AppData on Windows,
+// $XDG_DATA_HOME or ~/.local/share on Linux). Fails with "unknown path".
+Result<std::filesystem::path> user_data_dir();
+
+// The user's Downloads folder as text, or "" when it cannot be resolved.
+std::string downloads_dir();
+
+// A random version-4 UUID from the system's random source, 36 lower-case characters.
+std::string random_uuid_v4();
+
+}  // namespace vidlark::platform

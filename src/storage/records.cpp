@@ -1,0 +1,93 @@
+#include "storage/records.hpp"
+
+namespace vidlark::storage {
+
+const schema::TypePtr& settings_schema() {
+  static const auto type = schema::record(
+      "Settings", {{"download_path", schema::string()},
+                   {"theme", schema::string()},
+                   {"last_updated", schema::nullable(schema::timestamp()), false}});
+  return type;
+}
+
+const schema::TypePtr& history_item_schema() {
+  static const auto type = schema::record("HistoryItem", {{"id", schema::string()},
+                                                          {"title", schema::string()},
+                                                          {"thumbnail", schema::string()},
+                                                          {"url", schema::string()},
+                                                          {"output_path", schema::string()},
+                                                          {"timestamp", schema::timestamp()},
+                                                          {"status", schema::string()},
+                                                          {"format", schema::string()}});
+  return type;
+}
+
+const schema::TypePtr& history_schema() {
+  static const auto type = schema::array_of(history_item_schema());
+  return type;
+}
+
+Json to_json(const Settings& settings) {
+  Json json = Json::object();
+  json["download_path"] = settings.download_path;
+  json["theme"] = settings.theme;
+  json["last_updated"] =
+      settings.last_updated ? Json(format_rfc3339(*settings.last_updated)) : Json(nullptr);
+  return json;
+}
+
+Json to_json(const HistoryItem& item) {
+  Json json = Json::object();
+  json["id"] = item.id;
+  json["title"] = item.title;
+  json["thumbnail"] = item.thumbnail;
+  json["url"] = item.url;
+  json["output_path"] = item.output_path;
+  json["timestamp"] = format_rfc3339(item.timestamp);
+  json["status"] = item.status;
+  json["format"] = item.format;
+  return json;
+}
+
+Json to_json(const std::vector<HistoryItem>& items) {
+  Json json = Json::array();
+  for (const auto& item : items) json.push_back(to_json(item));
+  return json;
+}
+
+Settings settings_from_checked(const Json& json) {
+  Settings settings{json.at("download_path").get<std::string>(), json.at("theme").get<std::string>(),
+                    std::nullopt};
+  if (const auto& stamp = json.at("last_updated"); stamp.is_string())
+    settings.last_updated = parse_rfc3339(stamp.get_ref<const std::string&>());
+  return settings;
+}
+
+HistoryItem history_item_from_checked(const Json& json) {
+  const auto text = [&](const char* key) { return json.at(key).get<std::string>(); };
+  return HistoryItem{text("id"),
+                     text("title"),
+                     text("thumbnail"),
+                     text("url"),
+                     text("output_path"),
+                     parse_rfc3339(text("timestamp")).value_or(Timestamp{}),
+                     text("status"),
+                     text("format")};
+}
+
+Result<Settings> parse_settings(std::string_view text) {
+  auto json = read_json_record(text, settings_schema());
+  if (!json) return std::unexpected(json.error());
+  return settings_from_checked(*json);
+}
+
+Result<std::vector<HistoryItem>> parse_history(std::string_view text) {
+  auto array = read_json_record(text, history_schema());
+  if (!array) return std::unexpected(array.error());
+  std::vector<HistoryItem> items;
+  items.reserve(array->size());
+  for (const auto& entry : *array) items.push_back(history_item_from_checked(entry));
+  return items;
+}
+
+}  // namespace vidlark::storage

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string_view>
+
+#include "util/json.hpp"
+
+namespace vidlark {
+
+inline constexpr const char* kDownloadProgressEvent = "download-progress";
+inline constexpr const char* kDownloadLogEvent = "download-log";
+
+// Broadcasts a named event to every page. Callable from any thread; events from one
+// thread arrive in the order they were emitted.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual void emit(std::string_view event, const Json& payload) = 0;
+};
+
+}  // namespace vidlark

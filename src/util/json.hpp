@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/error.hpp"
+
+namespace vidlark {
+
+// Insertion-ordered, so records are written with their members in declaration order.
+using Json = nlohmann::ordered_json;
+
+// Two-space pretty print, non-ASCII as UTF-8, no final line feed: the stored-file format.
+std::string write_pretty_json(const Json& value);
+std::string write_compact_json(const Json& value);
+
+namespace schema {
+
+struct Type;
+using TypePtr = std::shared_ptr<const Type>;
+
+struct Field {
+  std::string name;
+  TypePtr type;
+  bool required = true;  // an optional member that is missing reads as null
+};
+
+enum class Kind { String, Bool, Number, Timestamp, Record, Array };
+
+struct Type {
+  Kind kind;
+  bool nullable = false;
+  std::string record_name{};    // Record
+  std::vector<Field> fields{};  // Record, in output order
+  TypePtr element{};            // Array
+};
+
+TypePtr string();
+TypePtr boolean();
+TypePtr number();     // integers are accepted and become doubles
+TypePtr timestamp();  // an RFC 3339 string, rewritten in its UTC form
+TypePtr nullable(TypePtr type);
+TypePtr array_of(TypePtr element);
+TypePtr record(std::string name, std::vector<Field> fields);
+
+}  // namespace schema
+
+// Strict reading of a record document: every declared member is checked, undeclared
+// members are dropped, a member given twice, a missing required member, a value of the
+// wrong type or a bad time stamp fail with a message naming the problem, the member and
+// the line and column. The answer holds the declared members only, in declared order.
+Result<Json> read_json_record(std::string_view text, const schema::TypePtr& type);
+
+// The same checks on a value that is already parsed (command arguments); the message then
+// carries no position.
+Result<Json> check_json_record(const Json& value, const schema::TypePtr& type);
+
+}  // namespace vidlark

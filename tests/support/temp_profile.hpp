@@ -1,0 +1,79 @@
+#pragma once
+
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "commands/dispatcher.hpp"
+
+namespace vidlark::testing {
+
+// A throw-away user profile: HOME, XDG_DATA_HOME and XDG_CONFIG_HOME point into a fresh
+// temporary folder for the lifetime of the object, with a Downloads folder configured.
+class TempProfile {
+ public:
+  TempProfile();
+  ~TempProfile();
+  TempProfile(const TempProfile&) = delete;
+  TempProfile& operator=(const TempProfile&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path data_dir() const;  // XDG_DATA_HOME / app id
+  std::filesystem::path bin_dir() const { return data_dir() / "bin"; }
+  std::filesystem::path downloads() const { return root_ / "home" / "Downloads"; }
+
+ private:
+  std::filesystem::path root_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+};
+
+std::string read_text(const std::filesystem::path& path);
+void write_text(const std::filesystem::path& path, std::string_view content);
+// Writes a script (with its #! line) and makes it executable.
+void write_executable(const std::filesystem::path& path, std::string_view content);
+
+struct RecordedEvent {
+  std::string name;
+  Json payload;
+};
+
+class RecordingEvents : public EventSink {
+ public:
+  void emit(std::string_view event, const Json& payload) override;
+  std::vector<RecordedEvent> events() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<RecordedEvent> events_;
+};
+
+class RecordingWindows : public app::WindowHost {
+ public:
+  void close_window(std::string_view label) override;
+  void show_window(std::string_view label) override;
+  std::vector<std::string> calls() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+};
+
+// A context with recording sinks, and a synchronous way to run one command through the
+// dispatcher: waits for the answer, then for every task the command started.
+class CommandHarness {
+ public:
+  CommandHarness() : context_{config, events, tasks, windows} {}
+  commands::Answer invoke(std::string_view command, Json args = Json::object());
+
+  app::Config config;
+  RecordingEvents events;
+  RecordingWindows windows;
+  TaskRunner tasks;
+
+ private:
+  commands::AppContext context_;
+};
+
+}  // namespace vidlark::testing

@@ -1,0 +1,121 @@
+// Runs one application command through the same dispatcher and data folder as the
+// application, without a window, and prints its events and answer as JSON lines.
+
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/config.hpp"
+#include "commands/dispatcher.hpp"
+#include "platform/atomic_file.hpp"
+
+namespace {
+
+using namespace vidlark;
+
+constexpr const char* kUsage = "usage: vidlark-invoke [--config FILE] COMMAND [ARGS_JSON]\n";
+
+class JsonLinePrinter : public EventSink {
+ public:
+  void emit(std::string_view event, const Json& payload) override {
+    Json line = Json::object();
+    line["event"] = event;
+    line["payload"] = payload;
+    print(line);
+  }
+
+  void print(const Json& line) {
+    const std::string text = write_compact_json(line) + "\n";
+    std::lock_guard lock(mutex_);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+// Without windows there is nothing to close or show.
+class NoWindows : public app::WindowHost {
+ public:
+  void close_window(std::string_view) override {}
+  void show_window(std::string_view) override {}
+};
+
+struct Invocation {
+  std::string config_file;
+  std::string command;
+  std::string args_json = "{}";
+};
+
+std::optional<Invocation> parse_command_line(const std::vector<std::string>& argv) {
+  Invocation invocation;
+  size_t i = 0;
+  if (i < argv.size() && argv[i] == "--config") {
+    if (i + 1 >= argv.size()) return std::nullopt;
+    invocation.config_file = argv[i + 1];
+    i += 2;
+  }
+  if (i >= argv.size()) return std::nullopt;
+  invocation.command = argv[i++];
+  if (i < argv.size()) invocation.args_json = argv[i++];
+  if (i != argv.size()) return std::nullopt;
+  return invocation;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto invocation = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  if (!invocation) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  app::Config config;
+  if (!invocation->config_file.empty()) {
+    auto text = platform::read_file(invocation->config_file);
+    if (!text) {
+      std::fprintf(stderr, "vidlark-invoke: %s: %s\n", invocation->config_file.c_str(),
+                   text.error().message().c_str());
+      return 2;
+    }
+    auto overridden = app::apply_config_overrides(config, *text);
+    if (!overridden) {
+      std::fprintf(stderr, "vidlark-invoke: %s\n", overridden.error().message().c_str());
+      return 2;
+    }
+    config = *overridden;
+  }
+
+  Json args;
+  try {
+    args = Json::parse(invocation->args_json);
+  } catch (const Json::parse_error& e) {
+    std::fprintf(stderr, "vidlark-invoke: ARGS_JSON is not valid JSON: %s\n", e.what());
+    return 2;
+  }
+
+  JsonLinePrinter printer;
+  NoWindows windows;
+  TaskRunner tasks;
+  commands::AppContext context{config, printer, tasks, windows};
+
+  std::promise<commands::Answer> answered;
+  const bool known = commands::dispatch(context, invocation->command, std::move(args),
+                                        [&](commands::Answer answer) { answered.set_value(std::move(answer)); });
+  commands::Answer answer = known ? answered.get_future().get()
+                                  : commands::Answer(std::unexpected(commands::command_not_found(invocation->command)));
+  Json line = Json::object();
+  if (answer) {
+    line["ok"] = std::move(*answer);
+  } else {
+    line["error"] = answer.error();
+  }
+  printer.print(line);
+  tasks.drain();  // a download job goes on after its command has answered
+  return answer ? 0 : 1;
+}
