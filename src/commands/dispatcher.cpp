@@ -12,8 +12,8 @@ Decoded<const Json*> Args::value(std::string_view key) const {
   if (args_.is_object()) {
     if (auto it = args_.find(key); it != args_.end()) return &*it;
   }
-  return std::unexpected(invalid(key, "command " + command_ + " missing required key " +
-                                          std::string(key)));
+  return std::unexpected(
+      invalid(key, "command " + command_ + " missing required key " + std::string(key)));
 }
 
 Decoded<std::string> Args::string(std::string_view key) const {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 #include "util/error.hpp"
@@ -65,9 +66,9 @@ struct CapturedOutput {
 
 // Runs the command to its end and collects both streams in full. With a timeout, a child
 // still running then is killed and the call fails with `timeout_message`.
-Result<CapturedOutput> run_captured(const CommandLine& command,
-                                    std::optional<std::chrono::milliseconds> timeout = {},
-                                    std::string timeout_message = "the process did not exit in time");
+Result<CapturedOutput> run_captured(
+    const CommandLine& command, std::optional<std::chrono::milliseconds> timeout = {},
+    std::string timeout_message = "the process did not exit in time");
 
 struct LineReaderLimits {
   size_t max_line_bytes = 1 << 20;  // longer lines are cut here; the rest up to "\n" is dropped

@@ -3,10 +3,10 @@
 namespace vidlark::storage {
 
 const schema::TypePtr& settings_schema() {
-  static const auto type = schema::record(
-      "Settings", {{"download_path", schema::string()},
-                   {"theme", schema::string()},
-                   {"last_updated", schema::nullable(schema::timestamp()), false}});
+  static const auto type =
+      schema::record("Settings", {{"download_path", schema::string()},
+                                  {"theme", schema::string()},
+                                  {"last_updated", schema::nullable(schema::timestamp()), false}});
   return type;
 }
 
@@ -56,8 +56,8 @@ Json to_json(const std::vector<HistoryItem>& items) {
 }
 
 Settings settings_from_checked(const Json& json) {
-  Settings settings{json.at("download_path").get<std::string>(), json.at("theme").get<std::string>(),
-                    std::nullopt};
+  Settings settings{json.at("download_path").get<std::string>(),
+                    json.at("theme").get<std::string>(), std::nullopt};
   if (const auto& stamp = json.at("last_updated"); stamp.is_string())
     settings.last_updated = parse_rfc3339(stamp.get_ref<const std::string&>());
   return settings;
@@ -65,14 +65,10 @@ Settings settings_from_checked(const Json& json) {
 
 HistoryItem history_item_from_checked(const Json& json) {
   const auto text = [&](const char* key) { return json.at(key).get<std::string>(); };
-  return HistoryItem{text("id"),
-                     text("title"),
-                     text("thumbnail"),
-                     text("url"),
-                     text("output_path"),
-                     parse_rfc3339(text("timestamp")).value_or(Timestamp{}),
-                     text("status"),
-                     text("format")};
+  return HistoryItem{text("id"),          text("title"),
+                     text("thumbnail"),   text("url"),
+                     text("output_path"), parse_rfc3339(text("timestamp")).value_or(Timestamp{}),
+                     text("status"),      text("format")};
 }
 
 Result<Settings> parse_settings(std::string_view text) {

@@ -62,7 +62,8 @@ Status store_json(const fs::path& file, const Json& json) {
 
 // Runs `body` with the file's path while holding that file's lock.
 template <class F>
-auto with_locked_file(const char* name, F&& body) -> decltype(body(std::declval<const fs::path&>())) {
+auto with_locked_file(const char* name, F&& body)
+    -> decltype(body(std::declval<const fs::path&>())) {
   auto file = file_in_app_dir(name);
   if (!file) return std::unexpected(file.error());
   std::lock_guard lock(lock_for(*file));
@@ -83,15 +84,17 @@ Result<fs::path> get_app_dir() {
   return dir;
 }
 
-Settings default_settings() { return Settings{platform::downloads_dir(), "system", std::nullopt}; }
+Settings default_settings() {
+  return Settings{platform::downloads_dir(), "system", std::nullopt};
+}
 
 Result<Settings> load_settings() {
   return with_locked_file("settings.json", load_settings_file);
 }
 
 Status store_settings(const Settings& settings) {
-  return with_locked_file("settings.json",
-                          [&](const fs::path& file) { return store_json(file, to_json(settings)); });
+  return with_locked_file(
+      "settings.json", [&](const fs::path& file) { return store_json(file, to_json(settings)); });
 }
 
 Status update_settings(const std::function<void(Settings&)>& change) {

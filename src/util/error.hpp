@@ -27,7 +27,9 @@ inline std::unexpected<Error> fail(std::string message) {
 
 // "No such file or directory (os error 2)": the platform's text, then the number.
 std::string os_error_message(int code);
-inline std::unexpected<Error> fail_os(int code) { return fail(os_error_message(code)); }
+inline std::unexpected<Error> fail_os(int code) {
+  return fail(os_error_message(code));
+}
 inline std::unexpected<Error> fail_os(const std::error_code& ec) {
   return fail(os_error_message(ec.value()));
 }

@@ -88,12 +88,24 @@ class CountingIterator {
 std::string expected_text(const Type& type) {
   std::string text;
   switch (type.kind) {
-    case Kind::String: text = "a string"; break;
-    case Kind::Bool: text = "a boolean"; break;
-    case Kind::Number: text = "a number"; break;
-    case Kind::Timestamp: text = "an RFC 3339 time stamp"; break;
-    case Kind::Record: text = "struct " + type.record_name; break;
-    case Kind::Array: text = "a sequence"; break;
+    case Kind::String:
+      text = "a string";
+      break;
+    case Kind::Bool:
+      text = "a boolean";
+      break;
+    case Kind::Number:
+      text = "a number";
+      break;
+    case Kind::Timestamp:
+      text = "an RFC 3339 time stamp";
+      break;
+    case Kind::Record:
+      text = "struct " + type.record_name;
+      break;
+    case Kind::Array:
+      text = "a sequence";
+      break;
   }
   if (type.nullable) text += " or null";
   return text;
@@ -101,13 +113,19 @@ std::string expected_text(const Type& type) {
 
 std::string describe(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "boolean `" + value.dump() + "`";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "boolean `" + value.dump() + "`";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case Json::value_t::string: return "string " + write_compact_json(value);
-    default: return "value";
+    case Json::value_t::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + value.dump() + "`";
+    case Json::value_t::string:
+      return "string " + write_compact_json(value);
+    default:
+      return "value";
   }
 }
 
@@ -128,9 +146,9 @@ class RecordReader {
 
   bool null() { return scalar(Json(nullptr)); }
   bool boolean(bool v) { return scalar(Json(v)); }
-  bool number_integer(number_integer_t v) { return scalar(Json(v)); }
-  bool number_unsigned(number_unsigned_t v) { return scalar(Json(v)); }
-  bool number_float(number_float_t v, const string_t&) { return scalar(Json(v)); }
+  bool number_integer(number_integer_t v) { return number(Json(v)); }
+  bool number_unsigned(number_unsigned_t v) { return number(Json(v)); }
+  bool number_float(number_float_t v, const string_t&) { return number(Json(v)); }
   bool string(string_t& v) { return scalar(Json(std::move(v))); }
   bool binary(binary_t&) { return scalar(Json(nullptr)); }
 
@@ -191,7 +209,8 @@ class RecordReader {
     return deliver(std::move(out));
   }
 
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& ex) {
     // Keep nlohmann's description of the fault, with our own position format.
     std::string what = ex.what();
     const auto colon = what.find(": ");
@@ -234,6 +253,15 @@ class RecordReader {
     return false;
   }
 
+  // The lexer reads one character past a number to find its end; report the number's own end.
+  bool number(Json value) {
+    const bool looked_ahead = cursor_ != text_.data() + text_.size();
+    if (looked_ahead) --cursor_;
+    const bool ok = scalar(std::move(value));
+    if (looked_ahead) ++cursor_;
+    return ok;
+  }
+
   bool scalar(Json value) {
     if (skip_depth_ > 0) return true;
     if (skip_next_) {
@@ -262,7 +290,8 @@ class RecordReader {
         }
         break;
       case Kind::Record:
-      case Kind::Array: break;
+      case Kind::Array:
+        break;
     }
     return type_error(describe(value), type);
   }

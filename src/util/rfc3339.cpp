@@ -27,7 +27,9 @@ bool expect(std::string_view s, size_t& pos, char c) {
 
 }  // namespace
 
-Timestamp Timestamp::now() { return from(time_point_cast<nanoseconds>(system_clock::now())); }
+Timestamp Timestamp::now() {
+  return from(time_point_cast<nanoseconds>(system_clock::now()));
+}
 
 Timestamp Timestamp::from(sys_time<nanoseconds> t) {
   const auto secs = floor<std::chrono::seconds>(t);
@@ -103,7 +105,8 @@ std::optional<Timestamp> parse_rfc3339(std::string_view s) {
   }
   if (pos != s.size()) return std::nullopt;
 
-  const year_month_day ymd{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+  const year_month_day ymd{std::chrono::year{year},
+                           std::chrono::month{static_cast<unsigned>(month)},
                            std::chrono::day{static_cast<unsigned>(mday)}};
   if (!ymd.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
 

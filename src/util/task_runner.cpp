@@ -6,7 +6,9 @@
 
 namespace vidlark {
 
-TaskRunner::~TaskRunner() { drain(); }
+TaskRunner::~TaskRunner() {
+  drain();
+}
 
 void TaskRunner::spawn(std::function<void()> task) {
   {

@@ -20,8 +20,9 @@ TempProfile::TempProfile() {
   fs::create_directories(root_ / "home" / "Downloads");
   fs::create_directories(root_ / "config");
   write_text(root_ / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
-  const std::pair<const char*, fs::path> vars[] = {
-      {"HOME", root_ / "home"}, {"XDG_DATA_HOME", root_ / "data"}, {"XDG_CONFIG_HOME", root_ / "config"}};
+  const std::pair<const char*, fs::path> vars[] = {{"HOME", root_ / "home"},
+                                                   {"XDG_DATA_HOME", root_ / "data"},
+                                                   {"XDG_CONFIG_HOME", root_ / "config"}};
   for (const auto& [name, value] : vars) {
     const char* old = std::getenv(name);
     saved_env_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
@@ -42,7 +43,9 @@ TempProfile::~TempProfile() {
   fs::remove_all(root_, ec);
 }
 
-fs::path TempProfile::data_dir() const { return root_ / "data" / app::kAppIdentifier; }
+fs::path TempProfile::data_dir() const {
+  return root_ / "data" / app::kAppIdentifier;
+}
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -91,8 +94,9 @@ std::vector<std::string> RecordingWindows::calls() const {
 commands::Answer CommandHarness::invoke(std::string_view command, Json args) {
   std::promise<commands::Answer> answered;
   auto future = answered.get_future();
-  const bool known = commands::dispatch(context_, command, std::move(args),
-                                        [&](commands::Answer a) { answered.set_value(std::move(a)); });
+  const bool known =
+      commands::dispatch(context_, command, std::move(args),
+                         [&](commands::Answer a) { answered.set_value(std::move(a)); });
   if (!known) return std::unexpected(commands::command_not_found(command));
   auto answer = future.get();
   tasks.drain();

@@ -105,10 +105,12 @@ int main(int argc, char** argv) {
   commands::AppContext context{config, printer, tasks, windows};
 
   std::promise<commands::Answer> answered;
-  const bool known = commands::dispatch(context, invocation->command, std::move(args),
-                                        [&](commands::Answer answer) { answered.set_value(std::move(answer)); });
-  commands::Answer answer = known ? answered.get_future().get()
-                                  : commands::Answer(std::unexpected(commands::command_not_found(invocation->command)));
+  const bool known =
+      commands::dispatch(context, invocation->command, std::move(args),
+                         [&](commands::Answer answer) { answered.set_value(std::move(answer)); });
+  commands::Answer answer =
+      known ? answered.get_future().get()
+            : commands::Answer(std::unexpected(commands::command_not_found(invocation->command)));
   Json line = Json::object();
   if (answer) {
     line["ok"] = std::move(*answer);

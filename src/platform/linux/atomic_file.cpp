@@ -1,3 +1,5 @@
+#include "platform/atomic_file.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/atomic_file.hpp"
 #include "platform/platform.hpp"
 
 namespace vidlark::platform {
@@ -19,7 +20,9 @@ std::function<void()>& before_rename_hook() {
 }  // namespace
 
 namespace testing {
-void set_before_rename_hook(std::function<void()> hook) { before_rename_hook() = std::move(hook); }
+void set_before_rename_hook(std::function<void()> hook) {
+  before_rename_hook() = std::move(hook);
+}
 }  // namespace testing
 
 Result<AtomicFile> AtomicFile::create(const std::filesystem::path& target, unsigned mode) {
@@ -44,7 +47,9 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
   other.temp_.clear();
 }
 
-AtomicFile::~AtomicFile() { discard(); }
+AtomicFile::~AtomicFile() {
+  discard();
+}
 
 void AtomicFile::discard() {
   if (fd_ >= 0) ::close(fd_);

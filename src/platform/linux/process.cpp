@@ -1,3 +1,5 @@
+#include "platform/process.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,8 +10,6 @@
 #include <array>
 #include <cerrno>
 #include <thread>
-
-#include "platform/process.hpp"
 
 extern char** environ;
 
@@ -45,8 +45,9 @@ int spawn_process(pid_t& pid, const CommandLine& command, FileActions& actions) 
   std::string program;
   auto argv = make_argv(command, program);
   const bool search_path = program.find('/') == std::string::npos;
-  return search_path ? posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ)
-                     : posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+  return search_path
+             ? posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ)
+             : posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
 }
 
 Result<ExitStatus> wait_for(pid_t pid) {
@@ -61,7 +62,8 @@ Result<ExitStatus> wait_for(pid_t pid) {
 // Splits one stream's bytes into lines and enforces the line length limit.
 class LineSplitter {
  public:
-  LineSplitter(Stream stream, size_t max_line, const std::function<void(Stream, std::string_view)>& sink)
+  LineSplitter(Stream stream, size_t max_line,
+               const std::function<void(Stream, std::string_view)>& sink)
       : stream_(stream), max_line_(max_line), sink_(sink) {}
 
   void feed(std::string_view data) {
@@ -131,7 +133,8 @@ bool pump(int out_fd, int err_fd, const std::function<void(Stream, std::string_v
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t n = ::read(fds[i].fd, buffer.data(), buffer.size());
       if (n > 0) {
-        on_data(i == 0 ? Stream::Out : Stream::Err, std::string_view(buffer.data(), static_cast<size_t>(n)));
+        on_data(i == 0 ? Stream::Out : Stream::Err,
+                std::string_view(buffer.data(), static_cast<size_t>(n)));
       } else if (n == 0 || errno != EINTR) {
         fds[i].fd = -1;  // poll ignores negative descriptors
         --open;

@@ -1,0 +1,156 @@
+#include "commands/dispatcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "storage/records.hpp"
+#include "support/temp_profile.hpp"
+
+namespace vidlark::commands {
+namespace {
+
+using vidlark::testing::CommandHarness;
+using vidlark::testing::TempProfile;
+
+// A table of test commands, so dispatch rules are checked apart from real handlers.
+CommandTable probe_table(std::thread::id& ran_on) {
+  CommandTable table;
+  table.add("echo_flag", Runs::Sync, [](AppContext&, const Args& args) -> Answer {
+    auto flag = args.boolean("parseMixPlaylist");
+    if (!flag) return std::unexpected(flag.error());
+    return Json(*flag);
+  });
+  table.add("where", Runs::Async, [&ran_on](AppContext&, const Args&) -> Answer {
+    ran_on = std::this_thread::get_id();
+    return Json("done");
+  });
+  table.add("fails", Runs::Sync, [](AppContext&, const Args&) -> Answer {
+    return std::unexpected(std::string("handler text"));
+  });
+  return table;
+}
+
+struct ArgCase {
+  const char* name;
+  const char* args;
+  const char* answer;  // error text, or the JSON result
+  bool ok;
+};
+
+class DecodingRules : public ::testing::TestWithParam<ArgCase> {};
+
+TEST_P(DecodingRules, AnswerExactly) {
+  std::thread::id unused;
+  const auto table = probe_table(unused);
+  CommandHarness harness;
+  AppContext context{harness.config, harness.events, harness.tasks, harness.windows};
+  std::optional<Answer> answer;
+  ASSERT_TRUE(dispatch(
+      context, "echo_flag", Json::parse(GetParam().args), [&](Answer a) { answer = std::move(a); },
+      table));
+  ASSERT_TRUE(answer) << "a sync command answers before dispatch returns";
+  if (GetParam().ok) {
+    ASSERT_TRUE(*answer) << answer->error();
+    EXPECT_EQ(write_compact_json(**answer), GetParam().answer);
+  } else {
+    ASSERT_FALSE(*answer);
+    EXPECT_EQ(answer->error(), GetParam().answer);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodingRules,
+    ::testing::Values(
+        ArgCase{"bool", R"({"parseMixPlaylist": true})", "true", true},
+        ArgCase{"extra_keys_ignored", R"({"parseMixPlaylist": false, "url": 5})", "false", true},
+        ArgCase{
+            "missing", "{}",
+            "invalid args `parseMixPlaylist` for command `echo_flag`: command echo_flag missing "
+            "required key parseMixPlaylist",
+            false},
+        ArgCase{
+            "no_args_at_all", "null",
+            "invalid args `parseMixPlaylist` for command `echo_flag`: command echo_flag missing "
+            "required key parseMixPlaylist",
+            false},
+        ArgCase{"string_for_bool", R"({"parseMixPlaylist": "true"})",
+                "invalid args `parseMixPlaylist` for command `echo_flag`: invalid type: string "
+                "\"true\", expected a boolean",
+                false},
+        ArgCase{"null_for_bool", R"({"parseMixPlaylist": null})",
+                "invalid args `parseMixPlaylist` for command `echo_flag`: invalid type: null, "
+                "expected a boolean",
+                false}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+TEST(Dispatch, UnknownAndWrongCaseNamesAreNotHandled) {
+  std::thread::id unused;
+  const auto table = probe_table(unused);
+  CommandHarness harness;
+  AppContext context{harness.config, harness.events, harness.tasks, harness.windows};
+  bool replied = false;
+  EXPECT_FALSE(dispatch(
+      context, "Echo_flag", Json::object(), [&](Answer) { replied = true; }, table));
+  EXPECT_FALSE(dispatch(
+      context, "x", Json::object(), [&](Answer) { replied = true; }, table));
+  EXPECT_FALSE(replied);
+  EXPECT_EQ(command_not_found("x"), "Command x not found");
+}
+
+TEST(Dispatch, AsyncCommandsRunAsTasksAndHandlerErrorsPassUnchanged) {
+  std::thread::id ran_on;
+  const auto table = probe_table(ran_on);
+  CommandHarness harness;
+  AppContext context{harness.config, harness.events, harness.tasks, harness.windows};
+  std::promise<Answer> answered;
+  ASSERT_TRUE(dispatch(
+      context, "where", Json::object(), [&](Answer a) { answered.set_value(std::move(a)); },
+      table));
+  EXPECT_EQ(*answered.get_future().get(), Json("done"));
+  harness.tasks.drain();
+  EXPECT_NE(ran_on, std::this_thread::get_id());
+
+  std::optional<Answer> failed;
+  dispatch(
+      context, "fails", Json::object(), [&](Answer a) { failed = std::move(a); }, table);
+  EXPECT_EQ(failed->error(), "handler text");
+}
+
+TEST(StorageCommands, RoundTripThroughTheDispatcher) {
+  TempProfile profile;
+  CommandHarness harness;
+  EXPECT_EQ(write_compact_json(*harness.invoke("get_settings", Json::parse(R"({"ignored": 1})"))),
+            R"({"download_path":")" + profile.downloads().string() +
+                R"(","theme":"system","last_updated":null})");
+  const auto saved = harness.invoke(
+      "save_settings", Json::parse(R"({"settings": {"theme": "dark", "download_path": "/v"}})"));
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(write_compact_json(*harness.invoke("get_settings")),
+            R"({"download_path":"/v","theme":"dark","last_updated":null})");
+  EXPECT_EQ(*harness.invoke("get_history"), Json::array());
+}
+
+TEST(StorageCommands, RecordArgumentErrorsNameTheKeyAndTheMember) {
+  TempProfile profile;
+  CommandHarness harness;
+  const auto answer =
+      harness.invoke("save_settings", Json::parse(R"({"settings": {"download_path": "/v"}})"));
+  EXPECT_EQ(answer.error(),
+            "invalid args `settings` for command `save_settings`: missing field `theme`");
+  EXPECT_EQ(harness.invoke("delete_history_item").error(),
+            "invalid args `id` for command `delete_history_item`: command delete_history_item "
+            "missing required key id");
+  EXPECT_FALSE(std::filesystem::exists(profile.data_dir() / "history.json"));
+}
+
+TEST(WindowCommands, CloseSplashClosesTheSplashBeforeShowingMainEveryTime) {
+  CommandHarness harness;
+  EXPECT_EQ(*harness.invoke("close_splash"), Json(nullptr));
+  EXPECT_EQ(*harness.invoke("close_splash"), Json(nullptr));
+  EXPECT_EQ(harness.windows.calls(), (std::vector<std::string>{"close splashscreen", "show main",
+                                                               "close splashscreen", "show main"}));
+}
+
+}  // namespace
+}  // namespace vidlark::commands

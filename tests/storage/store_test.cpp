@@ -1,0 +1,174 @@
+#include "storage/store.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/atomic_file.hpp"
+#include "support/temp_profile.hpp"
+
+namespace vidlark::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using vidlark::testing::read_text;
+using vidlark::testing::TempProfile;
+using vidlark::testing::write_text;
+
+HistoryItem item(std::string id, std::string stamp = "2024-01-01T00:00:00Z") {
+  return HistoryItem{id,
+                     "标题 " + id,
+                     "https://i.example/" + id + ".jpg",
+                     "https://v.example/" + id,
+                     "D:\\Videos",
+                     *parse_rfc3339(stamp),
+                     "success",
+                     "mp4"};
+}
+
+std::vector<std::string> ids(const std::vector<HistoryItem>& items) {
+  std::vector<std::string> out;
+  for (const auto& i : items) out.push_back(i.id);
+  return out;
+}
+
+class Store : public ::testing::Test {
+ protected:
+  fs::path settings_file() const { return profile.data_dir() / "settings.json"; }
+  fs::path history_file() const { return profile.data_dir() / "history.json"; }
+  TempProfile profile;
+};
+
+TEST_F(Store, AFreshProfileAnswersDefaultsAndCreatesOnlyTheDataFolder) {
+  const auto settings = load_settings();
+  ASSERT_TRUE(settings) << settings.error().message();
+  EXPECT_EQ(*settings, (Settings{profile.downloads().string(), "system", std::nullopt}));
+  const auto history = load_history();
+  ASSERT_TRUE(history);
+  EXPECT_TRUE(history->empty());
+  EXPECT_TRUE(fs::is_directory(profile.data_dir()));
+  EXPECT_TRUE(fs::is_empty(profile.data_dir()));
+}
+
+TEST_F(Store, DownloadsFolderIsEmptyWhenTheUserDirsDoNotName) {
+  fs::remove(profile.root() / "config" / "user-dirs.dirs");
+  EXPECT_EQ(load_settings()->download_path, "");
+}
+
+TEST_F(Store, SettingsAreWrittenInTheStoredFormat) {
+  ASSERT_TRUE(
+      store_settings(Settings{"D:\\视频", "dark", parse_rfc3339("2024-05-01T12:00:01.5+02:00")}));
+  EXPECT_EQ(read_text(settings_file()),
+            "{\n  \"download_path\": \"D:\\\\视频\",\n  \"theme\": \"dark\",\n"
+            "  \"last_updated\": \"2024-05-01T10:00:01.500Z\"\n}");
+  ASSERT_TRUE(store_settings(Settings{"x", "light", std::nullopt}));
+  EXPECT_EQ(read_text(settings_file()),
+            "{\n  \"download_path\": \"x\",\n  \"theme\": \"light\",\n  \"last_updated\": null\n}");
+}
+
+TEST_F(Store, MissingThemeFailsButMissingLastUpdatedReadsAsNull) {
+  write_text(settings_file(), "{\n  \"download_path\": \"x\"\n}");
+  ASSERT_FALSE(load_settings());
+  EXPECT_EQ(load_settings().error().message(), "missing field `theme` at line 3 column 1");
+  write_text(settings_file(), "{\"download_path\": \"x\", \"theme\": \"dark\"}");
+  ASSERT_TRUE(load_settings());
+  EXPECT_FALSE(load_settings()->last_updated);
+}
+
+TEST_F(Store, AFileThatIsNotUtf8IsAReadError) {
+  write_text(settings_file(), "{\"download_path\": \"\xFF\", \"theme\": \"x\"}");
+  ASSERT_FALSE(load_settings());
+  EXPECT_EQ(load_settings().error().message(), "stream did not contain valid UTF-8");
+}
+
+TEST_F(Store, NewEntriesGoFirst) {
+  ASSERT_TRUE(add_history_item(item("first")));
+  ASSERT_TRUE(add_history_item(item("second")));
+  EXPECT_EQ(ids(*load_history()), (std::vector<std::string>{"second", "first"}));
+}
+
+TEST_F(Store, HistoryTimestampsWithoutFractionAreWrittenWithout) {
+  ASSERT_TRUE(store_history({item("a", "2024-01-01T08:00:00.000+08:00")}));
+  EXPECT_NE(read_text(history_file()).find("\"timestamp\": \"2024-01-01T00:00:00Z\""),
+            std::string::npos);
+}
+
+TEST_F(Store, DeletingRemovesEveryEntryWithTheIdAndRewritesOtherwise) {
+  ASSERT_TRUE(store_history({item("a"), item("b"), item("a"), item("A")}));
+  ASSERT_TRUE(delete_history_entries("a"));
+  EXPECT_EQ(ids(*load_history()), (std::vector<std::string>{"b", "A"}));
+
+  write_text(history_file(),
+             "[{\"id\": \"b\", \"title\": \"\", \"thumbnail\": \"\", \"url\": \"\", "
+             "\"output_path\": \"\", \"timestamp\": \"2024-01-01T00:00:00Z\", "
+             "\"status\": \"failed\", \"format\": \"mp3\", \"extra\": 1}]");
+  ASSERT_TRUE(delete_history_entries("unknown"));
+  EXPECT_EQ(read_text(history_file()).find("extra"), std::string::npos);  // rewritten
+  EXPECT_EQ(ids(*load_history()), (std::vector<std::string>{"b"}));
+}
+
+TEST_F(Store, ACorruptHistoryFailsLoadsAndAddsButCanBeCleared) {
+  write_text(history_file(), "[{oops");
+  EXPECT_FALSE(load_history());
+  EXPECT_FALSE(add_history_item(item("x")));
+  EXPECT_FALSE(delete_history_entries("x"));
+  EXPECT_EQ(read_text(history_file()), "[{oops");
+  ASSERT_TRUE(store_history({}));
+  EXPECT_EQ(read_text(history_file()), "[]");
+}
+
+TEST_F(Store, ConcurrentAddsLoseNothing) {
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 50; ++i) {
+    threads.emplace_back([i] { ASSERT_TRUE(add_history_item(item("job-" + std::to_string(i)))); });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(load_history()->size(), 50u);
+}
+
+TEST_F(Store, ConcurrentSettingsUpdatesLoseNothing) {
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 20; ++i) {
+    threads.emplace_back([] { ASSERT_TRUE(update_settings([](Settings& s) { s.theme += "x"; })); });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(load_settings()->theme, "system" + std::string(20, 'x'));
+}
+
+TEST_F(Store, AStoreInterruptedBeforeItsRenameLeavesTheOldFileIntact) {
+  ASSERT_TRUE(store_history({item("old")}));
+  const std::string before = read_text(history_file());
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The child dies between writing the new file and renaming it into place.
+    platform::testing::set_before_rename_hook([] { _exit(0); });
+    (void)store_history({item("new"), item("old")});
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read_text(history_file()), before);
+  EXPECT_EQ(ids(*load_history()), (std::vector<std::string>{"old"}));
+}
+
+TEST_F(Store, AFailedWriteReportsTheSystemErrorAndLeavesNoTemporaryFile) {
+  fs::create_directories(settings_file() / "occupied");
+  const auto stored = store_settings(default_settings());
+  ASSERT_FALSE(stored);
+  EXPECT_EQ(stored.error().message(), "Is a directory (os error 21)");
+  EXPECT_EQ(std::distance(fs::directory_iterator(profile.data_dir()), fs::directory_iterator()), 1);
+}
+
+TEST_F(Store, TheDataFolderIsRecreatedWhenDeleted) {
+  ASSERT_TRUE(get_app_dir());
+  fs::remove_all(profile.data_dir());
+  ASSERT_TRUE(store_settings(default_settings()));
+  EXPECT_TRUE(fs::exists(settings_file()));
+}
+
+}  // namespace
+}  // namespace vidlark::storage
