@@ -44,7 +44,7 @@ TEST_P(DecodingRules, AnswerExactly) {
   std::thread::id unused;
   const auto table = probe_table(unused);
   CommandHarness harness;
-  AppContext context{harness.config, harness.events, harness.tasks, harness.windows};
+  AppContext& context = harness.context();
   std::optional<Answer> answer;
   ASSERT_TRUE(dispatch(
       context, "echo_flag", Json::parse(GetParam().args), [&](Answer a) { answer = std::move(a); },
@@ -88,7 +88,7 @@ TEST(Dispatch, UnknownAndWrongCaseNamesAreNotHandled) {
   std::thread::id unused;
   const auto table = probe_table(unused);
   CommandHarness harness;
-  AppContext context{harness.config, harness.events, harness.tasks, harness.windows};
+  AppContext& context = harness.context();
   bool replied = false;
   EXPECT_FALSE(dispatch(
       context, "Echo_flag", Json::object(), [&](Answer) { replied = true; }, table));
@@ -102,7 +102,7 @@ TEST(Dispatch, AsyncCommandsRunAsTasksAndHandlerErrorsPassUnchanged) {
   std::thread::id ran_on;
   const auto table = probe_table(ran_on);
   CommandHarness harness;
-  AppContext context{harness.config, harness.events, harness.tasks, harness.windows};
+  AppContext& context = harness.context();
   std::promise<Answer> answered;
   ASSERT_TRUE(dispatch(
       context, "where", Json::object(), [&](Answer a) { answered.set_value(std::move(a)); },

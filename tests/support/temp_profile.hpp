@@ -66,6 +66,7 @@ class CommandHarness {
  public:
   CommandHarness() : context_{config, events, tasks, windows} {}
   commands::Answer invoke(std::string_view command, Json args = Json::object());
+  commands::AppContext& context() { return context_; }
 
   app::Config config;
   RecordingEvents events;
