@@ -1,5 +1,6 @@
 #include "commands/dispatcher.hpp"
 #include "downloader/download_job.hpp"
+#include "downloader/image.hpp"
 #include "downloader/metadata.hpp"
 #include "platform/platform.hpp"
 #include "storage/store.hpp"
@@ -50,11 +51,20 @@ Answer start_download(AppContext& context, const Args& args) {
   return Json(std::move(id));
 }
 
+Answer fetch_image(AppContext& context, const Args& args) {
+  auto url = args.string("url");
+  if (!url) return std::unexpected(url.error());
+  auto data_url = downloader::fetch_image(*url, context.config.ca_file);
+  if (!data_url) return error_text(data_url.error());
+  return Json(std::move(*data_url));
+}
+
 }  // namespace
 
 void register_download_commands(CommandTable& table) {
   table.add("fetch_metadata", Runs::Async, fetch_metadata);
   table.add("start_download", Runs::Async, start_download);
+  table.add("fetch_image", Runs::Async, fetch_image);
 }
 
 }  // namespace vidlark::commands
