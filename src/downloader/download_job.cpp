@@ -11,7 +11,10 @@
 namespace vidlark::downloader {
 namespace {
 
-constexpr const char* kProgressPattern = R"(\[download\]\s+(\d+\.?\d*)%)";
+// "\[download\]\s+(\d+\.?\d*)%" with Unicode white space and digits: RE2's \s and \d are
+// ASCII-only, so the classes are spelled out.
+constexpr const char* kProgressPattern =
+    R"(\[download\][\t-\r\p{Zs}\x{85}\x{2028}\x{2029}]+(\p{Nd}+\.?\p{Nd}*)%)";
 
 Result<ToolPaths> resolve_tools() {
   ToolPaths tools;

@@ -98,6 +98,8 @@ TEST(LineHandler, ClassifiesEachLine) {
        ""},
       {Stream::Out, "frag: [download]   7.% (frag 1/9)", Kind::Progress, 7, ""},
       {Stream::Out, "[download] " + std::string(400, '9') + "%", Kind::Nothing, 0, ""},
+      {Stream::Out, "[download]\u3000\u00a012.5%", Kind::Progress, 12.5, ""},
+      {Stream::Out, "[download] \u0664\u0665%", Kind::Nothing, 0, ""},
       {Stream::Out, "[download] Destination: a.mp4", Kind::Log, 0, "[download] Destination: a.mp4"},
       {Stream::Out, "[download]45%", Kind::Log, 0, "[download]45%"},
       {Stream::Out, "     ", Kind::Log, 0, ""},
