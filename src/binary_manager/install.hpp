@@ -64,6 +64,7 @@ std::string encode_path_segment(std::string_view text);
 namespace testing {
 // Calls that have joined an install already running, over all tools.
 size_t joined_installs();
+void set_install_join_hook(std::function<void()> hook);
 }  // namespace testing
 
 }  // namespace vidlark::binary_manager

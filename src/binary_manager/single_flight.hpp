@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace vidlark::binary_manager {
 
@@ -25,7 +26,9 @@ class SingleFlight {
       if (auto running = flights_.find(key); running != flights_.end()) {
         auto shared = running->second;
         ++joined_;
+        const auto hook = on_join_;
         lock.unlock();
+        if (hook) hook();
         return shared.get();
       }
       if (shortcut) {
@@ -42,6 +45,12 @@ class SingleFlight {
     return result;
   }
 
+  // Called (outside the lock) whenever a call joins a run: lets a test see the overlap.
+  void set_join_hook(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    on_join_ = std::move(hook);
+  }
+
   // How many calls have joined a run so far.
   size_t joined() const {
     std::lock_guard lock(mutex_);
@@ -52,6 +61,7 @@ class SingleFlight {
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_future<T>> flights_;
   size_t joined_ = 0;
+  std::function<void()> on_join_;
 };
 
 }  // namespace vidlark::binary_manager
