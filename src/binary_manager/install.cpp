@@ -327,6 +327,9 @@ namespace testing {
 size_t joined_installs() {
   return flights().joined();
 }
+void set_install_join_hook(std::function<void()> hook) {
+  flights().set_join_hook(std::move(hook));
+}
 }  // namespace testing
 
 }  // namespace vidlark::binary_manager
