@@ -4,8 +4,8 @@
 
 #include <charconv>
 
+#include "binary_manager/tools.hpp"
 #include "downloader/events.hpp"
-#include "downloader/tool_folder.hpp"
 #include "util/utf8.hpp"
 
 namespace vidlark::downloader {
@@ -16,12 +16,14 @@ namespace {
 constexpr const char* kProgressPattern =
     R"(\[download\][\t-\r\p{Zs}\x{85}\x{2028}\x{2029}]+(\p{Nd}+\.?\p{Nd}*)%)";
 
+// Each path obtains the tool folder anew, so a folder removed meanwhile is made again.
 Result<ToolPaths> resolve_tools() {
+  using binary_manager::Tool;
   ToolPaths tools;
-  for (auto [path, name] :
-       {std::pair{&tools.ytdlp, kYtdlpFileName}, std::pair{&tools.quickjs, kQuickjsFileName},
-        std::pair{&tools.ffmpeg, kFfmpegFileName}}) {
-    auto resolved = tool_path(name);
+  for (auto [path, tool] :
+       {std::pair{&tools.ytdlp, Tool::Ytdlp}, std::pair{&tools.quickjs, Tool::Quickjs},
+        std::pair{&tools.ffmpeg, Tool::Ffmpeg}}) {
+    auto resolved = binary_manager::tool_path(tool);
     if (!resolved) return std::unexpected(resolved.error());
     *path = std::move(*resolved);
   }

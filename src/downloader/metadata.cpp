@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "binary_manager/tools.hpp"
 #include "downloader/events.hpp"
-#include "downloader/tool_folder.hpp"
 #include "platform/process.hpp"
 #include "util/utf8.hpp"
 
@@ -165,9 +165,9 @@ Result<MetadataResult> fetch_metadata(EventSink& events, const std::string& url,
   if (auto checked = check_address(url); !checked) return std::unexpected(checked.error());
   log_analysis(events, "正在为 URL: " + url + " 获取元数据", "info");
 
-  auto ytdlp = tool_path(kYtdlpFileName);
+  auto ytdlp = binary_manager::tool_path(binary_manager::Tool::Ytdlp);
   if (!ytdlp) return std::unexpected(ytdlp.error());
-  auto quickjs = tool_path(kQuickjsFileName);
+  auto quickjs = binary_manager::tool_path(binary_manager::Tool::Quickjs);
   if (!quickjs) return std::unexpected(quickjs.error());
 
   auto captured =
