@@ -176,6 +176,14 @@ TEST_F(FetchMetadataCommand, AnswersAVideoDespiteInvalidUtf8) {
   EXPECT_EQ(logs().back(), log_line("元数据获取成功（视频）", "info"));
 }
 
+TEST_F(FetchMetadataCommand, FallbackThumbnailUsesTheConfiguredHost) {
+  harness.config.thumbnail_host = "127.0.0.1:8";
+  install_replaying_ytdlp(profile, R"({"id":"abc"})");
+  auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["thumbnail"], "https://127.0.0.1:8/vi/abc/mqdefault.jpg");
+}
+
 TEST_F(FetchMetadataCommand, NonZeroExitReportsStandardErrorUntrimmed) {
   struct Case {
     std::string err;
