@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"EmptyFolder",
                       {false, "best", "", "original"},
                       {"-o", "/%(title)s.%(ext)s", "-f", "bestvideo+bestaudio/best", "--newline"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CommandLogMessage, JoinsWithSingleSpacesUnquoted) {
   EXPECT_EQ(command_log_message("/b/yt-dlp", {"-o", "/a b/%(title)s.%(ext)s"}),

@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         CondenseCase{"not an object",
                      R"([1,2])",
                      {"", "Unknown Title", "https://i.ytimg.com/vi//mqdefault.jpg", {}, {}, {}}}),
-    [](const auto& info) {
-      std::string name = info.param.name;
+    [](const auto& test) {
+      std::string name = test.param.name;
       for (char& ch : name) {
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
       }
