@@ -139,9 +139,15 @@ std::vector<std::string> metadata_arguments(const std::filesystem::path& quickjs
 
 Result<MetadataResult> parse_metadata_output(std::string_view output,
                                              std::string_view thumbnail_host) {
+  // Repairing costs a copy of the whole document; most output needs none.
+  std::string repaired;
+  if (!is_valid_utf8(output)) {
+    repaired = decode_utf8_lossy(output);
+    output = repaired;
+  }
   Json document;
   try {
-    document = Json::parse(decode_utf8_lossy(output));
+    document = Json::parse(output);
   } catch (const Json::exception& e) {
     return fail(json_reader_message(e));
   }
