@@ -26,17 +26,37 @@ class CountingSink : public EventSink {
   std::atomic<size_t> bytes_ = 0;
 };
 
-// Median wall time of `runs` calls, in seconds.
-inline double median_seconds(int runs, const std::function<void()>& body) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    times.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+struct DroppingSink : EventSink {
+  void emit(std::string_view, const Json&) override {}
+};
+
+inline double seconds_of(const std::function<void()>& body) {
+  const auto start = std::chrono::steady_clock::now();
+  body();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Wall times of several rounds; the best is the figure least disturbed by other load on a
+// shared machine.
+struct Timings {
+  std::vector<double> seconds;
+  double best() const { return *std::min_element(seconds.begin(), seconds.end()); }
+  double median() const {
+    auto sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+};
+
+// Runs the bodies in turn, round after round, so that load that comes and goes touches
+// all of them alike.
+inline std::vector<Timings> alternate(int rounds,
+                                      const std::vector<std::function<void()>>& bodies) {
+  std::vector<Timings> timings(bodies.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < bodies.size(); ++i) timings[i].seconds.push_back(seconds_of(bodies[i]));
+  }
+  return timings;
 }
 
 }  // namespace vidlark::bench

@@ -51,33 +51,30 @@ int main() {
                                      tools.ytdlp.string()};
   for (auto& arg : downloader::download_arguments(tools, url, options)) direct.push_back(arg);
 
-  // Alternating runs, so that neither side profits from what the other warmed up.
   size_t events = 0;
   bool ok = true;
-  std::vector<double> through_job, run_directly;
-  for (int round = 0; round < 7; ++round) {
-    clear();
-    through_job.push_back(bench::median_seconds(1, [&] {
-      bench::CountingSink sink;
-      ok = ok && downloader::run_download(sink, "bench", url, options).has_value();
-      events = sink.events();
-    }));
-    clear();
-    run_directly.push_back(bench::median_seconds(1, [&] {
-      auto run = platform::run_captured({"/bin/sh", direct});
-      ok = ok && run && run->status.success();
-    }));
-  }
-  std::sort(through_job.begin(), through_job.end());
-  std::sort(run_directly.begin(), run_directly.end());
-  const double job = through_job[through_job.size() / 2];
-  const double plain = run_directly[run_directly.size() / 2];
+  const auto timings = bench::alternate(
+      7, {[&] {
+            clear();
+            bench::CountingSink sink;
+            ok = ok && downloader::run_download(sink, "bench", url, options).has_value();
+            events = sink.events();
+          },
+          [&] {
+            clear();
+            auto run = platform::run_captured({"/bin/sh", direct});
+            ok = ok && run && run->status.success();
+          }});
+  const auto& through_job = timings[0];
+  const auto& run_directly = timings[1];
 
   std::printf("download overhead: %zu MB by the real yt-dlp over 127.0.0.1%s\n", kBytes / 1000000,
               ok ? "" : " (A RUN FAILED)");
-  std::printf("  through run_download: median %.3f s, best %.3f s (%zu events)\n", job,
-              through_job.front(), events);
-  std::printf("  yt-dlp run directly:  median %.3f s, best %.3f s\n", plain, run_directly.front());
-  std::printf("  ratio of medians %.3f, of bests %.3f\n", job / plain,
-              through_job.front() / run_directly.front());
+  std::printf("  through run_download: median %.3f s, best %.3f s (%zu events)\n",
+              through_job.median(), through_job.best(), events);
+  std::printf("  yt-dlp run directly:  median %.3f s, best %.3f s\n", run_directly.median(),
+              run_directly.best());
+  std::printf("  ratio of medians %.3f, of bests %.3f\n",
+              through_job.median() / run_directly.median(),
+              through_job.best() / run_directly.best());
 }

@@ -43,20 +43,31 @@ int main() {
   const auto fake = profile.bin_dir() / "yt-dlp";
 
   size_t events = 0;
-  const double job = bench::median_seconds(3, [&] {
-    bench::CountingSink sink;
-    (void)downloader::run_download(sink, "bench", "https://v/1",
-                                   {false, "best", profile.root().string(), "original"});
-    events = sink.events();
-  });
-  const double piped = bench::median_seconds(3, [&] {
-    (void)platform::run_captured(
-        {"/bin/sh", {"-c", "'" + fake.string() + "' 2>&1 | cat > /dev/null"}});
-  });
+  const auto timings = bench::alternate(
+      5, {[&] {
+            bench::CountingSink sink;
+            (void)downloader::run_download(sink, "bench", "https://v/1",
+                                           {false, "best", profile.root().string(), "original"});
+            events = sink.events();
+          },
+          [&] {
+            bench::DroppingSink sink;
+            (void)downloader::run_download(sink, "bench", "https://v/1",
+                                           {false, "best", profile.root().string(), "original"});
+          },
+          [&] {
+            (void)platform::run_captured(
+                {"/bin/sh", {"-c", "'" + fake.string() + "' 2>&1 | cat > /dev/null"}});
+          }});
+  const double job = timings[0].best(), dropped = timings[1].best(), piped = timings[2].best();
 
-  std::printf("event throughput: %d lines (%d%% on standard error), %zu events\n", kLines,
-              100 / kErrorEvery, events);
-  std::printf("  run_download to sink: %.3f s, %.0f lines/s\n", job, kLines / job);
-  std::printf("  cat > /dev/null:      %.3f s, %.0f lines/s\n", piped, kLines / piped);
+  std::printf("event throughput: %d lines (%d%% on standard error), %zu events; best of 5\n",
+              kLines, 100 / kErrorEvery, events);
+  std::printf("  run_download to sink: %.3f s, %.0f lines/s (median %.3f s)\n", job, kLines / job,
+              timings[0].median());
+  std::printf("  run_download, events built but not serialised: %.3f s, %.0f lines/s\n", dropped,
+              kLines / dropped);
+  std::printf("  cat > /dev/null:      %.3f s, %.0f lines/s (median %.3f s)\n", piped,
+              kLines / piped, timings[2].median());
   std::printf("  ratio run_download / cat: %.2f\n", job / piped);
 }

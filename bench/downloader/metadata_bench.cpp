@@ -58,21 +58,22 @@ int main() {
 
     NullSink sink;
     size_t answered = 0, parsed = 0;
-    const double fetch = bench::median_seconds(5, [&] {
-      auto result = downloader::fetch_metadata(sink, "https://v/list", false);
-      answered = std::get<downloader::PlaylistMetadata>(*result).entries.size();
-    });
-    const double fake_alone = bench::median_seconds(5, [&] {
-      (void)platform::run_captured({fake, {"x"}});
-    });
-    const double parse = bench::median_seconds(
-        5, [&] { parsed = nlohmann::json::parse(document)["entries"].size(); });
-    const double parse_ordered =
-        bench::median_seconds(5, [&] { parsed = Json::parse(document)["entries"].size(); });
+    const auto timings = bench::alternate(
+        5, {[&] {
+              auto result = downloader::fetch_metadata(sink, "https://v/list", false);
+              answered = std::get<downloader::PlaylistMetadata>(*result).entries.size();
+            },
+            [&] {
+              (void)platform::run_captured({fake, {"x"}});
+            },
+            [&] { parsed = nlohmann::json::parse(document)["entries"].size(); },
+            [&] { parsed = Json::parse(document)["entries"].size(); }});
+    const double fetch = timings[0].best(), fake_alone = timings[1].best();
+    const double parse = timings[2].best(), parse_ordered = timings[3].best();
 
     const double beyond = fetch - fake_alone;
-    std::printf("metadata: %d entries, %.1f MiB document, %zu answered, %zu parsed\n", entries,
-                static_cast<double>(document.size()) / 1048576.0, answered, parsed);
+    std::printf("metadata: %d entries, %.1f MiB document, %zu answered, %zu parsed; best of 5\n",
+                entries, static_cast<double>(document.size()) / 1048576.0, answered, parsed);
     std::printf("  fetch_metadata %.3f s, fake alone %.3f s, beyond the fake %.3f s\n", fetch,
                 fake_alone, beyond);
     std::printf("  nlohmann::json parse alone %.3f s; ratio beyond / parse: %.2f\n", parse,
