@@ -302,6 +302,12 @@ TEST_F(StartDownload, InvalidUtf8IsDecodedAndReadingGoesOn) {
   EXPECT_EQ(payloads(kDownloadProgressEvent, id).front()["progress"], 50.0);
 }
 
+TEST_F(StartDownload, ChildReadsTheNullDevice) {
+  install_fake_ytdlp(profile, "if read line; then echo \"read $line\"; else echo eof; fi");
+  const std::string id = start(start_args("https://v/1"));
+  EXPECT_EQ(messages(id, "info").back(), "eof");
+}
+
 TEST_F(StartDownload, TwoJobsOnOneAddressAreIndependent) {
   install_fake_ytdlp(profile, "echo \"pid $$\"");
   const std::string first = start(start_args("https://v/same"));
