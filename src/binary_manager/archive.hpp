@@ -1,0 +1,48 @@
+#pragma once
+
+// Pulling tool executables out of release archives into the tool folder.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/profile.hpp"
+#include "util/error.hpp"
+
+namespace vidlark::binary_manager {
+
+// Which entries of an archive an install keeps. Entries are matched by base name, the
+// text after the last "/" of the stored name ("\" is no separator there).
+struct ExtractRule {
+  std::string_view wanted;  // base name of the entry that must be found
+  bool wanted_ignores_ascii_case = false;
+  std::string_view wanted_saved_as;        // "" keeps the base name as spelled in the archive
+  std::string_view side_suffix;            // other base names ending so are saved too ("" for none)
+  bool backslash_separates_paths = false;  // of the system the files are written on
+};
+
+ExtractRule quickjs_rule(const platform::ToolProfile& profile);
+ExtractRule ffmpeg_rule(const platform::ToolProfile& profile);
+
+struct EntryDecision {
+  std::string save_as;
+  bool wanted = false;
+};
+
+// What to do with one entry, by its stored name: nothing for folder entries, entries the
+// rule does not name, and names that would not be a plain file inside the tool folder.
+std::optional<EntryDecision> decide_entry(const ExtractRule& rule, std::string_view stored_name);
+
+std::string_view base_name(std::string_view stored_name);
+
+// Reads the archive from memory and writes every entry the rule keeps into the folder
+// that `folder` answers (asked once the archive has opened), each through a temporary
+// file renamed over the old one (with `mode`). Answers whether the wanted entry was among
+// them; damaged archives fail with the reader's message, write failures with the system's.
+Result<bool> extract_from_archive(std::string_view bytes, platform::ArchiveFormat format,
+                                  const std::function<Result<std::filesystem::path>()>& folder,
+                                  const ExtractRule& rule, unsigned mode);
+
+}  // namespace vidlark::binary_manager

@@ -1,0 +1,294 @@
+#include "binary_manager/http.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace vidlark::http {
+namespace {
+
+constexpr long kMaxRedirects = 10;
+// A bound on a dead connection only: a slow but moving transfer is never cut off.
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kStallSeconds = 120;
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+
+struct Transfer {
+  const BodySink* sink = nullptr;
+  const std::function<void(uint64_t)>* expected_size = nullptr;
+  bool success_only = false;
+  bool started = false;
+  bool dropped_for_status = false;
+  std::optional<Error> sink_error;
+  CURL* handle = nullptr;
+};
+
+bool status_allows_body(CURL* handle) {
+  long code = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
+  return code >= 200 && code <= 299;
+}
+
+void announce_size(Transfer& transfer) {
+  if (!transfer.expected_size || !*transfer.expected_size) return;
+  curl_off_t length = -1;
+  curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  if (length >= 0) (*transfer.expected_size)(static_cast<uint64_t>(length));
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  if (!transfer.started) {
+    transfer.started = true;
+    if (transfer.success_only && !status_allows_body(transfer.handle)) {
+      transfer.dropped_for_status = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
+    announce_size(transfer);
+  }
+  if (auto written = (*transfer.sink)(std::string_view(data, bytes)); !written) {
+    transfer.sink_error = written.error();
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return bytes;
+}
+
+std::string failure_text(std::string_view url, CURLcode code, const char* detail) {
+  std::string text = "request for " + std::string(url) + " failed: ";
+  text += (detail && *detail) ? detail : curl_easy_strerror(code);
+  return text;
+}
+
+Status configure(CURL* handle, const ClientSettings& settings, const std::string& url,
+                 char* error_buffer) {
+  const bool https_origin = url.size() >= 8 && curl_strnequal(url.c_str(), "https://", 8);
+  const char* redirect_protocols =
+      settings.keep_https_on_redirect && https_origin ? "https" : "http,https";
+  bool ok = curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirect_protocols) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds) == CURLE_OK;
+  if (ok && settings.ca_file) {
+    ok = curl_easy_setopt(handle, CURLOPT_CAINFO, settings.ca_file->c_str()) == CURLE_OK;
+  }
+  if (ok && settings.user_agent) {
+    ok = curl_easy_setopt(handle, CURLOPT_USERAGENT, settings.user_agent->c_str()) == CURLE_OK;
+  }
+  if (!ok) return fail("request for " + url + " could not be set up");
+  return {};
+}
+
+Head read_head(CURL* handle) {
+  Head head;
+  long code = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
+  head.status = static_cast<int>(code);
+  const char* type = nullptr;
+  curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type);
+  if (type) head.content_type = type;
+  return head;
+}
+
+Result<Head> perform(const ClientSettings& settings, std::string_view url_view,
+                     const BodySink& sink, const std::function<void(uint64_t)>* expected_size,
+                     bool success_only) {
+  init_curl_once();
+  Easy easy(curl_easy_init());
+  if (!easy) return fail("request for " + std::string(url_view) + " could not be set up");
+  const std::string url(url_view);
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  if (auto configured = configure(easy.get(), settings, url, error_buffer); !configured) {
+    return std::unexpected(configured.error());
+  }
+  Transfer transfer;
+  transfer.sink = &sink;
+  transfer.expected_size = expected_size;
+  transfer.success_only = success_only;
+  transfer.handle = easy.get();
+  curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &transfer);
+  const CURLcode code = curl_easy_perform(easy.get());
+  if (transfer.dropped_for_status) return read_head(easy.get());
+  if (transfer.sink_error) return std::unexpected(*transfer.sink_error);
+  if (code != CURLE_OK) return fail(failure_text(url, code, error_buffer));
+  return read_head(easy.get());
+}
+
+}  // namespace
+
+Client::Client(ClientSettings settings) : settings_(std::move(settings)) {}
+
+Result<Response> Client::get(std::string_view url) const {
+  std::string body;
+  const BodySink sink = [&](std::string_view chunk) -> Status {
+    body.append(chunk);
+    return {};
+  };
+  auto head = perform(settings_, url, sink, nullptr, false);
+  if (!head) return std::unexpected(head.error());
+  Response response;
+  static_cast<Head&>(response) = std::move(*head);
+  response.body = std::move(body);
+  return response;
+}
+
+Result<Head> Client::get_to(std::string_view url, const BodySink& sink,
+                            const std::function<void(uint64_t)>& expected_size) const {
+  return perform(settings_, url, sink, &expected_size, true);
+}
+
+std::optional<std::string_view> reason_phrase(int status) {
+  switch (status) {
+    case 100:
+      return "Continue";
+    case 101:
+      return "Switching Protocols";
+    case 102:
+      return "Processing";
+    case 103:
+      return "Early Hints";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 202:
+      return "Accepted";
+    case 203:
+      return "Non-Authoritative Information";
+    case 204:
+      return "No Content";
+    case 205:
+      return "Reset Content";
+    case 206:
+      return "Partial Content";
+    case 207:
+      return "Multi-Status";
+    case 208:
+      return "Already Reported";
+    case 226:
+      return "IM Used";
+    case 300:
+      return "Multiple Choices";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 305:
+      return "Use Proxy";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 402:
+      return "Payment Required";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 406:
+      return "Not Acceptable";
+    case 407:
+      return "Proxy Authentication Required";
+    case 408:
+      return "Request Timeout";
+    case 409:
+      return "Conflict";
+    case 410:
+      return "Gone";
+    case 411:
+      return "Length Required";
+    case 412:
+      return "Precondition Failed";
+    case 413:
+      return "Payload Too Large";
+    case 414:
+      return "URI Too Long";
+    case 415:
+      return "Unsupported Media Type";
+    case 416:
+      return "Range Not Satisfiable";
+    case 417:
+      return "Expectation Failed";
+    case 418:
+      return "I'm a teapot";
+    case 421:
+      return "Misdirected Request";
+    case 422:
+      return "Unprocessable Entity";
+    case 423:
+      return "Locked";
+    case 424:
+      return "Failed Dependency";
+    case 425:
+      return "Too Early";
+    case 426:
+      return "Upgrade Required";
+    case 428:
+      return "Precondition Required";
+    case 429:
+      return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 451:
+      return "Unavailable For Legal Reasons";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    case 505:
+      return "HTTP Version Not Supported";
+    case 506:
+      return "Variant Also Negotiates";
+    case 507:
+      return "Insufficient Storage";
+    case 508:
+      return "Loop Detected";
+    case 510:
+      return "Not Extended";
+    case 511:
+      return "Network Authentication Required";
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string status_text(int status) {
+  const auto phrase = reason_phrase(status);
+  return std::to_string(status) + " " + std::string(phrase ? *phrase : "<unknown status code>");
+}
+
+}  // namespace vidlark::http

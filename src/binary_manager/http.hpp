@@ -1,0 +1,72 @@
+#pragma once
+
+// HTTP GET over libcurl for tool downloads and image fetches.
+//
+//   http::Client client({.ca_file = config.ca_file, .user_agent = "vidlark"});
+//   auto response = client.get(url);            // whole body, whatever the status
+//   auto head = client.get_to(url, sink);       // body to `sink`, only for a 2xx status
+//
+// Redirects are followed (at most 10); only http and https are allowed, on redirects too,
+// so a server cannot send the client to file:// or any other scheme. Certificates are
+// checked against the system's roots plus `ca_file`. A Client holds only settings: every
+// request has its own connection, and one Client may be used from several threads.
+// Transport failures (connect, TLS, redirect, a body cut short) are errors carrying
+// libcurl's text; an HTTP error status is not a failure here but a value to look at.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/error.hpp"
+
+namespace vidlark::http {
+
+struct ClientSettings {
+  std::optional<std::string> ca_file;     // PEM file of extra certificate authorities
+  std::optional<std::string> user_agent;  // no User-Agent header when unset
+  // Refuse a redirect from https to plain http: for downloads of programs that will run.
+  bool keep_https_on_redirect = false;
+};
+
+struct Head {
+  int status = 0;
+  std::string content_type;  // "" when the server sent none
+  bool success() const { return status >= 200 && status <= 299; }
+};
+
+struct Response : Head {
+  std::string body;
+};
+
+// Receives the body piece by piece; a failure stops the transfer and becomes its result.
+using BodySink = std::function<Status(std::string_view chunk)>;
+
+class Client {
+ public:
+  explicit Client(ClientSettings settings = {});
+
+  // GET with the whole body read into memory, for any status.
+  Result<Response> get(std::string_view url) const;
+
+  // GET that hands a 2xx body to `sink` as it arrives (`expected_size` gets the announced
+  // length first, when there is one); for any other status the body is dropped unread
+  // and only the head is answered.
+  Result<Head> get_to(std::string_view url, const BodySink& sink,
+                      const std::function<void(uint64_t)>& expected_size = {}) const;
+
+  const ClientSettings& settings() const { return settings_; }
+
+ private:
+  ClientSettings settings_;
+};
+
+// "404 Not Found"; "599 <unknown status code>" for a code without a standard phrase.
+std::string status_text(int status);
+
+// The standard reason phrase of a status code, or nothing.
+std::optional<std::string_view> reason_phrase(int status);
+
+}  // namespace vidlark::http

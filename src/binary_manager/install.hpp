@@ -1,0 +1,70 @@
+#pragma once
+
+// Installing and updating the external tools from their release locations.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/config.hpp"
+#include "binary_manager/http.hpp"
+#include "platform/profile.hpp"
+#include "util/error.hpp"
+#include "util/json.hpp"
+
+namespace vidlark::binary_manager {
+
+struct ToolSources {
+  const app::Config& config;
+  const platform::ToolProfile& profile = platform::native_profile();
+};
+
+// GET whose body is kept only for a 2xx status; any other status fails with
+// `status_failure(status)`. The announced length is reserved up front, so a large body
+// is held once and never copied while it grows.
+Result<std::string> download_bytes(const http::Client& client, std::string_view url,
+                                   const std::function<std::string(int status)>& status_failure);
+
+// Writes a tool file through a temporary file in its folder (created when missing).
+Status write_tool_file(const std::filesystem::path& path, std::string_view bytes, unsigned mode);
+
+// Each installs one tool into the tool folder and answers its path. Calls for the same
+// tool that overlap in time share one download.
+Result<std::filesystem::path> download_ytdlp(const ToolSources& sources);
+Result<std::filesystem::path> download_quickjs(const ToolSources& sources);
+Result<std::filesystem::path> download_ffmpeg(const ToolSources& sources);
+
+// Installs whichever tools are missing, in order; stops at the first failure.
+Status init_ytdlp(const ToolSources& sources);
+// Answer texts of the update commands, or their error texts.
+Result<std::string> update_ytdlp(const ToolSources& sources);
+Result<std::string> update_quickjs(const ToolSources& sources);
+Result<std::string> update_ffmpeg(const ToolSources& sources);
+
+struct ReleaseAsset {
+  std::string name;
+  std::string url;
+};
+
+// The FFmpeg build of this system among a release's assets, by the profile's marks.
+std::optional<ReleaseAsset> choose_ffmpeg_asset(const Json& release,
+                                                const platform::ToolProfile& profile);
+
+// The release locations, built from the configured origins.
+std::string ytdlp_url(const ToolSources& sources);
+std::string quickjs_latest_url(const ToolSources& sources);
+std::string quickjs_archive_url(const ToolSources& sources, std::string_view version);
+std::string ffmpeg_release_url(const ToolSources& sources);
+
+// Percent-encodes everything but unreserved characters, so a text is one path segment.
+std::string encode_path_segment(std::string_view text);
+
+namespace testing {
+// Calls that have joined an install already running, over all tools.
+size_t joined_installs();
+void set_install_join_hook(std::function<void()> hook);
+}  // namespace testing
+
+}  // namespace vidlark::binary_manager

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace vidlark::binary_manager {
+
+// Lets calls that overlap share one run of the same work: the first call for a key runs
+// it, later calls for that key wait for it and get a copy of its result.
+template <class T>
+class SingleFlight {
+ public:
+  // `shortcut`, checked under the lock when no run is in progress, answers without
+  // running at all (a tool that another call has just finished installing).
+  T run(const std::string& key, const std::function<T()>& work,
+        const std::function<std::optional<T>()>& shortcut = {}) {
+    std::promise<T> promise;
+    {
+      std::unique_lock lock(mutex_);
+      if (auto running = flights_.find(key); running != flights_.end()) {
+        auto shared = running->second;
+        ++joined_;
+        const auto hook = on_join_;
+        lock.unlock();
+        if (hook) hook();
+        return shared.get();
+      }
+      if (shortcut) {
+        if (auto answer = shortcut()) return *answer;
+      }
+      flights_.emplace(key, promise.get_future().share());
+    }
+    T result = work();
+    {
+      std::lock_guard lock(mutex_);
+      flights_.erase(key);
+    }
+    promise.set_value(result);
+    return result;
+  }
+
+  // Called (outside the lock) whenever a call joins a run: lets a test see the overlap.
+  void set_join_hook(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    on_join_ = std::move(hook);
+  }
+
+  // How many calls have joined a run so far.
+  size_t joined() const {
+    std::lock_guard lock(mutex_);
+    return joined_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::shared_future<T>> flights_;
+  size_t joined_ = 0;
+  std::function<void()> on_join_;
+};
+
+}  // namespace vidlark::binary_manager

@@ -1,0 +1,170 @@
+#include "downloader/download_job.hpp"
+
+#include <re2/re2.h>
+
+#include <charconv>
+
+#include "binary_manager/tools.hpp"
+#include "downloader/events.hpp"
+#include "util/utf8.hpp"
+
+namespace vidlark::downloader {
+namespace {
+
+// "\[download\]\s+(\d+\.?\d*)%" with Unicode white space and digits: RE2's \s and \d are
+// ASCII-only, so the classes are spelled out.
+constexpr const char* kProgressPattern =
+    R"(\[download\][\t-\r\p{Zs}\x{85}\x{2028}\x{2029}]+(\p{Nd}+\.?\p{Nd}*)%)";
+
+// Each path obtains the tool folder anew, so a folder removed meanwhile is made again.
+Result<ToolPaths> resolve_tools() {
+  using binary_manager::Tool;
+  ToolPaths tools;
+  for (auto [path, tool] :
+       {std::pair{&tools.ytdlp, Tool::Ytdlp}, std::pair{&tools.quickjs, Tool::Quickjs},
+        std::pair{&tools.ffmpeg, Tool::Ffmpeg}}) {
+    auto resolved = binary_manager::tool_path(tool);
+    if (!resolved) return std::unexpected(resolved.error());
+    *path = std::move(*resolved);
+  }
+  return tools;
+}
+
+std::optional<double> parse_decimal(std::string_view text) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+const schema::TypePtr& download_options_schema() {
+  static const schema::TypePtr type =
+      schema::record("DownloadOptions", {{"is_audio_only", schema::boolean()},
+                                         {"quality", schema::string()},
+                                         {"output_path", schema::string()},
+                                         {"output_format", schema::string()}});
+  return type;
+}
+
+DownloadOptions download_options_from_checked(const Json& json) {
+  return {json.at("is_audio_only").get<bool>(), json.at("quality").get<std::string>(),
+          json.at("output_path").get<std::string>(), json.at("output_format").get<std::string>()};
+}
+
+std::string output_template(std::string_view output_path) {
+  while (output_path.ends_with('\\')) output_path.remove_suffix(1);
+  return std::string(output_path) + "/%(title)s.%(ext)s";
+}
+
+std::string format_selector(std::string_view quality) {
+  if (quality == "best") return "bestvideo+bestaudio/best";
+  const std::string q(quality);
+  return "bestvideo[height<=" + q + "]+bestaudio/best[height<=" + q + "]/best";
+}
+
+std::vector<std::string> download_arguments(const ToolPaths& tools, const std::string& url,
+                                            const DownloadOptions& options) {
+  std::vector<std::string> args = {"--js-runtimes",
+                                   "quickjs:" + tools.quickjs.string(),
+                                   "--ffmpeg-location",
+                                   tools.ffmpeg.string(),
+                                   url,
+                                   "-o",
+                                   output_template(options.output_path)};
+  const bool keep_format = options.output_format == "original";
+  if (options.is_audio_only) {
+    args.push_back("-x");
+    if (!keep_format) args.insert(args.end(), {"--audio-format", options.output_format});
+  } else {
+    args.insert(args.end(), {"-f", format_selector(options.quality)});
+    if (!keep_format) args.insert(args.end(), {"--merge-output-format", options.output_format});
+  }
+  args.push_back("--newline");
+  return args;
+}
+
+std::string command_log_message(const std::filesystem::path& ytdlp,
+                                const std::vector<std::string>& args) {
+  std::string message = "正在执行命令: " + ytdlp.string();
+  for (const auto& arg : args) message += " " + arg;
+  return message;
+}
+
+LineHandler::LineHandler(EventSink& events, std::string job_id)
+    : events_(events),
+      job_id_(std::move(job_id)),
+      progress_pattern_(std::make_unique<re2::RE2>(kProgressPattern)) {}
+
+LineHandler::~LineHandler() = default;
+
+LineHandler::Outcome LineHandler::classify(platform::Stream stream, std::string_view bytes) const {
+  using Kind = Outcome::Kind;
+  std::string line = decode_utf8_lossy(bytes);
+  if (stream == platform::Stream::Err) {
+    return {Kind::Log, 0, std::string(trim_unicode_whitespace(line)), "error"};
+  }
+  re2::StringPiece percent;
+  // The literal check spares the pattern engine the many lines that cannot match.
+  if (line.find("[download]") != std::string::npos &&
+      re2::RE2::PartialMatch(line, *progress_pattern_, &percent)) {
+    const auto value = parse_decimal(std::string_view(percent.data(), percent.size()));
+    return value ? Outcome{Kind::Progress, *value, {}, ""} : Outcome{Kind::Nothing};
+  }
+  return {Kind::Log, 0, std::string(trim_unicode_whitespace(line)), "info"};
+}
+
+void LineHandler::handle(platform::Stream stream, std::string_view bytes) {
+  auto outcome = classify(stream, bytes);
+  switch (outcome.kind) {
+    case Outcome::Kind::Progress:
+      emit_progress(events_, {job_id_, outcome.progress, "待定", "downloading"});
+      break;
+    case Outcome::Kind::Log:
+      emit_log(events_, {job_id_, std::move(outcome.message), outcome.level});
+      break;
+    case Outcome::Kind::Nothing:
+      break;
+  }
+}
+
+Status run_download(EventSink& events, const std::string& id, const std::string& url,
+                    const DownloadOptions& options) {
+  if (auto checked = check_address(url); !checked) return checked;
+  auto tools = resolve_tools();
+  if (!tools) return std::unexpected(tools.error());
+  const auto args = download_arguments(*tools, url, options);
+  emit_log(events, {id, command_log_message(tools->ytdlp, args), "info"});
+
+  auto child = platform::Child::spawn({tools->ytdlp, args});
+  if (!child) return std::unexpected(child.error());
+  LineHandler handler(events, id);
+  platform::read_lines(*child, [&](platform::Stream stream, std::string_view line) {
+    handler.handle(stream, line);
+  });
+  auto exit = child->wait();
+  if (!exit) return std::unexpected(exit.error());
+  if (!exit->success()) {
+    emit_progress(events, {id, 0.0, "-", "error"});
+    return fail("yt-dlp exited with " +
+                (exit->code ? "code " + std::to_string(*exit->code) : std::string("a signal")));
+  }
+  emit_progress(events, {id, 100.0, "-", "finished"});
+  return {};
+}
+
+storage::HistoryItem history_item_for(const std::string& id, const std::string& url,
+                                      const DownloadOptions& options, const VideoMetadata& metadata,
+                                      bool succeeded, Timestamp ended) {
+  return {id,
+          metadata.title,
+          metadata.thumbnail,
+          url,
+          options.output_path,
+          ended,
+          succeeded ? "success" : "failed",
+          options.output_format};
+}
+
+}  // namespace vidlark::downloader

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "downloader/metadata.hpp"
+#include "platform/process.hpp"
+#include "storage/records.hpp"
+#include "util/error.hpp"
+#include "util/events.hpp"
+#include "util/json.hpp"
+
+namespace re2 {
+class RE2;
+}
+
+namespace vidlark::downloader {
+
+struct DownloadOptions {
+  bool is_audio_only = false;
+  std::string quality;
+  std::string output_path;
+  std::string output_format;
+};
+
+const schema::TypePtr& download_options_schema();
+DownloadOptions download_options_from_checked(const Json& json);
+
+struct ToolPaths {
+  std::filesystem::path ytdlp;
+  std::filesystem::path quickjs;
+  std::filesystem::path ffmpeg;
+};
+
+std::string output_template(std::string_view output_path);
+std::string format_selector(std::string_view quality);
+std::vector<std::string> download_arguments(const ToolPaths& tools, const std::string& url,
+                                            const DownloadOptions& options);
+std::string command_log_message(const std::filesystem::path& ytdlp,
+                                const std::vector<std::string>& args);
+
+// Turns yt-dlp's output lines into the job's events. Holds the one compiled copy of the
+// progress pattern for its job.
+class LineHandler {
+ public:
+  LineHandler(EventSink& events, std::string job_id);
+  ~LineHandler();
+  LineHandler(const LineHandler&) = delete;
+  LineHandler& operator=(const LineHandler&) = delete;
+
+  // What one line becomes: a progress event, a log event, or (for a progress line whose
+  // number cannot be read) nothing at all.
+  struct Outcome {
+    enum class Kind { Progress, Log, Nothing } kind;
+    double progress = 0;
+    std::string message;
+    const char* level = "";
+  };
+  Outcome classify(platform::Stream stream, std::string_view bytes) const;
+
+  void handle(platform::Stream stream, std::string_view bytes);
+
+ private:
+  EventSink& events_;
+  std::string job_id_;
+  std::unique_ptr<re2::RE2> progress_pattern_;
+};
+
+// Drives one yt-dlp process from start to exit; succeeds when it exits with code 0.
+Status run_download(EventSink& events, const std::string& id, const std::string& url,
+                    const DownloadOptions& options);
+
+storage::HistoryItem history_item_for(const std::string& id, const std::string& url,
+                                      const DownloadOptions& options, const VideoMetadata& metadata,
+                                      bool succeeded, Timestamp ended);
+
+}  // namespace vidlark::downloader

@@ -1,0 +1,51 @@
+#include "downloader/image.hpp"
+
+#include "binary_manager/http.hpp"
+#include "util/utf8.hpp"
+
+namespace vidlark::downloader {
+
+// Written out because none of the core's libraries exposes an encoder.
+std::string base64_encode(std::string_view bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  const auto byte = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]));
+  };
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const uint32_t group = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+    out += kAlphabet[group >> 18 & 63];
+    out += kAlphabet[group >> 12 & 63];
+    out += kAlphabet[group >> 6 & 63];
+    out += kAlphabet[group & 63];
+  }
+  const size_t left = bytes.size() - i;
+  if (left > 0) {
+    const uint32_t group = byte(i) << 16 | (left == 2 ? byte(i + 1) << 8 : 0);
+    out += kAlphabet[group >> 18 & 63];
+    out += kAlphabet[group >> 12 & 63];
+    out += left == 2 ? kAlphabet[group >> 6 & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string_view image_media_type(std::string_view url) {
+  return to_lower_unicode(url).ends_with(".png") ? "image/png" : "image/jpeg";
+}
+
+std::string image_data_url(std::string_view url, std::string_view body) {
+  return "data:" + std::string(image_media_type(url)) + ";base64," + base64_encode(body);
+}
+
+Result<std::string> fetch_image(const std::string& url, const std::optional<std::string>& ca_file) {
+  const http::Client client({.ca_file = ca_file, .user_agent = std::string(kImageUserAgent)});
+  auto response = client.get(url);
+  if (!response) return std::unexpected(response.error());
+  return image_data_url(url, response->body);
+}
+
+}  // namespace vidlark::downloader

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/error.hpp"
+
+namespace vidlark::downloader {
+
+// A desktop browser's identification: some image hosts refuse other clients.
+inline constexpr std::string_view kImageUserAgent =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/120.0.0.0 Safari/537.36";
+
+// RFC 4648 standard alphabet with "=" padding and no line breaks.
+std::string base64_encode(std::string_view bytes);
+
+// Chosen from the requested address, not from what the server says it sent.
+std::string_view image_media_type(std::string_view url);
+
+std::string image_data_url(std::string_view url, std::string_view body);
+
+// GETs the image (http and https only, also on redirects) and answers it as a data URL,
+// whatever the status: an error page is encoded like an image.
+Result<std::string> fetch_image(const std::string& url,
+                                const std::optional<std::string>& ca_file = std::nullopt);
+
+}  // namespace vidlark::downloader

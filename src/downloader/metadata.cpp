@@ -1,0 +1,197 @@
+#include "downloader/metadata.hpp"
+
+#include <cmath>
+
+#include "binary_manager/tools.hpp"
+#include "downloader/events.hpp"
+#include "platform/process.hpp"
+#include "util/utf8.hpp"
+
+namespace vidlark::downloader {
+namespace {
+
+const Json* member(const Json& value, std::string_view key) {
+  if (!value.is_object()) return nullptr;
+  auto it = value.find(key);
+  return it == value.end() ? nullptr : &*it;
+}
+
+std::optional<std::string> string_member(const Json& value, std::string_view key) {
+  const Json* found = member(value, key);
+  if (!found || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+std::optional<double> number_member(const Json& value, std::string_view key) {
+  const Json* found = member(value, key);
+  if (!found || !found->is_number()) return std::nullopt;
+  return found->get<double>();
+}
+
+template <class T>
+Json or_null(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+// Non-finite numbers have no JSON form.
+Json duration_json(const std::optional<double>& duration) {
+  return duration && std::isfinite(*duration) ? Json(*duration) : Json(nullptr);
+}
+
+void log_analysis(EventSink& events, std::string message, const char* level) {
+  emit_log(events, {std::string(kAnalysisLogId), std::move(message), level});
+}
+
+// nlohmann prefixes its messages with an internal code ("[json.exception.parse_error.101] ").
+std::string json_reader_message(const Json::exception& e) {
+  std::string what = e.what();
+  if (what.starts_with("[json.exception.")) {
+    if (const auto end = what.find("] "); end != std::string::npos) what.erase(0, end + 2);
+  }
+  return what;
+}
+
+}  // namespace
+
+Json to_json(const VideoMetadata& video) {
+  Json json = Json::object();
+  json["id"] = video.id;
+  json["title"] = video.title;
+  json["thumbnail"] = video.thumbnail;
+  json["duration"] = duration_json(video.duration);
+  json["uploader"] = or_null(video.uploader);
+  json["url"] = or_null(video.url);
+  return json;
+}
+
+Json to_json(const PlaylistMetadata& playlist) {
+  Json entries = Json::array();
+  for (const auto& entry : playlist.entries) entries.push_back(to_json(entry));
+  Json json = Json::object();
+  json["id"] = playlist.id;
+  json["title"] = playlist.title;
+  json["entries"] = std::move(entries);
+  return json;
+}
+
+Json to_json(const MetadataResult& result) {
+  return std::visit([](const auto& alternative) { return to_json(alternative); }, result);
+}
+
+const schema::TypePtr& video_metadata_schema() {
+  static const schema::TypePtr type =
+      schema::record("VideoMetadata", {{"id", schema::string()},
+                                       {"title", schema::string()},
+                                       {"thumbnail", schema::string()},
+                                       {"duration", schema::nullable(schema::number()), false},
+                                       {"uploader", schema::nullable(schema::string()), false},
+                                       {"url", schema::nullable(schema::string()), false}});
+  return type;
+}
+
+VideoMetadata video_metadata_from_checked(const Json& json) {
+  VideoMetadata video;
+  video.id = json.at("id").get<std::string>();
+  video.title = json.at("title").get<std::string>();
+  video.thumbnail = json.at("thumbnail").get<std::string>();
+  video.duration = number_member(json, "duration");
+  video.uploader = string_member(json, "uploader");
+  video.url = string_member(json, "url");
+  return video;
+}
+
+VideoMetadata video_metadata_from_json(const Json& value, std::string_view thumbnail_host) {
+  VideoMetadata video;
+  video.id = string_member(value, "id").value_or("");
+  video.title = string_member(value, "title").value_or("Unknown Title");
+  auto thumbnail = string_member(value, "thumbnail");
+  video.thumbnail = thumbnail && !thumbnail->empty() ? std::move(*thumbnail)
+                                                     : "https://" + std::string(thumbnail_host) +
+                                                           "/vi/" + video.id + "/mqdefault.jpg";
+  video.duration = number_member(value, "duration");
+  video.uploader = string_member(value, "uploader");
+  video.url = string_member(value, "webpage_url");
+  if (!video.url) video.url = string_member(value, "url");
+  return video;
+}
+
+Status check_address(std::string_view url) {
+  if (url.starts_with('-')) return fail("无效的地址（不能以 \"-\" 开头）: " + std::string(url));
+  return {};
+}
+
+std::vector<std::string> metadata_arguments(const std::filesystem::path& quickjs,
+                                            const std::string& url, bool parse_mix_playlist) {
+  std::vector<std::string> args = {"--js-runtimes",
+                                   "quickjs:" + quickjs.string(),
+                                   "--dump-single-json",
+                                   "--flat-playlist",
+                                   "--no-warnings",
+                                   "--extractor-args",
+                                   "youtube:skip=dash,hls,translated_subs;player_skip=js"};
+  if (parse_mix_playlist) {
+    args.push_back("--playlist-end");
+    args.push_back("20");
+  }
+  args.push_back(url);
+  return args;
+}
+
+Result<MetadataResult> parse_metadata_output(std::string_view output,
+                                             std::string_view thumbnail_host) {
+  // Repairing costs a copy of the whole document; most output needs none.
+  std::string repaired;
+  if (!is_valid_utf8(output)) {
+    repaired = decode_utf8_lossy(output);
+    output = repaired;
+  }
+  Json document;
+  try {
+    document = Json::parse(output);
+  } catch (const Json::exception& e) {
+    return fail(json_reader_message(e));
+  }
+  if (string_member(document, "_type") != "playlist") {
+    return video_metadata_from_json(document, thumbnail_host);
+  }
+  const Json* entries = member(document, "entries");
+  if (!entries || !entries->is_array()) return fail("No entries in playlist");
+  PlaylistMetadata playlist;
+  playlist.id = string_member(document, "id").value_or("");
+  playlist.title = string_member(document, "title").value_or("Unknown Playlist");
+  playlist.entries.reserve(entries->size());
+  for (const auto& entry : *entries) {
+    playlist.entries.push_back(video_metadata_from_json(entry, thumbnail_host));
+  }
+  return playlist;
+}
+
+Result<MetadataResult> fetch_metadata(EventSink& events, const std::string& url,
+                                      bool parse_mix_playlist, std::string_view thumbnail_host) {
+  if (auto checked = check_address(url); !checked) return std::unexpected(checked.error());
+  log_analysis(events, "正在为 URL: " + url + " 获取元数据", "info");
+
+  auto ytdlp = binary_manager::tool_path(binary_manager::Tool::Ytdlp);
+  if (!ytdlp) return std::unexpected(ytdlp.error());
+  auto quickjs = binary_manager::tool_path(binary_manager::Tool::Quickjs);
+  if (!quickjs) return std::unexpected(quickjs.error());
+
+  auto captured =
+      platform::run_captured({*ytdlp, metadata_arguments(*quickjs, url, parse_mix_playlist)});
+  if (!captured) return std::unexpected(captured.error());
+  if (!captured->status.success()) {
+    const std::string reason = decode_utf8_lossy(captured->err);
+    log_analysis(events, "元数据获取失败: " + reason, "error");
+    return fail("yt-dlp error: " + reason);
+  }
+
+  auto result = parse_metadata_output(captured->out, thumbnail_host);
+  if (!result) return result;
+  log_analysis(events,
+               std::holds_alternative<PlaylistMetadata>(*result) ? "元数据获取成功（播放列表）"
+                                                                 : "元数据获取成功（视频）",
+               "info");
+  return result;
+}
+
+}  // namespace vidlark::downloader

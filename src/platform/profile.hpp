@@ -1,0 +1,54 @@
+#pragma once
+
+// Every value of the external tools that differs between operating systems: file names,
+// release assets, archive layouts and messages. Both profiles are plain data, so the
+// Windows values are exercised by the same code and tests on Linux.
+
+#include <string_view>
+
+namespace vidlark::platform {
+
+enum class ArchiveFormat { Zip, TarXz };
+
+struct ToolProfile {
+  std::string_view system_name;  // "Windows", "Linux"
+
+  // Tool files, directly inside the tool folder, and the mode they are written with.
+  std::string_view ytdlp_file;
+  std::string_view quickjs_file;
+  std::string_view ffmpeg_file;
+  unsigned tool_file_mode;
+
+  // yt-dlp: the file of the latest release that is this system's executable.
+  std::string_view ytdlp_asset;
+
+  // QuickJS: archive prefix + version + ".zip"; the executable member and the suffix of
+  // libraries that are installed beside it ("" for none).
+  std::string_view quickjs_archive_prefix;
+  std::string_view quickjs_member;
+  std::string_view quickjs_library_suffix;
+
+  // FFmpeg: the asset marks of this system's build, its archive and the executable in it.
+  std::string_view ffmpeg_system_mark;  // "win64", "linux64"
+  std::string_view ffmpeg_archive_suffix;
+  ArchiveFormat ffmpeg_archive_format;
+  std::string_view ffmpeg_member;
+  bool ffmpeg_member_ignores_ascii_case;
+  std::string_view no_ffmpeg_asset_message;
+
+  // Whether "\" separates folders in this system's paths (it does not in archive names).
+  bool backslash_separates_paths;
+};
+
+const ToolProfile& windows_profile();
+const ToolProfile& linux_profile();
+
+inline const ToolProfile& native_profile() {
+#ifdef _WIN32
+  return windows_profile();
+#else
+  return linux_profile();
+#endif
+}
+
+}  // namespace vidlark::platform

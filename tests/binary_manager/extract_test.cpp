@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "binary_manager/archive.hpp"
+#include "release_fixture.hpp"
+#include "support/temp_profile.hpp"
+
+namespace vidlark::binary_manager {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ArchiveFormat;
+using testing::ArchiveEntry;
+using testing::build_tar_xz;
+using testing::build_zip;
+using testing::read_text;
+
+class Extract : public ::testing::Test {
+ protected:
+  Extract() : folder_(profile_.root() / "bin") { fs::create_directories(folder_); }
+
+  Result<bool> run(const std::string& bytes, const ExtractRule& rule,
+                   ArchiveFormat format = ArchiveFormat::Zip) {
+    return extract_from_archive(
+        bytes, format, [&]() -> Result<fs::path> { return folder_; }, rule, 0755);
+  }
+
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  testing::TempProfile profile_;
+  fs::path folder_;
+};
+
+TEST_F(Extract, QuickjsWithLibrariesInASubFolderLandsFlatInTheToolFolder) {
+  const auto zip = build_zip({{"quickjs/", "", true},
+                              {"quickjs/qjs.exe", "engine"},
+                              {"quickjs/libwinpthread-1.dll", "lib one"},
+                              {"quickjs/sub/zlib1.dll", "lib two"},
+                              {"quickjs/run-test262.exe", "not wanted"}});
+  auto found = run(zip, quickjs_rule(platform::windows_profile()));
+  ASSERT_TRUE(found) << found.error().message();
+  EXPECT_TRUE(*found);
+  EXPECT_EQ(files(), (std::vector<std::string>{"libwinpthread-1.dll", "quickjs.exe", "zlib1.dll"}));
+  EXPECT_EQ(read_text(folder_ / "quickjs.exe"), "engine");
+  EXPECT_EQ(read_text(folder_ / "zlib1.dll"), "lib two");
+  struct stat info {};
+  ASSERT_EQ(::stat((folder_ / "quickjs.exe").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+}
+
+TEST_F(Extract, CapitalisedQuickjsIsNotFoundButItsLibrariesAreWritten) {
+  testing::write_text(folder_ / "quickjs.exe", "old engine");
+  const auto zip = build_zip({{"QJS.EXE", "engine"}, {"a.dll", "lib"}});
+  auto found = run(zip, quickjs_rule(platform::windows_profile()));
+  ASSERT_TRUE(found) << found.error().message();
+  EXPECT_FALSE(*found);
+  EXPECT_EQ(read_text(folder_ / "a.dll"), "lib");
+  EXPECT_EQ(read_text(folder_ / "quickjs.exe"), "old engine");
+}
+
+TEST_F(Extract, FfmpegInBinIsSavedUnderItsOwnSpellingAndNothingElse) {
+  const auto zip = build_zip({{"ffmpeg-win64-gpl/", "", true},
+                              {"ffmpeg-win64-gpl/bin/ffprobe.exe", "probe"},
+                              {"ffmpeg-win64-gpl/bin/FFmpeg.exe", "mpeg"},
+                              {"ffmpeg-win64-gpl/bin/avcodec.dll", "lib"}});
+  auto found = run(zip, ffmpeg_rule(platform::windows_profile()));
+  ASSERT_TRUE(found) << found.error().message();
+  EXPECT_TRUE(*found);
+  EXPECT_EQ(files(), std::vector<std::string>{"FFmpeg.exe"});
+}
+
+TEST_F(Extract, ABackslashNameIsNotAFfmpegEntry) {
+  const auto zip = build_zip({{"bin\\ffmpeg.exe", "mpeg"}});
+  auto found = run(zip, ffmpeg_rule(platform::windows_profile()));
+  ASSERT_TRUE(found) << found.error().message();
+  EXPECT_FALSE(*found);
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(Extract, ALaterEntryWithTheSameNameWins) {
+  const auto zip = build_zip({{"a/ffmpeg.exe", "first"}, {"b/ffmpeg.exe", "second"}});
+  auto found = run(zip, ffmpeg_rule(platform::windows_profile()));
+  ASSERT_TRUE(found && *found);
+  EXPECT_EQ(read_text(folder_ / "ffmpeg.exe"), "second");
+}
+
+TEST_F(Extract, LinuxFfmpegFromATarXz) {
+  const auto tarball = build_tar_xz({{"ffmpeg-linux64-gpl/", "", true},
+                                     {"ffmpeg-linux64-gpl/bin/ffprobe", "probe"},
+                                     {"ffmpeg-linux64-gpl/bin/ffmpeg", "mpeg"}});
+  auto found = run(tarball, ffmpeg_rule(platform::linux_profile()), ArchiveFormat::TarXz);
+  ASSERT_TRUE(found) << found.error().message();
+  EXPECT_TRUE(*found);
+  EXPECT_EQ(files(), std::vector<std::string>{"ffmpeg"});
+  EXPECT_EQ(read_text(folder_ / "ffmpeg"), "mpeg");
+}
+
+TEST_F(Extract, ABodyThatIsNoArchiveFailsBeforeTheFolderIsAsked) {
+  bool asked = false;
+  auto found = extract_from_archive(
+      "<html>not found</html>", ArchiveFormat::Zip,
+      [&]() -> Result<fs::path> {
+        asked = true;
+        return folder_;
+      },
+      quickjs_rule(platform::windows_profile()), 0755);
+  ASSERT_FALSE(found);
+  EXPECT_FALSE(found.error().message().empty());
+  EXPECT_FALSE(asked);
+}
+
+TEST_F(Extract, ADamagedEntryLeavesNoFileBehind) {
+  std::string noise(200000, '\0');
+  uint32_t state = 12345;
+  for (char& c : noise) {
+    state = state * 1103515245 + 12345;
+    c = static_cast<char>(state >> 24);
+  }
+  auto zip = build_zip({{"qjs.exe", noise}});
+  zip[100000] = static_cast<char>(zip[100000] ^ 0x55);  // inside the stored data
+  auto found = run(zip, quickjs_rule(platform::windows_profile()));
+  ASSERT_FALSE(found.has_value());
+  EXPECT_FALSE(found.error().message().empty());
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(Extract, AFolderInTheWayGivesTheSystemsMessage) {
+  fs::create_directories(folder_ / "quickjs.exe");
+  auto found = run(build_zip({{"qjs.exe", "engine"}}), quickjs_rule(platform::windows_profile()));
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.error().message(), "Is a directory (os error 21)");
+  EXPECT_EQ(files(), std::vector<std::string>{"quickjs.exe"});
+}
+
+}  // namespace
+}  // namespace vidlark::binary_manager

@@ -1,0 +1,180 @@
+#include "binary_manager/http.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/https_server.hpp"
+
+namespace vidlark {
+namespace {
+
+using testing::TestServer;
+
+http::Client trusting(const TestServer& server, http::ClientSettings settings = {}) {
+  settings.ca_file = server.ca_file().string();
+  return http::Client(settings);
+}
+
+TEST(StatusText, StandardPhraseOrUnknownMarker) {
+  const std::pair<int, const char*> cases[] = {
+      {404, "404 Not Found"},
+      {403, "403 Forbidden"},
+      {500, "500 Internal Server Error"},
+      {200, "200 OK"},
+      {599, "599 <unknown status code>"},
+      {299, "299 <unknown status code>"},
+  };
+  for (const auto& [status, text] : cases) EXPECT_EQ(http::status_text(status), text) << status;
+}
+
+TEST(HttpClient, FollowsARedirectChainToTheFile) {
+  TestServer server;
+  server.routes().Get("/a", [](const auto&, auto& res) { res.set_redirect("/b", 302); });
+  server.routes().Get("/b", [](const auto&, auto& res) { res.set_redirect("/file", 301); });
+  server.routes().Get("/file", [](const auto&, auto& res) {
+    res.set_content("payload", "application/octet-stream");
+  });
+  server.start();
+
+  auto response = trusting(server).get(server.origin() + "/a");
+  ASSERT_TRUE(response) << response.error().message();
+  EXPECT_EQ(response->status, 200);
+  EXPECT_EQ(response->body, "payload");
+  EXPECT_EQ(response->content_type, "application/octet-stream");
+  EXPECT_EQ(server.requests("/file"), 1);
+}
+
+TEST(HttpClient, GetReadsTheBodyOfAnErrorStatus) {
+  TestServer server;
+  server.routes().Get("/missing", [](const auto&, auto& res) {
+    res.status = 404;
+    res.set_content("<html>gone</html>", "text/html");
+  });
+  server.start();
+
+  auto response = trusting(server).get(server.origin() + "/missing");
+  ASSERT_TRUE(response) << response.error().message();
+  EXPECT_EQ(response->status, 404);
+  EXPECT_FALSE(response->success());
+  EXPECT_EQ(response->body, "<html>gone</html>");
+}
+
+TEST(HttpClient, StreamingDropsTheBodyOfAnErrorStatusUnread) {
+  TestServer server;
+  server.routes().Get("/missing", [](const auto&, auto& res) {
+    res.status = 599;
+    res.set_content(std::string(100000, 'x'), "text/plain");
+  });
+  server.start();
+
+  int chunks = 0;
+  auto head =
+      trusting(server).get_to(server.origin() + "/missing", [&](std::string_view) -> Status {
+        ++chunks;
+        return {};
+      });
+  ASSERT_TRUE(head) << head.error().message();
+  EXPECT_EQ(head->status, 599);
+  EXPECT_EQ(chunks, 0);
+}
+
+TEST(HttpClient, StreamingAnnouncesTheLengthAndStopsAtASinkFailure) {
+  TestServer server;
+  server.routes().Get("/big", [](const auto&, auto& res) {
+    res.set_content(std::string(1 << 20, 'x'), "application/octet-stream");
+  });
+  server.start();
+
+  uint64_t announced = 0;
+  auto head = trusting(server).get_to(
+      server.origin() + "/big", [](std::string_view) -> Status { return fail("disk full"); },
+      [&](uint64_t size) { announced = size; });
+  ASSERT_FALSE(head);
+  EXPECT_EQ(head.error().message(), "disk full");
+  EXPECT_EQ(announced, 1u << 20);
+}
+
+TEST(HttpClient, SendsUserAgentOnlyWhenSet) {
+  TestServer server;
+  server.routes().Get("/x", [](const auto&, auto& res) { res.set_content("", "text/plain"); });
+  server.start();
+
+  ASSERT_TRUE(trusting(server).get(server.origin() + "/x"));
+  EXPECT_EQ(server.last_header("/x", "User-Agent"), "");
+  ASSERT_TRUE(
+      trusting(server, {.ca_file = {}, .user_agent = "vidlark"}).get(server.origin() + "/x"));
+  EXPECT_EQ(server.last_header("/x", "User-Agent"), "vidlark");
+}
+
+TEST(HttpClient, RefusesRedirectsToOtherSchemes) {
+  TestServer server;
+  server.routes().Get("/file",
+                      [](const auto&, auto& res) { res.set_redirect("file:///etc/passwd"); });
+  server.routes().Get("/ftp",
+                      [](const auto&, auto& res) { res.set_redirect("ftp://127.0.0.1/x"); });
+  server.start();
+
+  for (const char* path : {"/file", "/ftp"}) {
+    auto response = trusting(server).get(server.origin() + path);
+    ASSERT_FALSE(response) << path;
+    EXPECT_NE(
+        response.error().message().find("request for " + server.origin() + path + " failed: "),
+        std::string::npos)
+        << response.error().message();
+  }
+}
+
+TEST(HttpClient, RefusesANonHttpUrl) {
+  auto response = http::Client().get("file:///etc/hostname");
+  ASSERT_FALSE(response);
+}
+
+TEST(HttpClient, KeepsHttpsOnRedirectWhenAsked) {
+  TestServer plain(TestServer::Scheme::Http);
+  plain.routes().Get("/tool",
+                     [](const auto&, auto& res) { res.set_content("tool", "text/plain"); });
+  plain.start();
+  TestServer server;
+  server.routes().Get("/down",
+                      [&](const auto&, auto& res) { res.set_redirect(plain.origin() + "/tool"); });
+  server.start();
+
+  auto guarded = trusting(server, {.ca_file = {}, .user_agent = {}, .keep_https_on_redirect = true})
+                     .get(server.origin() + "/down");
+  EXPECT_FALSE(guarded);
+  EXPECT_EQ(plain.requests("/tool"), 0);
+
+  auto open = trusting(server).get(server.origin() + "/down");
+  ASSERT_TRUE(open) << open.error().message();
+  EXPECT_EQ(open->body, "tool");
+}
+
+TEST(HttpClient, RejectsAnUntrustedCertificate) {
+  TestServer server;
+  server.routes().Get("/x", [](const auto&, auto& res) { res.set_content("x", "text/plain"); });
+  server.start();
+  EXPECT_FALSE(http::Client().get(server.origin() + "/x"));
+}
+
+TEST(HttpClient, ABodyCutShortIsAnError) {
+  TestServer server;
+  server.routes().Get("/cut", [](const auto&, auto& res) {
+    res.set_content_provider(1000, "application/octet-stream",
+                             [](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset > 0) return false;  // hang up half-way
+                               sink.write(std::string(500, 'x').data(), 500);
+                               return true;
+                             });
+  });
+  server.start();
+
+  std::string body;
+  auto head =
+      trusting(server).get_to(server.origin() + "/cut", [&](std::string_view chunk) -> Status {
+        body.append(chunk);
+        return {};
+      });
+  EXPECT_FALSE(head);
+}
+
+}  // namespace
+}  // namespace vidlark

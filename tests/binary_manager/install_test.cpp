@@ -1,0 +1,343 @@
+#include "binary_manager/install.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <future>
+
+#include "binary_manager/tools.hpp"
+#include "release_fixture.hpp"
+#include "storage/store.hpp"
+#include "support/temp_profile.hpp"
+
+namespace vidlark::binary_manager {
+namespace {
+
+namespace fs = std::filesystem;
+namespace support = vidlark::testing;
+using platform::linux_profile;
+using platform::windows_profile;
+using support::ReleaseServer;
+using support::TempProfile;
+using support::with_body;
+using support::write_executable;
+
+class Installs : public ::testing::Test {
+ protected:
+  Installs() {
+    server_.publish(linux_profile(), support::kFakeYtdlp, support::kFakeQjs, support::kFakeFfmpeg);
+    harness_.config = server_.config();
+  }
+
+  fs::path bin() const { return profile_.bin_dir(); }
+  commands::Answer ask(std::string_view command) { return harness_.invoke(command); }
+  void put_tool(const std::string& name, const std::string& script = "#!/bin/sh\n") {
+    write_executable(bin() / name, script);
+  }
+  std::vector<std::string> tool_files() const {
+    std::vector<std::string> names;
+    if (!fs::exists(bin())) return names;
+    for (const auto& entry : fs::directory_iterator(bin()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::optional<Timestamp> last_updated() { return storage::load_settings().value().last_updated; }
+
+  TempProfile profile_;
+  ReleaseServer server_;
+  support::CommandHarness harness_;
+  const std::string ytdlp_ = ReleaseServer::ytdlp_path(linux_profile());
+  const std::string latest_ = ReleaseServer::latest_path();
+  const std::string quickjs_ = ReleaseServer::quickjs_path(linux_profile(), "2024-01-13");
+  const std::string api_ = ReleaseServer::ffmpeg_api_path();
+  const std::string ffmpeg_ = ReleaseServer::ffmpeg_archive_path(linux_profile());
+};
+
+TEST_F(Installs, FirstStartInstallsAllThreeInOrderAndTheyRun) {
+  EXPECT_EQ(ask("init_ytdlp"), Json(true));
+  EXPECT_EQ(server_.requests(),
+            (std::vector<std::string>{ytdlp_, latest_, quickjs_, api_, ffmpeg_}));
+  EXPECT_EQ(tool_files(), (std::vector<std::string>{"ffmpeg", "quickjs", "yt-dlp"}));
+  for (const char* tool : {"ffmpeg", "quickjs", "yt-dlp"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat((bin() / tool).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u) << tool;
+  }
+  EXPECT_EQ(ask("get_ytdlp_version"), Json("2099.01.01"));
+  EXPECT_EQ(ask("get_ffmpeg_version"), Json("ffmpeg version 9.9-test Copyright (c) the authors"));
+  EXPECT_EQ(ask("get_quickjs_version"), Json("已安装"));
+  EXPECT_EQ(server_.last_header(ytdlp_, "User-Agent"), "");
+  EXPECT_EQ(server_.last_header(quickjs_, "User-Agent"), "");
+  EXPECT_EQ(server_.last_header(api_, "User-Agent"), "vidlark");
+  EXPECT_EQ(server_.last_header(ffmpeg_, "User-Agent"), "vidlark");
+  EXPECT_FALSE(last_updated());
+
+  EXPECT_EQ(ask("init_ytdlp"), Json(true));  // all present: nothing is requested
+  EXPECT_EQ(server_.requests().size(), 5u);
+}
+
+TEST_F(Installs, OnlyTheMissingToolIsFetched) {
+  put_tool("yt-dlp");
+  put_tool("ffmpeg");
+  EXPECT_EQ(ask("init_ytdlp"), Json(true));
+  EXPECT_EQ(server_.requests(), (std::vector<std::string>{latest_, quickjs_}));
+}
+
+TEST_F(Installs, AZeroLengthToolCountsAsPresent) {
+  support::write_text(bin() / "yt-dlp", "");
+  support::write_text(bin() / "quickjs", "");
+  support::write_text(bin() / "ffmpeg", "");
+  EXPECT_EQ(ask("init_ytdlp"), Json(true));
+  EXPECT_EQ(server_.requests().size(), 0u);
+}
+
+TEST_F(Installs, TheFirstFailureEndsTheSequence) {
+  struct Case {
+    std::string path;
+    support::Reply reply;
+    std::string error;
+    std::vector<std::string> installed;
+  };
+  const std::vector<Case> cases = {
+      {ytdlp_, with_body("gone", 404), "下载 yt-dlp 失败：状态 404 Not Found", {}},
+      {latest_, with_body("", 500), "获取 QuickJS 版本信息失败", {"yt-dlp"}},
+      {latest_, with_body(R"({"version": 20240113})"), "", {"yt-dlp"}},
+      {quickjs_,
+       with_body("busy", 599),
+       "下载 QuickJS 失败：状态 599 <unknown status code>",
+       {"yt-dlp"}},
+      {quickjs_, with_body("<html>not a zip</html>"), "", {"yt-dlp"}},
+      {quickjs_,
+       with_body(support::build_zip({{"QJS", "x"}})),
+       "在下载的压缩包中找不到 qjs",
+       {"yt-dlp"}},
+      {api_,
+       with_body("{\"message\": \"rate limited\"}", 403),
+       "无法获取 FFmpeg releases 信息",
+       {"quickjs", "yt-dlp"}},
+      {api_, with_body("not json"), "", {"quickjs", "yt-dlp"}},
+      {api_,
+       with_body(R"({"assets": [{"name": "ffmpeg-win64-gpl.zip", "browser_download_url": "x"}]})"),
+       "未找到适合 Linux 的 FFmpeg 发行包",
+       {"quickjs", "yt-dlp"}},
+      {ffmpeg_, with_body("", 410), "下载 FFmpeg 失败", {"quickjs", "yt-dlp"}},
+      {ffmpeg_,
+       with_body(support::build_tar_xz({{"bin/ffprobe", "x"}})),
+       "在 FFmpeg 压缩包中未找到 ffmpeg 可执行文件",
+       {"quickjs", "yt-dlp"}},
+  };
+  for (const auto& c : cases) {
+    TempProfile fresh;
+    ReleaseServer server;
+    server.publish(linux_profile(), support::kFakeYtdlp, support::kFakeQjs, support::kFakeFfmpeg);
+    server.reply(c.path, c.reply);
+    harness_.config = server.config();
+
+    auto answer = ask("init_ytdlp");
+    ASSERT_FALSE(answer) << c.path;
+    const std::string prefix = "Failed to download binaries: ";
+    ASSERT_TRUE(answer.error().starts_with(prefix)) << answer.error();
+    if (!c.error.empty()) {
+      EXPECT_EQ(answer.error(), prefix + c.error) << c.path;
+    } else {
+      EXPECT_GT(answer.error().size(), prefix.size()) << c.path;
+    }
+    // Nothing after the failing step is asked for.
+    const auto requests = server.requests();
+    EXPECT_EQ(requests.back(), c.path) << c.path;
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(fresh.bin_dir()))
+      files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, c.installed) << c.path;
+  }
+}
+
+TEST_F(Installs, ANonTextVersionIsADecodingErrorAndNothingIsDownloaded) {
+  server_.reply(latest_, with_body(R"({"version": 20240113})"));
+  auto answer = ask("update_quickjs");
+  ASSERT_FALSE(answer);
+  EXPECT_TRUE(answer.error().starts_with("error decoding response body: ")) << answer.error();
+  EXPECT_EQ(server_.requests(), std::vector<std::string>{latest_});
+}
+
+TEST_F(Installs, AVersionRecordWithExtraMembersIsAccepted) {
+  server_.reply(latest_,
+                with_body(R"({"date": "2024-01-13", "version": "2024-01-13", "files": [1, 2]})"));
+  EXPECT_EQ(ask("update_quickjs"), Json("QuickJS 已更新/安装"));
+  EXPECT_EQ(support::read_text(bin() / "quickjs"), support::kFakeQjs);
+}
+
+TEST_F(Installs, UpdateQuickjsDownloadsEveryTime) {
+  EXPECT_EQ(ask("update_quickjs"), Json("QuickJS 已更新/安装"));
+  support::write_text(bin() / "quickjs", "old");
+  EXPECT_EQ(ask("update_quickjs"), Json("QuickJS 已更新/安装"));
+  EXPECT_EQ(server_.count(quickjs_), 2);
+  EXPECT_EQ(support::read_text(bin() / "quickjs"), support::kFakeQjs);
+  EXPECT_FALSE(last_updated());
+}
+
+TEST_F(Installs, ARedirectChainEndsInTheFile) {
+  server_.reply(ytdlp_, {.status = 200,
+                         .body = "",
+                         .redirect_to = "/hop/1",
+                         .hang_up_half_way = false,
+                         .before = {}});
+  server_.reply("/hop/1", {.status = 200,
+                           .body = "",
+                           .redirect_to = "/hop/2",
+                           .hang_up_half_way = false,
+                           .before = {}});
+  server_.reply("/hop/2", with_body(support::kFakeYtdlp));
+  EXPECT_EQ(ask("update_ytdlp"), Json("yt-dlp 已全新下载"));
+  EXPECT_EQ(support::read_text(bin() / "yt-dlp"), support::kFakeYtdlp);
+}
+
+TEST_F(Installs, UpdateYtdlpInstallsThenSelfUpdates) {
+  // The installed yt-dlp notes its self-update beside itself.
+  const std::string updating =
+      "#!/bin/sh\n[ \"$#\" = 1 ] && [ \"$1\" = -U ] || exit 3\ntouch \"$0.updated\"\n";
+  server_.reply(ytdlp_, with_body(updating));
+  EXPECT_EQ(ask("update_ytdlp"), Json("yt-dlp 已全新下载"));
+  EXPECT_FALSE(last_updated());
+  EXPECT_FALSE(fs::exists(bin() / "yt-dlp.updated"));
+
+  const auto before = Timestamp::now();
+  EXPECT_EQ(ask("update_ytdlp"), Json("yt-dlp 已更新"));
+  EXPECT_TRUE(fs::exists(bin() / "yt-dlp.updated"));
+  ASSERT_TRUE(last_updated());
+  EXPECT_GE(*last_updated(), before);
+  EXPECT_EQ(server_.count(ytdlp_), 1);
+}
+
+TEST_F(Installs, AFailedSelfUpdateAnswersItsStandardError) {
+  put_tool("yt-dlp",
+           "#!/bin/sh\necho 'checking for updates'\nprintf 'ERROR: Unable to write to yt-dlp\\n' "
+           ">&2\nexit 1\n");
+  auto answer = ask("update_ytdlp");
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "yt-dlp 更新失败：ERROR: Unable to write to yt-dlp\n");
+  put_tool("yt-dlp", "#!/bin/sh\nexit 100\n");
+  EXPECT_EQ(ask("update_ytdlp"),
+            commands::Answer(std::unexpected(std::string("yt-dlp 更新失败："))));
+  EXPECT_FALSE(last_updated());
+}
+
+TEST_F(Installs, ASettingsFileThatCannotBeReadFailsTheUpdateAfterTheSelfUpdate) {
+  put_tool("yt-dlp", "#!/bin/sh\ntouch \"$0.updated\"\n");
+  support::write_text(profile_.data_dir() / "settings.json", "{ broken");
+  auto answer = ask("update_ytdlp");
+  ASSERT_FALSE(answer);
+  EXPECT_FALSE(answer.error().empty());
+  EXPECT_TRUE(fs::exists(bin() / "yt-dlp.updated"));
+}
+
+TEST_F(Installs, UpdateFfmpegInstallsOrReplaces) {
+  EXPECT_EQ(ask("update_ffmpeg"), Json("FFmpeg 已安装"));
+  EXPECT_FALSE(last_updated());
+  support::write_text(bin() / "ffmpeg", "old build");
+  EXPECT_EQ(ask("update_ffmpeg"), Json("FFmpeg 已更新"));
+  EXPECT_TRUE(last_updated());
+  EXPECT_EQ(support::read_text(bin() / "ffmpeg"), support::kFakeFfmpeg);
+  EXPECT_EQ(server_.count(ffmpeg_), 2);
+}
+
+TEST_F(Installs, AFolderInTheWayOfAnUpdateGivesTheSystemsError) {
+  fs::create_directories(bin() / "ffmpeg");
+  auto answer = ask("update_ffmpeg");
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "Is a directory (os error 21)");
+}
+
+TEST_F(Installs, AConnectionLostHalfWayLeavesNoToolFileBehind) {
+  for (const std::string& path : {ytdlp_, quickjs_, ffmpeg_}) {
+    TempProfile fresh;
+    ReleaseServer server;
+    server.publish(linux_profile(), support::kFakeYtdlp + std::string(100000, '#'),
+                   support::kFakeQjs, support::kFakeFfmpeg);
+    auto reply = with_body("");
+    reply.hang_up_half_way = true;
+    reply.body = path == ytdlp_
+                     ? support::kFakeYtdlp + std::string(100000, '#')
+                     : (path == quickjs_ ? support::build_zip({{"qjs", std::string(100000, 'q')}})
+                                         : support::build_tar_xz({{"x/bin/ffmpeg", "mpeg"}}));
+    server.reply(path, reply);
+    const ToolSources sources{server.config(), linux_profile()};
+    if (path != ytdlp_) support::write_text(fresh.bin_dir() / "yt-dlp", "present");
+    if (path == ffmpeg_) support::write_text(fresh.bin_dir() / "quickjs", "present");
+
+    EXPECT_FALSE(init_ytdlp(sources)) << path;
+    fs::create_directories(fresh.bin_dir());
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(fresh.bin_dir())) ++files;
+    EXPECT_EQ(files, path == ytdlp_ ? 0u : (path == quickjs_ ? 1u : 2u)) << path;
+  }
+}
+
+TEST_F(Installs, TwoOverlappingStartsMakeOneRequestPerTool) {
+  std::promise<void> joined;
+  auto joined_future = joined.get_future().share();
+  std::once_flag once;
+  binary_manager::testing::set_install_join_hook(
+      [&] { std::call_once(once, [&] { joined.set_value(); }); });
+  // Hold the yt-dlp download until the second start has joined it.
+  auto held = with_body(support::kFakeYtdlp);
+  held.before = [joined_future] { joined_future.wait_for(std::chrono::seconds(20)); };
+  server_.reply(ytdlp_, held);
+
+  commands::AppContext context{harness_.config, harness_.events, harness_.tasks, harness_.windows};
+  std::promise<commands::Answer> first, second;
+  ASSERT_TRUE(commands::dispatch(context, "init_ytdlp", Json::object(),
+                                 [&](commands::Answer a) { first.set_value(std::move(a)); }));
+  ASSERT_TRUE(commands::dispatch(context, "init_ytdlp", Json::object(),
+                                 [&](commands::Answer a) { second.set_value(std::move(a)); }));
+  EXPECT_EQ(first.get_future().get(), Json(true));
+  EXPECT_EQ(second.get_future().get(), Json(true));
+  harness_.tasks.drain();
+  binary_manager::testing::set_install_join_hook({});
+
+  EXPECT_GE(binary_manager::testing::joined_installs(), 1u);
+  for (const auto& path : {ytdlp_, latest_, quickjs_, api_, ffmpeg_})
+    EXPECT_EQ(server_.count(path), 1) << path;
+}
+
+TEST(WindowsInstalls, TheWindowsProfileFetchesAndUnpacksItsOwnFiles) {
+  TempProfile profile;
+  ReleaseServer server;
+  const auto& windows = windows_profile();
+  server.publish(windows, "yt-dlp for windows", "qjs for windows", "ffmpeg for windows");
+  const auto quickjs_zip = ReleaseServer::quickjs_path(windows, "2024-01-13");
+  server.reply(quickjs_zip,
+               with_body(support::build_zip({{"quickjs/", "", true},
+                                             {"quickjs/qjs.exe", "qjs for windows"},
+                                             {"quickjs/libwinpthread-1.dll", "dll one"},
+                                             {"quickjs/libgcc.dll", "dll two"}})));
+  const ToolSources sources{server.config(), windows};
+
+  ASSERT_TRUE(init_ytdlp(sources));
+  EXPECT_EQ(server.requests(),
+            (std::vector<std::string>{"/yt-dlp/yt-dlp/releases/latest/download/yt-dlp.exe",
+                                      ReleaseServer::latest_path(), quickjs_zip,
+                                      ReleaseServer::ffmpeg_api_path(),
+                                      "/dl/ffmpeg-master-latest-win64-gpl.zip"}));
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(profile.bin_dir()))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"ffmpeg.exe", "libgcc.dll", "libwinpthread-1.dll",
+                                             "quickjs.exe", "yt-dlp.exe"}));
+  EXPECT_EQ(support::read_text(profile.bin_dir() / "quickjs.exe"), "qjs for windows");
+  EXPECT_EQ(support::read_text(profile.bin_dir() / "ffmpeg.exe"), "ffmpeg for windows");
+
+  server.reply(
+      ReleaseServer::ffmpeg_api_path(),
+      with_body(
+          R"({"assets": [{"name": "ffmpeg-linux64-gpl.tar.xz", "browser_download_url": "x"}]})"));
+  auto missing = update_ffmpeg(sources);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "未找到适合 Windows 的 FFmpeg 发行包");
+}
+
+}  // namespace
+}  // namespace vidlark::binary_manager

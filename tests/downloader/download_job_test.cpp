@@ -1,0 +1,389 @@
+#include "downloader/download_job.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "downloader/events.hpp"
+#include "fake_ytdlp.hpp"
+#include "platform/process.hpp"
+#include "storage/store.hpp"
+#include "support/temp_profile.hpp"
+
+namespace vidlark::downloader {
+namespace {
+
+using platform::Stream;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using testing::events_named;
+using testing::install_fake_ytdlp;
+using testing::recorded_ytdlp_args;
+
+struct ArgumentsCase {
+  const char* name;
+  DownloadOptions options;
+  std::vector<std::string> after_address;
+};
+
+class DownloadArguments : public ::testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(DownloadArguments, FollowTheOptions) {
+  const auto& c = GetParam();
+  const ToolPaths tools{"/bin/yt-dlp", "/bin/quickjs", "/bin/ffmpeg"};
+  auto args = download_arguments(tools, "https://v/1", c.options);
+  ASSERT_GE(args.size(), 5u);
+  EXPECT_THAT(std::vector(args.begin(), args.begin() + 5),
+              ElementsAre("--js-runtimes", "quickjs:/bin/quickjs", "--ffmpeg-location",
+                          "/bin/ffmpeg", "https://v/1"));
+  EXPECT_THAT(std::vector(args.begin() + 5, args.end()), ElementsAreArray(c.after_address));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadArguments,
+    ::testing::Values(
+        ArgumentsCase{
+            "TrailingBackslashesRemoved",
+            {false, "best", "D:\\Videos\\\\", "original"},
+            {"-o", "D:\\Videos/%(title)s.%(ext)s", "-f", "bestvideo+bestaudio/best", "--newline"}},
+        ArgumentsCase{"HeightLimitAndContainer",
+                      {false, "1080", "/v", "mp4"},
+                      {"-o", "/v/%(title)s.%(ext)s", "-f",
+                       "bestvideo[height<=1080]+bestaudio/best[height<=1080]/best",
+                       "--merge-output-format", "mp4", "--newline"}},
+        ArgumentsCase{"CapitalBestIsAHeight",
+                      {false, "Best", "/v", "original"},
+                      {"-o", "/v/%(title)s.%(ext)s", "-f",
+                       "bestvideo[height<=Best]+bestaudio/best[height<=Best]/best", "--newline"}},
+        ArgumentsCase{"AudioWithFormat",
+                      {true, "1080", "/v", "mp3"},
+                      {"-o", "/v/%(title)s.%(ext)s", "-x", "--audio-format", "mp3", "--newline"}},
+        ArgumentsCase{"AudioOriginal",
+                      {true, "best", "/v", "original"},
+                      {"-o", "/v/%(title)s.%(ext)s", "-x", "--newline"}},
+        ArgumentsCase{
+            "TrailingSlashKept",
+            {false, "best", "D:/Videos/", "original"},
+            {"-o", "D:/Videos//%(title)s.%(ext)s", "-f", "bestvideo+bestaudio/best", "--newline"}},
+        ArgumentsCase{"EmptyFolder",
+                      {false, "best", "", "original"},
+                      {"-o", "/%(title)s.%(ext)s", "-f", "bestvideo+bestaudio/best", "--newline"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(CommandLogMessage, JoinsWithSingleSpacesUnquoted) {
+  EXPECT_EQ(command_log_message("/b/yt-dlp", {"-o", "/a b/%(title)s.%(ext)s"}),
+            "正在执行命令: /b/yt-dlp -o /a b/%(title)s.%(ext)s");
+}
+
+struct LineCase {
+  Stream stream;
+  std::string bytes;
+  LineHandler::Outcome::Kind kind;
+  double progress;
+  std::string message;
+};
+
+TEST(LineHandler, ClassifiesEachLine) {
+  using Kind = LineHandler::Outcome::Kind;
+  const LineCase cases[] = {
+      {Stream::Out, "[download]  45.3% of 10.00MiB at 1.00MiB/s ETA 00:05", Kind::Progress, 45.3,
+       ""},
+      {Stream::Out, "[download] 100% of 10.00MiB", Kind::Progress, 100, ""},
+      {Stream::Out, "[download]  40.0% of   10.00MiB at    2.99MiB/s ETA 00:02", Kind::Progress, 40,
+       ""},
+      {Stream::Out, "frag: [download]   7.% (frag 1/9)", Kind::Progress, 7, ""},
+      {Stream::Out, "[download] " + std::string(400, '9') + "%", Kind::Nothing, 0, ""},
+      {Stream::Out, "[download]\u3000\u00a012.5%", Kind::Progress, 12.5, ""},
+      {Stream::Out, "[download] \u0664\u0665%", Kind::Nothing, 0, ""},
+      {Stream::Out, "[download] Destination: a.mp4", Kind::Log, 0, "[download] Destination: a.mp4"},
+      {Stream::Out, "[download]45%", Kind::Log, 0, "[download]45%"},
+      {Stream::Out, "     ", Kind::Log, 0, ""},
+      {Stream::Out, "\u3000 caf\xE9 \t", Kind::Log, 0, "caf\uFFFD"},
+      {Stream::Err, "[download]  45.3% of 10.00MiB", Kind::Log, 0, "[download]  45.3% of 10.00MiB"},
+      {Stream::Err, " ERROR: boom ", Kind::Log, 0, "ERROR: boom"},
+  };
+  testing::RecordingEvents events;
+  LineHandler handler(events, "job");
+  for (const auto& c : cases) {
+    const auto outcome = handler.classify(c.stream, c.bytes);
+    EXPECT_EQ(outcome.kind, c.kind) << c.bytes;
+    EXPECT_DOUBLE_EQ(outcome.progress, c.progress) << c.bytes;
+    EXPECT_EQ(outcome.message, c.message) << c.bytes;
+    if (c.kind == Kind::Log) {
+      EXPECT_STREQ(outcome.level, c.stream == Stream::Out ? "info" : "error") << c.bytes;
+    }
+  }
+}
+
+TEST(Payloads, MembersInOrder) {
+  EXPECT_EQ(write_compact_json(to_json(ProgressPayload{"i", 100.0, "-", "finished"})),
+            R"({"id":"i","progress":100.0,"speed":"-","status":"finished"})");
+  EXPECT_EQ(write_compact_json(to_json(LogPayload{"i", "m", "info"})),
+            R"({"id":"i","message":"m","level":"info"})");
+}
+
+// Records events and lets a test wait until one it expects has arrived.
+class WaitingEvents : public EventSink {
+ public:
+  void emit(std::string_view event, const Json& payload) override {
+    std::lock_guard lock(mutex_);
+    events_.push_back({std::string(event), payload});
+    changed_.notify_all();
+  }
+
+  bool wait_for(const std::function<bool(const testing::RecordedEvent&)>& wanted) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60),
+                             [&] { return std::any_of(events_.begin(), events_.end(), wanted); });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<testing::RecordedEvent> events_;
+};
+
+const DownloadOptions kVideoBest{false, "best", "/out\\", "original"};
+
+Json start_args(const std::string& url, const DownloadOptions& options = kVideoBest) {
+  return {{"url", url},
+          {"options",
+           {{"is_audio_only", options.is_audio_only},
+            {"quality", options.quality},
+            {"output_path", options.output_path},
+            {"output_format", options.output_format},
+            {"extra", 1}}},
+          {"metadata",
+           {{"id", "v"},
+            {"title", "标题"},
+            {"thumbnail", "data:image/jpeg;base64,"},
+            {"selected", true}}}};
+}
+
+class StartDownload : public ::testing::Test {
+ protected:
+  testing::TempProfile profile;
+  testing::CommandHarness harness;
+
+  std::string start(const Json& args) {
+    auto answer = harness.invoke("start_download", args);
+    EXPECT_TRUE(answer) << answer.error();
+    return answer ? answer->get<std::string>() : "";
+  }
+
+  std::vector<Json> payloads(const char* event, const std::string& id) {
+    std::vector<Json> matching;
+    for (auto& e : events_named(harness.events, event)) {
+      if (e.payload["id"] == id) matching.push_back(e.payload);
+    }
+    return matching;
+  }
+
+  std::vector<std::string> messages(const std::string& id, const char* level) {
+    std::vector<std::string> matching;
+    for (auto& p : payloads(kDownloadLogEvent, id)) {
+      if (p["level"] == level) matching.push_back(p["message"]);
+    }
+    return matching;
+  }
+
+  std::vector<storage::HistoryItem> history() {
+    auto items = storage::load_history();
+    EXPECT_TRUE(items) << items.error().message();
+    return items ? *items : std::vector<storage::HistoryItem>{};
+  }
+};
+
+Json final_event(const std::string& id, bool finished) {
+  return {{"id", id},
+          {"progress", finished ? 100.0 : 0.0},
+          {"speed", "-"},
+          {"status", finished ? "finished" : "error"}};
+}
+
+TEST_F(StartDownload, ReportsLinesProgressAndASuccessEntry) {
+  install_fake_ytdlp(profile, R"(
+printf '[download] Destination: a.mp4\n'
+printf '[download]  45.3%% of 10.00MiB at 1.00MiB/s ETA 00:05\n'
+printf '[download] 100%% of 10.00MiB\n'
+printf 'WARNING: late\n' >&2
+exit 0)");
+  const auto before = Timestamp::now();
+  const std::string id = start(start_args("https://v/1"));
+  EXPECT_TRUE(std::regex_match(
+      id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+
+  const auto bin = profile.bin_dir().string();
+  EXPECT_THAT(messages(id, "info"),
+              ElementsAre("正在执行命令: " + bin + "/yt-dlp --js-runtimes quickjs:" + bin +
+                              "/quickjs --ffmpeg-location " + bin +
+                              "/ffmpeg https://v/1 -o /out/%(title)s.%(ext)s -f "
+                              "bestvideo+bestaudio/best --newline",
+                          "[download] Destination: a.mp4"));
+  EXPECT_THAT(messages(id, "error"), ElementsAre("WARNING: late"));
+  EXPECT_EQ(recorded_ytdlp_args(profile).size(), 10u);
+  const auto progress = payloads(kDownloadProgressEvent, id);
+  EXPECT_THAT(
+      progress,
+      ElementsAre(
+          Json{{"id", id}, {"progress", 45.3}, {"speed", "待定"}, {"status", "downloading"}},
+          Json{{"id", id}, {"progress", 100.0}, {"speed", "待定"}, {"status", "downloading"}},
+          final_event(id, true)));
+
+  const auto items = history();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].id, id);
+  EXPECT_EQ(items[0].title, "标题");
+  EXPECT_EQ(items[0].thumbnail, "data:image/jpeg;base64,");
+  EXPECT_EQ(items[0].url, "https://v/1");
+  EXPECT_EQ(items[0].output_path, "/out\\");
+  EXPECT_EQ(items[0].status, "success");
+  EXPECT_EQ(items[0].format, "original");
+  EXPECT_GE(items[0].timestamp, before);
+  EXPECT_LE(items[0].timestamp, Timestamp::now());
+}
+
+TEST_F(StartDownload, NonZeroExitEndsWithErrorAndAFailedEntry) {
+  install_fake_ytdlp(profile, "echo 'ERROR: HTTP Error 404' >&2\nexit 3");
+  const std::string id = start(start_args("https://v/404", {true, "best", "/o", "mp3"}));
+  EXPECT_THAT(messages(id, "error"), ElementsAre("ERROR: HTTP Error 404"));
+  EXPECT_EQ(payloads(kDownloadProgressEvent, id).back(), final_event(id, false));
+  ASSERT_EQ(history().size(), 1u);
+  EXPECT_EQ(history()[0].status, "failed");
+  EXPECT_EQ(history()[0].format, "mp3");
+}
+
+TEST_F(StartDownload, MissingToolLogsTheCommandThenRecordsAFailure) {
+  const std::string id = start(start_args("https://v/1"));
+  EXPECT_EQ(payloads(kDownloadLogEvent, id).size(), 1u);
+  EXPECT_TRUE(payloads(kDownloadProgressEvent, id).empty());
+  ASSERT_EQ(history().size(), 1u);
+  EXPECT_EQ(history()[0].status, "failed");
+}
+
+TEST_F(StartDownload, DrainsBothPipesWithoutBlocking) {
+  // 100,000 standard-error lines are several pipe buffers: a reader that waited on
+  // standard output alone would leave the fake blocked for ever.
+  install_fake_ytdlp(profile, R"(
+i=0; while [ $i -lt 100000 ]; do echo "e$i"; i=$((i+1)); done >&2
+echo last
+echo after-last >&2)");
+  const std::string id = start(start_args("https://v/1"));
+  const auto errors = messages(id, "error");
+  ASSERT_EQ(errors.size(), 100001u);
+  EXPECT_EQ(errors.front(), "e0");
+  EXPECT_EQ(errors[99999], "e99999");
+  EXPECT_EQ(errors.back(), "after-last");
+  EXPECT_EQ(messages(id, "info").back(), "last");
+  EXPECT_EQ(payloads(kDownloadProgressEvent, id).back(), final_event(id, true));
+}
+
+TEST_F(StartDownload, CutsAnEndlessLineAtOneMebibyte) {
+  install_fake_ytdlp(profile, "head -c 10485760 /dev/zero | tr '\\0' a\nexit 0");
+  const std::string id = start(start_args("https://v/1"));
+  const auto info = messages(id, "info");
+  ASSERT_EQ(info.size(), 2u);
+  EXPECT_EQ(info[1], std::string(1 << 20, 'a'));
+  EXPECT_EQ(payloads(kDownloadProgressEvent, id).back(), final_event(id, true));
+}
+
+TEST_F(StartDownload, InvalidUtf8IsDecodedAndReadingGoesOn) {
+  install_fake_ytdlp(profile, R"(printf 'bad \377\376 bytes\n[download]  50%%\nok\n')");
+  const std::string id = start(start_args("https://v/1"));
+  const auto info = messages(id, "info");
+  ASSERT_EQ(info.size(), 3u);
+  EXPECT_EQ(info[1], "bad \uFFFD\uFFFD bytes");
+  EXPECT_EQ(info[2], "ok");
+  EXPECT_EQ(payloads(kDownloadProgressEvent, id).front()["progress"], 50.0);
+}
+
+TEST_F(StartDownload, ChildReadsTheNullDevice) {
+  install_fake_ytdlp(profile, "if read line; then echo \"read $line\"; else echo eof; fi");
+  const std::string id = start(start_args("https://v/1"));
+  EXPECT_EQ(messages(id, "info").back(), "eof");
+}
+
+TEST_F(StartDownload, TwoJobsOnOneAddressAreIndependent) {
+  install_fake_ytdlp(profile, "echo \"pid $$\"");
+  const std::string first = start(start_args("https://v/same"));
+  const std::string second = start(start_args("https://v/same"));
+  EXPECT_NE(first, second);
+  EXPECT_NE(messages(first, "info").back(), messages(second, "info").back());
+  for (const auto& id : {first, second}) {
+    EXPECT_EQ(payloads(kDownloadProgressEvent, id).back(), final_event(id, true));
+  }
+  const auto items = history();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ((std::set<std::string>{items[0].id, items[1].id}), (std::set{first, second}));
+}
+
+TEST_F(StartDownload, AnswersAtOnceAndReportsEachLineLive) {
+  // The fake holds its exit until the test has seen its progress line.
+  const auto gate = profile.root() / "gate";
+  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+  install_fake_ytdlp(profile, "printf '[download]  12.5%%\\n'\nread go < '" + gate.string() + "'");
+  WaitingEvents events;
+  commands::AppContext context{harness.config, events, harness.tasks, harness.windows};
+  std::promise<commands::Answer> answered;
+  ASSERT_TRUE(commands::dispatch(context, "start_download", start_args("https://v/1"),
+                                 [&](commands::Answer a) { answered.set_value(std::move(a)); }));
+  auto answer = answered.get_future().get();
+  ASSERT_TRUE(answer) << answer.error();
+  const std::string id = *answer;
+  EXPECT_TRUE(events.wait_for([&](const auto& e) {
+    return e.name == kDownloadProgressEvent && e.payload["progress"] == 12.5 &&
+           e.payload["id"] == id;
+  }));
+  std::ofstream(gate) << "go\n";
+  EXPECT_TRUE(events.wait_for([&](const auto& e) { return e.payload == final_event(id, true); }));
+  harness.tasks.drain();
+}
+
+TEST_F(StartDownload, RefusesAnAddressThatLooksLikeAnOption) {
+  install_fake_ytdlp(profile, "exit 0");
+  auto answer = harness.invoke("start_download", start_args("-o/etc/x"));
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "无效的地址（不能以 \"-\" 开头）: -o/etc/x");
+  EXPECT_TRUE(harness.events.events().empty());
+  EXPECT_FALSE(std::filesystem::exists(profile.root() / "ytdlp-args"));
+  EXPECT_TRUE(history().empty());
+}
+
+TEST_F(StartDownload, InvalidRecordsAreArgumentErrors) {
+  Json missing = start_args("u");
+  missing["options"].erase("output_format");
+  auto answer = harness.invoke("start_download", missing);
+  ASSERT_FALSE(answer);
+  EXPECT_THAT(answer.error(),
+              ::testing::StartsWith("invalid args `options` for command `start_download`: "));
+  Json wrong = start_args("u");
+  wrong["metadata"]["duration"] = "212";
+  answer = harness.invoke("start_download", wrong);
+  ASSERT_FALSE(answer);
+  EXPECT_THAT(answer.error(),
+              ::testing::StartsWith("invalid args `metadata` for command `start_download`: "));
+}
+
+TEST_F(StartDownload, InvokeToolPrintsTheJobsEventsUntilItEnds) {
+  install_fake_ytdlp(profile, "printf '[download]  1.0%%\\n'");
+  auto run = platform::run_captured(
+      {VIDLARK_INVOKE_PATH, {"start_download", write_compact_json(start_args("https://v/1"))}});
+  ASSERT_TRUE(run) << run.error().message();
+  EXPECT_TRUE(run->status.success()) << run->err;
+  std::vector<Json> lines;
+  std::istringstream in(run->out);
+  for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
+  ASSERT_FALSE(lines.empty());
+  ASSERT_TRUE(
+      std::any_of(lines.begin(), lines.end(), [](const Json& l) { return l.contains("ok"); }));
+  EXPECT_EQ(lines.back()["event"], kDownloadProgressEvent);
+  EXPECT_EQ(lines.back()["payload"]["status"], "finished");
+}
+
+}  // namespace
+}  // namespace vidlark::downloader

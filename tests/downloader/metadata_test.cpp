@@ -1,0 +1,225 @@
+#include "downloader/metadata.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "fake_ytdlp.hpp"
+#include "support/temp_profile.hpp"
+
+namespace vidlark::downloader {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::events_named;
+using testing::install_replaying_ytdlp;
+using testing::recorded_ytdlp_args;
+
+struct CondenseCase {
+  const char* name;
+  const char* document;
+  VideoMetadata expected;
+};
+
+class VideoMetadataFromJson : public ::testing::TestWithParam<CondenseCase> {};
+
+TEST_P(VideoMetadataFromJson, CondensesByMemberType) {
+  const auto& c = GetParam();
+  EXPECT_EQ(video_metadata_from_json(Json::parse(c.document)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VideoMetadataFromJson,
+    ::testing::Values(
+        CondenseCase{"full",
+                     R"({"id":"v1","title":"T","thumbnail":"https://t/x.jpg","duration":1.5,
+                         "uploader":"U","webpage_url":"https://w/v1","url":"https://u/v1"})",
+                     {"v1", "T", "https://t/x.jpg", 1.5, "U", "https://w/v1"}},
+        CondenseCase{
+            "empty thumbnail falls back to the id",
+            R"({"id":"abc","thumbnail":""})",
+            {"abc", "Unknown Title", "https://i.ytimg.com/vi/abc/mqdefault.jpg", {}, {}, {}}},
+        CondenseCase{"no id and no thumbnail",
+                     R"({})",
+                     {"", "Unknown Title", "https://i.ytimg.com/vi//mqdefault.jpg", {}, {}, {}}},
+        CondenseCase{"integer duration",
+                     R"({"id":"a","thumbnail":"t","duration":212})",
+                     {"a", "Unknown Title", "t", 212.0, {}, {}}},
+        CondenseCase{"null duration",
+                     R"({"id":"a","thumbnail":"t","duration":null})",
+                     {"a", "Unknown Title", "t", {}, {}, {}}},
+        CondenseCase{"string duration",
+                     R"({"id":"a","thumbnail":"t","duration":"212"})",
+                     {"a", "Unknown Title", "t", {}, {}, {}}},
+        CondenseCase{"non-string webpage_url falls back to url",
+                     R"({"id":"a","thumbnail":"t","webpage_url":5,"url":"https://u"})",
+                     {"a", "Unknown Title", "t", {}, {}, "https://u"}},
+        CondenseCase{"members of other types count as missing",
+                     R"({"id":7,"title":null,"thumbnail":null,"uploader":1})",
+                     {"", "Unknown Title", "https://i.ytimg.com/vi//mqdefault.jpg", {}, {}, {}}},
+        CondenseCase{"not an object",
+                     R"([1,2])",
+                     {"", "Unknown Title", "https://i.ytimg.com/vi//mqdefault.jpg", {}, {}, {}}}),
+    [](const auto& test) {
+      std::string name = test.param.name;
+      for (char& ch : name) {
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
+
+TEST(MetadataJson, VideoIsWrittenWithMembersInOrderAndNulls) {
+  const VideoMetadata video{"a", "T", "t", 212.0, {}, {}};
+  EXPECT_EQ(
+      write_compact_json(to_json(MetadataResult(video))),
+      R"({"id":"a","title":"T","thumbnail":"t","duration":212.0,"uploader":null,"url":null})");
+  const VideoMetadata infinite{"a", "T", "t", std::numeric_limits<double>::infinity(), "U", "u"};
+  EXPECT_TRUE(to_json(infinite)["duration"].is_null());
+}
+
+TEST(MetadataJson, PlaylistIsWrittenUntagged) {
+  const PlaylistMetadata playlist{"p", "P", {{"a", "T", "t", {}, {}, {}}}};
+  EXPECT_EQ(
+      write_compact_json(to_json(MetadataResult(playlist))),
+      R"({"id":"p","title":"P","entries":[{"id":"a","title":"T","thumbnail":"t","duration":null,"uploader":null,"url":null}]})");
+}
+
+TEST(MetadataArguments, EightEntriesOrTenWithThePlaylistEnd) {
+  const std::string common[] = {"--js-runtimes",
+                                "quickjs:/b/quickjs",
+                                "--dump-single-json",
+                                "--flat-playlist",
+                                "--no-warnings",
+                                "--extractor-args",
+                                "youtube:skip=dash,hls,translated_subs;player_skip=js"};
+  auto plain = metadata_arguments("/b/quickjs", "https://v/1", false);
+  ASSERT_EQ(plain.size(), 8u);
+  EXPECT_TRUE(std::equal(std::begin(common), std::end(common), plain.begin()));
+  EXPECT_EQ(plain[7], "https://v/1");
+  auto mix = metadata_arguments("/b/quickjs", "https://v/1", true);
+  ASSERT_EQ(mix.size(), 10u);
+  EXPECT_TRUE(std::equal(std::begin(common), std::end(common), mix.begin()));
+  EXPECT_THAT(std::vector(mix.begin() + 7, mix.end()),
+              ElementsAre("--playlist-end", "20", "https://v/1"));
+}
+
+TEST(ParseMetadataOutput, PlaylistShapes) {
+  auto empty = parse_metadata_output(R"({"_type":"playlist","entries":[]})");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(std::get<PlaylistMetadata>(*empty), (PlaylistMetadata{"", "Unknown Playlist", {}}));
+
+  auto missing = parse_metadata_output(R"({"_type":"playlist","id":"p"})");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "No entries in playlist");
+  auto wrong = parse_metadata_output(R"({"_type":"playlist","entries":{}})");
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error().message(), "No entries in playlist");
+
+  for (const char* type : {"video", "url"}) {
+    auto video =
+        parse_metadata_output(R"({"_type":")" + std::string(type) + R"(","id":"v","entries":[]})");
+    ASSERT_TRUE(video) << type;
+    EXPECT_EQ(std::get<VideoMetadata>(*video).id, "v");
+  }
+}
+
+TEST(ParseMetadataOutput, JsonFaultsCarryTheReadersPosition) {
+  for (const char* text : {"", "{\"id\":", "{} x"}) {
+    auto result = parse_metadata_output(text);
+    ASSERT_FALSE(result) << text;
+    EXPECT_THAT(result.error().message(), ::testing::HasSubstr("line 1, column")) << text;
+  }
+  EXPECT_TRUE(parse_metadata_output("{\"id\":\"a\"}\n  \n"));
+}
+
+class FetchMetadataCommand : public ::testing::Test {
+ protected:
+  testing::TempProfile profile;
+  testing::CommandHarness harness;
+
+  std::vector<Json> logs() {
+    std::vector<Json> payloads;
+    for (auto& event : events_named(harness.events, kDownloadLogEvent)) {
+      payloads.push_back(event.payload);
+    }
+    return payloads;
+  }
+};
+
+Json log_line(const std::string& message, const char* level) {
+  return Json{{"id", "Analysis"}, {"message", message}, {"level", level}};
+}
+
+TEST_F(FetchMetadataCommand, AnswersAPlaylistAndLogsTheSteps) {
+  install_replaying_ytdlp(
+      profile,
+      R"({"_type":"playlist","id":"PL","title":"Mix","entries":[{"id":"a"},{"id":"b","title":"B"}]})");
+  auto answer =
+      harness.invoke("fetch_metadata", {{"url", "https://v/list"}, {"parseMixPlaylist", true}});
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["id"], "PL");
+  EXPECT_EQ((*answer)["title"], "Mix");
+  ASSERT_EQ((*answer)["entries"].size(), 2u);
+  EXPECT_EQ((*answer)["entries"][1]["title"], "B");
+  EXPECT_EQ(recorded_ytdlp_args(profile).back(), "https://v/list");
+  EXPECT_EQ(recorded_ytdlp_args(profile)[1], "quickjs:" + (profile.bin_dir() / "quickjs").string());
+  EXPECT_THAT(logs(), ElementsAre(log_line("正在为 URL: https://v/list 获取元数据", "info"),
+                                  log_line("元数据获取成功（播放列表）", "info")));
+}
+
+TEST_F(FetchMetadataCommand, AnswersAVideoDespiteInvalidUtf8) {
+  install_replaying_ytdlp(profile, "{\"id\":\"v\",\"title\":\"caf\xE9\",\"thumbnail\":\"t\"}\n");
+  auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["title"], "caf\uFFFD");
+  EXPECT_FALSE(answer->contains("entries"));
+  EXPECT_EQ(recorded_ytdlp_args(profile).size(), 8u);
+  EXPECT_EQ(logs().back(), log_line("元数据获取成功（视频）", "info"));
+}
+
+TEST_F(FetchMetadataCommand, FallbackThumbnailUsesTheConfiguredHost) {
+  harness.config.thumbnail_host = "127.0.0.1:8";
+  install_replaying_ytdlp(profile, R"({"id":"abc"})");
+  auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["thumbnail"], "https://127.0.0.1:8/vi/abc/mqdefault.jpg");
+}
+
+TEST_F(FetchMetadataCommand, NonZeroExitReportsStandardErrorUntrimmed) {
+  struct Case {
+    std::string err;
+  } cases[] = {{""}, {"ERROR: Unsupported URL: u\nsecond line\n"}};
+  for (const auto& c : cases) {
+    install_replaying_ytdlp(profile, "{}", c.err, 1);
+    auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "yt-dlp error: " + c.err);
+    EXPECT_EQ(logs().back(), log_line("元数据获取失败: " + c.err, "error"));
+  }
+}
+
+TEST_F(FetchMetadataCommand, MissingToolFailsWithTheSystemsText) {
+  auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(logs().size(), 1u);
+}
+
+TEST_F(FetchMetadataCommand, RefusesAnAddressThatLooksLikeAnOption) {
+  install_replaying_ytdlp(profile, "{}");
+  auto answer = harness.invoke("fetch_metadata",
+                               {{"url", "--exec=touch /tmp/x"}, {"parseMixPlaylist", false}});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "无效的地址（不能以 \"-\" 开头）: --exec=touch /tmp/x");
+  EXPECT_FALSE(std::filesystem::exists(profile.root() / "ytdlp-args"));
+}
+
+TEST_F(FetchMetadataCommand, WrongArgumentTypeIsAnArgumentError) {
+  auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", "true"}});
+  ASSERT_FALSE(answer);
+  EXPECT_THAT(
+      answer.error(),
+      ::testing::StartsWith("invalid args `parseMixPlaylist` for command `fetch_metadata`: "));
+}
+
+}  // namespace
+}  // namespace vidlark::downloader

@@ -1,0 +1,129 @@
+#include "support/https_server.hpp"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace vidlark::testing {
+namespace {
+
+struct KeyAndCert {
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+};
+
+void check(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(std::string("test certificate: ") + what);
+}
+
+void add_extension(X509* cert, int nid, const char* value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+  check(ext != nullptr, "extension");
+  X509_add_ext(cert, ext, -1);
+  X509_EXTENSION_free(ext);
+}
+
+// A self-signed P-256 certificate for 127.0.0.1, valid for a day.
+KeyAndCert make_certificate() {
+  KeyAndCert made;
+  made.key = EVP_EC_gen("P-256");
+  check(made.key != nullptr, "key");
+  made.cert = X509_new();
+  X509_set_version(made.cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(made.cert), static_cast<long>(std::rand()) + 1);
+  X509_gmtime_adj(X509_getm_notBefore(made.cert), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(made.cert), 86400);
+  X509_set_pubkey(made.cert, made.key);
+  X509_NAME* name = X509_get_subject_name(made.cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(made.cert, name);
+  add_extension(made.cert, NID_basic_constraints, "critical,CA:TRUE");
+  add_extension(made.cert, NID_subject_alt_name, "IP:127.0.0.1");
+  add_extension(made.cert, NID_key_usage, "critical,digitalSignature,keyCertSign");
+  check(X509_sign(made.cert, made.key, EVP_sha256()) > 0, "signature");
+  return made;
+}
+
+void write_pem(const std::filesystem::path& path, X509* cert) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  check(file != nullptr, "pem file");
+  PEM_write_X509(file, cert);
+  std::fclose(file);
+}
+
+}  // namespace
+
+TestServer::TestServer(Scheme scheme) : scheme_(scheme) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vidlark-server-XXXXXX").string();
+  check(mkdtemp(pattern.data()) != nullptr, "folder");
+  folder_ = pattern;
+  if (scheme_ == Scheme::Https) {
+    const KeyAndCert made = make_certificate();
+    ca_file_ = folder_ / "ca.pem";
+    write_pem(ca_file_, made.cert);
+    server_ = std::make_unique<httplib::SSLServer>(made.cert, made.key);
+    X509_free(made.cert);
+    EVP_PKEY_free(made.key);
+  } else {
+    server_ = std::make_unique<httplib::Server>();
+  }
+  server_->set_logger([this](const httplib::Request& request, const httplib::Response&) {
+    std::lock_guard lock(mutex_);
+    ++counts_[request.path];
+    last_headers_[request.path] = request.headers;
+  });
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  check(port_ > 0, "bind");
+}
+
+TestServer::~TestServer() {
+  stop();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+void TestServer::start() {
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+void TestServer::stop() {
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string TestServer::origin() const {
+  return std::string(scheme_ == Scheme::Https ? "https" : "http") +
+         "://127.0.0.1:" + std::to_string(port_);
+}
+
+int TestServer::requests(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto found = counts_.find(path);
+  return found == counts_.end() ? 0 : found->second;
+}
+
+int TestServer::total_requests() const {
+  std::lock_guard lock(mutex_);
+  int total = 0;
+  for (const auto& [path, count] : counts_) total += count;
+  return total;
+}
+
+std::string TestServer::last_header(const std::string& path, const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  const auto found = last_headers_.find(path);
+  if (found == last_headers_.end()) return "";
+  const auto header = found->second.find(name);
+  return header == found->second.end() ? "" : header->second;
+}
+
+}  // namespace vidlark::testing
