@@ -17,6 +17,7 @@ TEST(SingleFlight, AnOverlappingCallSharesTheRunningResult) {
     EXPECT_EQ(flights.run("k",
                           [&] {
                             ++runs;
+                            entered.set_value();
                             release.get_future().wait();
                             return 7;
                           }),
