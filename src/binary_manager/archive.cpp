@@ -3,8 +3,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,7 +51,8 @@ bool is_plain_file_name(std::string_view name, bool backslash_separates_paths) {
 
 uint64_t read_le(std::string_view bytes, size_t at, size_t width) {
   uint64_t value = 0;
-  for (size_t i = 0; i < width; ++i) value |= uint64_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+  for (size_t i = 0; i < width; ++i)
+    value |= uint64_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
   return value;
 }
 
@@ -73,7 +77,8 @@ std::optional<CentralDirectory> find_central_directory(std::string_view bytes) {
       if (at < 20 || !has_signature(bytes, at - 20, kLocator64, 20)) return std::nullopt;
       const uint64_t end64 = read_le(bytes, at - 20 + 8, 8);
       if (!has_signature(bytes, end64, kEnd64, 56)) return std::nullopt;
-      found = {read_le(bytes, static_cast<size_t>(end64) + 48, 8), read_le(bytes, static_cast<size_t>(end64) + 32, 8)};
+      found = {read_le(bytes, static_cast<size_t>(end64) + 48, 8),
+               read_le(bytes, static_cast<size_t>(end64) + 32, 8)};
     }
     return found;
   }
@@ -103,12 +108,30 @@ std::vector<std::string> stored_zip_names(std::string_view bytes) {
   return names;
 }
 
-bool is_ascii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+// libarchive reports ZIP names with every "\\" turned into "/", while a backslash is no
+// separator for the extraction rules; this gives each reported name its stored spelling.
+class StoredNames {
+ public:
+  explicit StoredNames(std::string_view zip_bytes) {
+    for (auto& name : stored_zip_names(zip_bytes)) {
+      if (name.find('\\') == std::string::npos) continue;
+      std::string reported = name;
+      std::replace(reported.begin(), reported.end(), '\\', '/');
+      by_reported_[reported].push_back(std::move(name));
+    }
   }
-  return true;
-}
+
+  std::string stored(std::string reported) {
+    auto found = by_reported_.find(reported);
+    if (found == by_reported_.end() || found->second.empty()) return reported;
+    std::string name = std::move(found->second.front());
+    found->second.pop_front();
+    return name;
+  }
+
+ private:
+  std::map<std::string, std::deque<std::string>> by_reported_;
+};
 
 struct ArchiveDeleter {
   void operator()(archive* a) const { archive_read_free(a); }
@@ -198,20 +221,18 @@ Result<bool> extract_from_archive(std::string_view bytes, ArchiveFormat format,
   if (!reader) return std::unexpected(reader.error());
   auto target_folder = folder();
   if (!target_folder) return std::unexpected(target_folder.error());
-  const std::vector<std::string> stored_names =
-      format == ArchiveFormat::Zip ? stored_zip_names(bytes) : std::vector<std::string>{};
+  StoredNames stored_names(format == ArchiveFormat::Zip ? bytes : std::string_view{});
   bool found = false;
-  for (size_t index = 0;; ++index) {
+  while (true) {
     archive_entry* entry = nullptr;
     const int next = archive_read_next_header(reader->get(), &entry);
     if (next == ARCHIVE_EOF) break;
     if (next < ARCHIVE_WARN) return fail(reader_message(reader->get()));
     // Links and devices carry no program; only regular files are written.
     if (archive_entry_filetype(entry) != AE_IFREG) continue;
-    const char* decoded = archive_entry_pathname(entry);
-    std::string_view name = decoded ? decoded : "";
-    if (index < stored_names.size() && is_ascii(stored_names[index])) name = stored_names[index];
-    if (name.empty()) continue;
+    const char* reported = archive_entry_pathname(entry);
+    if (!reported) continue;
+    const std::string name = stored_names.stored(reported);
     const auto decision = decide_entry(rule, name);
     if (!decision) continue;
     if (auto copied = copy_entry(reader->get(), *target_folder / decision->save_as, mode);

@@ -2,16 +2,23 @@
 
 // HTTP GET over libcurl for tool downloads and image fetches.
 //
-//   http::Client client({.ca_file = config.ca_file, .user_agent = "vidlark"});
-//   auto response = client.get(url);            // whole body, whatever the status
-//   auto head = client.get_to(url, sink);       // body to `sink`, only for a 2xx status
+//   http::ClientSettings settings;
+//   settings.ca_file = config.ca_file;
+//   settings.user_agent = "...";
+//   const http::Client client(settings);
+//   auto response = client.get(url);       // whole body and content type, whatever the status
+//   auto head = client.get_to(url, sink);  // body to `sink`, only for a 2xx status
+//   http::status_text(response->status);   // "404 Not Found"
 //
 // Redirects are followed (at most 10); only http and https are allowed, on redirects too,
 // so a server cannot send the client to file:// or any other scheme. Certificates are
-// checked against the system's roots plus `ca_file`. A Client holds only settings: every
-// request has its own connection, and one Client may be used from several threads.
-// Transport failures (connect, TLS, redirect, a body cut short) are errors carrying
-// libcurl's text; an HTTP error status is not a failure here but a value to look at.
+// checked against the system's roots; `ca_file` replaces the roots' bundle file (Debian's
+// libcurl still reads its certificate folder). There is no overall time limit: only a
+// connection that takes 30 s to open or a transfer that stalls for 120 s is given up. A
+// Client holds only settings: every request has its own connection, and one Client may be
+// used from several threads. Transport failures (connect, TLS, redirect, a body cut short)
+// are errors carrying libcurl's text; an HTTP error status is not a failure here but a
+// value to look at.
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <future>
 #include <map>
@@ -36,13 +37,16 @@ class SingleFlight {
       }
       flights_.emplace(key, promise.get_future().share());
     }
-    T result = work();
-    {
-      std::lock_guard lock(mutex_);
-      flights_.erase(key);
+    try {
+      T result = work();
+      finish(key);
+      promise.set_value(result);
+      return result;
+    } catch (...) {
+      finish(key);
+      promise.set_exception(std::current_exception());
+      throw;
     }
-    promise.set_value(result);
-    return result;
   }
 
   // Called (outside the lock) whenever a call joins a run: lets a test see the overlap.
@@ -58,6 +62,11 @@ class SingleFlight {
   }
 
  private:
+  void finish(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    flights_.erase(key);
+  }
+
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_future<T>> flights_;
   size_t joined_ = 0;

@@ -1,5 +1,6 @@
 #include "binary_manager/tools.hpp"
 
+#include <atomic>
 #include <chrono>
 
 #include "storage/store.hpp"
@@ -12,14 +13,14 @@ namespace fs = std::filesystem;
 using platform::ToolProfile;
 
 // A tool that hangs on its version query must not hold the window for ever.
-constexpr std::chrono::seconds kProbeTimeout{30};
+std::atomic<std::chrono::milliseconds> probe_timeout{std::chrono::seconds(30)};
 
 constexpr std::string_view kUnknown = "未知";
 constexpr std::string_view kInstalled = "已安装";
 
 Result<platform::CapturedOutput> run_probe(const fs::path& program, std::string_view argument,
                                            std::string_view tool_name) {
-  return platform::run_captured({program, {std::string(argument)}}, kProbeTimeout,
+  return platform::run_captured({program, {std::string(argument)}}, probe_timeout.load(),
                                 std::string(tool_name) + " 的版本查询在 30 秒内没有结束");
 }
 
@@ -119,5 +120,11 @@ Result<std::string> get_quickjs_version(const ToolProfile& profile) {
   if (!path) return std::unexpected(path.error());
   return std::string(is_present(*path) ? kInstalled : kNotInstalled);
 }
+
+namespace testing {
+void set_probe_timeout(std::chrono::milliseconds timeout) {
+  probe_timeout = timeout;
+}
+}  // namespace testing
 
 }  // namespace vidlark::binary_manager

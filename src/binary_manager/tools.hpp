@@ -2,6 +2,7 @@
 
 // Where the external tools live and what the pages are told about them.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -49,5 +50,10 @@ std::string ffmpeg_version_text(const platform::CapturedOutput& probe);
 std::string_view first_line(std::string_view text);
 
 inline constexpr std::string_view kNotInstalled = "未安装";
+
+namespace testing {
+// Shortens the bound on a version probe (30 s) so that a test can watch it expire.
+void set_probe_timeout(std::chrono::milliseconds timeout);
+}  // namespace testing
 
 }  // namespace vidlark::binary_manager

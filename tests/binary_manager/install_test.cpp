@@ -194,6 +194,20 @@ TEST_F(Installs, ARedirectChainEndsInTheFile) {
   EXPECT_EQ(support::read_text(bin() / "yt-dlp"), support::kFakeYtdlp);
 }
 
+TEST_F(Installs, ARedirectToPlainHttpIsRefusedForAToolDownload) {
+  support::TestServer plain(support::TestServer::Scheme::Http);
+  plain.routes().Get("/yt-dlp",
+                     [](const auto&, auto& res) { res.set_content("#!/bin/sh\n", "text/plain"); });
+  plain.start();
+  auto hop = with_body("");
+  hop.redirect_to = plain.origin() + "/yt-dlp";
+  server_.reply(ytdlp_, hop);
+  auto answer = ask("update_ytdlp");
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(plain.requests("/yt-dlp"), 0);
+  EXPECT_FALSE(fs::exists(bin() / "yt-dlp"));
+}
+
 TEST_F(Installs, UpdateYtdlpInstallsThenSelfUpdates) {
   // The installed yt-dlp notes its self-update beside itself.
   const std::string updating =

@@ -147,8 +147,8 @@ void ReleaseServer::publish(const platform::ToolProfile& profile, const std::str
       {top + "/LICENSE.txt", "GPL"}};
   reply(ffmpeg_archive_path(profile),
         with_body(profile.ffmpeg_archive_format == platform::ArchiveFormat::Zip
-                     ? build_zip(entries)
-                     : build_tar_xz(entries)));
+                      ? build_zip(entries)
+                      : build_tar_xz(entries)));
 }
 
 }  // namespace vidlark::testing

@@ -1,6 +1,7 @@
 #include "binary_manager/tools.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "support/temp_profile.hpp"
 
@@ -8,9 +9,10 @@ namespace vidlark::binary_manager {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CommandHarness;
-using testing::TempProfile;
-using testing::write_executable;
+namespace support = vidlark::testing;
+using support::CommandHarness;
+using support::TempProfile;
+using support::write_executable;
 
 class ToolProbes : public ::testing::Test {
  protected:
@@ -39,7 +41,7 @@ TEST_F(ToolProbes, ADeletedToolFolderIsMadeAgain) {
 
 TEST_F(ToolProbes, AToolFolderThatCannotBeMadeIsAnError) {
   fs::create_directories(profile_.data_dir());
-  testing::write_text(bin(), "a file where the folder belongs");
+  support::write_text(bin(), "a file where the folder belongs");
   auto answer = ask("get_ytdlp_version");
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), "Not a directory (os error 20)");
@@ -86,7 +88,7 @@ TEST_F(ToolProbes, FfmpegAnswers) {
 }
 
 TEST_F(ToolProbes, QuickjsIsInstalledWhenAnyFileHasItsName) {
-  testing::write_text(bin() / "quickjs", "");
+  support::write_text(bin() / "quickjs", "");
   EXPECT_EQ(ask("get_quickjs_version"), Json("已安装"));
 }
 
@@ -96,8 +98,8 @@ TEST_F(ToolProbes, AFolderNamedLikeAToolIsPresentButGivesTheSystemsError) {
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), "Permission denied (os error 13)");
 
-  testing::write_text(bin() / "yt-dlp", "");
-  testing::write_text(bin() / "quickjs", "");
+  support::write_text(bin() / "yt-dlp", "");
+  support::write_text(bin() / "quickjs", "");
   EXPECT_TRUE(check_binaries());
 }
 
@@ -106,6 +108,19 @@ TEST_F(ToolProbes, AnEmptyToolFileIsPresentButCannotStart) {
   auto answer = ask("get_ytdlp_version");
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), "Exec format error (os error 8)");
+}
+
+TEST_F(ToolProbes, AProbeThatDoesNotExitInTimeIsKilledAndAnError) {
+  support::write_text(bin() / "pid", "");
+  write_executable(bin() / "yt-dlp",
+                   "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 60\n");
+  binary_manager::testing::set_probe_timeout(std::chrono::milliseconds(300));
+  auto answer = ask("get_ytdlp_version");
+  binary_manager::testing::set_probe_timeout(std::chrono::seconds(30));
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "yt-dlp 的版本查询在 30 秒内没有结束");
+  const int pid = std::stoi(support::read_text(bin() / "pid"));
+  EXPECT_NE(::kill(pid, 0), 0);  // already reaped
 }
 
 TEST_F(ToolProbes, TheWindowsProfileUsesItsOwnFileNames) {
@@ -118,7 +133,7 @@ TEST_F(ToolProbes, TheWindowsProfileUsesItsOwnFileNames) {
   EXPECT_EQ(get_quickjs_path(windows).value(), bin() / "quickjs.exe");
   EXPECT_EQ(get_ffmpeg_path(windows).value(), bin() / "ffmpeg.exe");
   EXPECT_FALSE(check_binaries(windows));
-  testing::write_text(bin() / "quickjs.exe", "");
+  support::write_text(bin() / "quickjs.exe", "");
   EXPECT_TRUE(check_binaries(windows));
   EXPECT_EQ(ask("get_ytdlp_version"), Json("未安装"));  // the native names are Linux's
 }
