@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "downloader/metadata.hpp"
 #include "util/error.hpp"
 
 namespace vidlark::app {
@@ -15,7 +16,7 @@ struct Config {
   std::string quickjs_release_origin = "https://bellard.org";
   std::string github_api_origin = "https://api.github.com";
   std::string ffmpeg_builds_owner = "BtbN";
-  std::string thumbnail_host = "i.ytimg.com";
+  std::string thumbnail_host{downloader::kFallbackThumbnailHost};
   std::optional<std::string> ca_file;  // PEM file of extra certificate authorities to trust
 };
 
