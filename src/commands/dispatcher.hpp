@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "commands/context.hpp"
 #include "util/json.hpp"
@@ -74,6 +75,17 @@ bool dispatch(AppContext& context, std::string_view command, Json args, Reply re
 // Helpers for handlers: pass a lower module's failure on as its message.
 inline std::unexpected<std::string> error_text(const Error& error) {
   return std::unexpected(error.message());
+}
+
+// A lower module's result as an answer: its value as JSON (null for a Status), or its message.
+template <class T>
+Answer to_answer(const Result<T>& result) {
+  if (!result) return error_text(result.error());
+  if constexpr (std::is_void_v<T>) {
+    return Json(nullptr);
+  } else {
+    return Json(*result);
+  }
 }
 
 }  // namespace vidlark::commands

@@ -4,11 +4,6 @@
 namespace vidlark::commands {
 namespace {
 
-Answer null_or_error(const Status& status) {
-  if (!status) return error_text(status.error());
-  return Json(nullptr);
-}
-
 Answer get_settings(AppContext&, const Args&) {
   auto settings = storage::load_settings();
   if (!settings) return error_text(settings.error());
@@ -18,7 +13,7 @@ Answer get_settings(AppContext&, const Args&) {
 Answer save_settings(AppContext&, const Args& args) {
   auto json = args.record("settings", storage::settings_schema());
   if (!json) return std::unexpected(json.error());
-  return null_or_error(storage::store_settings(storage::settings_from_checked(*json)));
+  return to_answer(storage::store_settings(storage::settings_from_checked(*json)));
 }
 
 Answer get_history(AppContext&, const Args&) {
@@ -29,13 +24,13 @@ Answer get_history(AppContext&, const Args&) {
 
 Answer clear_history(AppContext&, const Args&) {
   // Deliberately does not read the old file, so a corrupt history can be replaced.
-  return null_or_error(storage::store_history({}));
+  return to_answer(storage::store_history({}));
 }
 
 Answer delete_history_item(AppContext&, const Args& args) {
   auto id = args.string("id");
   if (!id) return std::unexpected(id.error());
-  return null_or_error(storage::delete_history_entries(*id));
+  return to_answer(storage::delete_history_entries(*id));
 }
 
 }  // namespace

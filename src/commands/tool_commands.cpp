@@ -5,25 +5,20 @@
 namespace vidlark::commands {
 namespace {
 
-Answer text_or_error(const Result<std::string>& result) {
-  if (!result) return error_text(result.error());
-  return Json(*result);
-}
-
 binary_manager::ToolSources sources(const AppContext& context) {
   return {.config = context.config};
 }
 
 Answer get_ytdlp_version(AppContext&, const Args&) {
-  return text_or_error(binary_manager::get_ytdlp_version());
+  return to_answer(binary_manager::get_ytdlp_version());
 }
 
 Answer get_quickjs_version(AppContext&, const Args&) {
-  return text_or_error(binary_manager::get_quickjs_version());
+  return to_answer(binary_manager::get_quickjs_version());
 }
 
 Answer get_ffmpeg_version(AppContext&, const Args&) {
-  return text_or_error(binary_manager::get_ffmpeg_version());
+  return to_answer(binary_manager::get_ffmpeg_version());
 }
 
 Answer init_ytdlp(AppContext& context, const Args&) {
@@ -33,15 +28,15 @@ Answer init_ytdlp(AppContext& context, const Args&) {
 }
 
 Answer update_ytdlp(AppContext& context, const Args&) {
-  return text_or_error(binary_manager::update_ytdlp(sources(context)));
+  return to_answer(binary_manager::update_ytdlp(sources(context)));
 }
 
 Answer update_quickjs(AppContext& context, const Args&) {
-  return text_or_error(binary_manager::update_quickjs(sources(context)));
+  return to_answer(binary_manager::update_quickjs(sources(context)));
 }
 
 Answer update_ffmpeg(AppContext& context, const Args&) {
-  return text_or_error(binary_manager::update_ffmpeg(sources(context)));
+  return to_answer(binary_manager::update_ffmpeg(sources(context)));
 }
 
 }  // namespace
