@@ -16,6 +16,31 @@ extern char** environ;
 namespace vidlark::testing {
 
 ProbeSession::ProbeSession(std::map<std::string, std::string> extra_env) {
+  start(PROBE_HOST, extra_env);
+  std::unique_lock lock(mutex_);
+  const bool started = changed_.wait_for(lock, std::chrono::seconds(60), [this] {
+    return (app_pid_ != 0 && !display_.empty()) || ended_;
+  });
+  if (!started || app_pid_ == 0 || display_.empty()) {
+    lock.unlock();
+    stop();
+    throw std::runtime_error("the probe host did not start");
+  }
+}
+
+ProbeSession::ProbeSession(std::string program, std::map<std::string, std::string> extra_env) {
+  takes_scripts_ = false;
+  start(std::move(program), extra_env);
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, std::chrono::seconds(60), [this] { return !display_.empty() || ended_; });
+  if (display_.empty()) {
+    lock.unlock();
+    stop();
+    throw std::runtime_error("the display did not start");
+  }
+}
+
+void ProbeSession::start(std::string program, const std::map<std::string, std::string>& extra_env) {
   int in_pipe[2], out_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe");
@@ -38,8 +63,8 @@ ProbeSession::ProbeSession(std::map<std::string, std::string> extra_env) {
   std::vector<char*> envp;
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string script = WITH_DISPLAY, host = PROBE_HOST;
-  char* argv[] = {script.data(), host.data(), nullptr};
+  std::string script = WITH_DISPLAY;
+  char* argv[] = {script.data(), program.data(), nullptr};
   const int code = posix_spawn(&child_, script.c_str(), &actions, &attributes, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
@@ -49,21 +74,22 @@ ProbeSession::ProbeSession(std::map<std::string, std::string> extra_env) {
   to_child_ = in_pipe[1];
   from_child_ = out_pipe[0];
   reader_ = std::thread([this] { read_output(); });
-
-  std::unique_lock lock(mutex_);
-  const bool started =
-      changed_.wait_for(lock, std::chrono::seconds(60), [this] { return app_pid_ != 0 || ended_; });
-  if (!started || app_pid_ == 0) throw std::runtime_error("the probe host did not start");
 }
 
 ProbeSession::~ProbeSession() {
-  if (to_child_ >= 0) close(to_child_);  // the host quits at the end of its input
+  stop();
+}
+
+void ProbeSession::stop() {
+  if (!reader_.joinable()) return;
+  if (to_child_ >= 0) close(to_child_);  // the probe host quits at the end of its input
+  if (!takes_scripts_) kill(-child_, SIGTERM);
   if (!wait_exit(std::chrono::seconds(20))) {
     kill(-child_, SIGKILL);
     wait_exit(std::chrono::seconds(20));
   }
   kill(-child_, SIGTERM);  // anything left in the group (WebKit helpers)
-  if (reader_.joinable()) reader_.join();
+  reader_.join();
   close(from_child_);
 }
 

@@ -21,6 +21,8 @@ namespace vidlark::testing {
 class ProbeSession {
  public:
   explicit ProbeSession(std::map<std::string, std::string> extra_env = {});
+  // Any program on the display; only the probe host reports its start and takes scripts.
+  ProbeSession(std::string program, std::map<std::string, std::string> extra_env);
   ~ProbeSession();
   ProbeSession(const ProbeSession&) = delete;
   ProbeSession& operator=(const ProbeSession&) = delete;
@@ -47,8 +49,11 @@ class ProbeSession {
   const std::string& display() const { return display_; }
 
  private:
+  void start(std::string program, const std::map<std::string, std::string>& extra_env);
   void read_output();
+  void stop();
 
+  bool takes_scripts_ = true;
   pid_t child_ = -1;
   int to_child_ = -1;
   int from_child_ = -1;

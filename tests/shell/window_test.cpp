@@ -290,5 +290,22 @@ TEST(Links, AClickOnAnOutsideLinkOpensTheSystemHandler) {
   EXPECT_EQ((*where)["ok"], "/");
 }
 
+// The real executable with the real pages: the splash appears, the pages ask for the
+// hand-over, and the main window takes its place.
+TEST(Application, StartsWithTheSplashAndHandsOverToTheMainWindow) {
+  TempProfile profile;
+  // Tools already present, so the start-up check has nothing to fetch.
+  for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"})
+    write_executable(profile.bin_dir() / tool, "#!/bin/sh\necho 2025.01.01\n");
+  ProbeSession s(VIDLARK_APP, {});
+  auto titles = [&] {
+    return split_lines(
+        s.x({"xdotool", "search", "--onlyvisible", "--name", "^Vidlark", "getwindowname", "%@"}));
+  };
+  EXPECT_TRUE(s.wait_x([&] { return titles() == std::vector<std::string>{"Vidlark Loading"}; }));
+  EXPECT_TRUE(
+      s.wait_x([&] { return titles() == std::vector<std::string>{"Vidlark - 视频下载 v1.1.0"}; }));
+}
+
 }  // namespace
 }  // namespace vidlark::testing
