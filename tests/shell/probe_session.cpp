@@ -60,6 +60,8 @@ void ProbeSession::start(std::string program, const std::map<std::string, std::s
     if (!extra_env.contains(entry.substr(0, entry.find('=')))) env.push_back(entry);
   }
   for (const auto& [name, value] : extra_env) env.push_back(name + "=" + value);
+  // GTK keeps dialog settings in memory instead of the user's dconf database.
+  if (!extra_env.contains("GSETTINGS_BACKEND")) env.push_back("GSETTINGS_BACKEND=memory");
   std::vector<char*> envp;
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);

@@ -290,6 +290,38 @@ TEST(Links, AClickOnAnOutsideLinkOpensTheSystemHandler) {
   EXPECT_EQ((*where)["ok"], "/");
 }
 
+TEST(Facilities, TheFolderPickerAnswersTheChosenFolderOrNothing) {
+  TempProfile profile;
+  const auto start = profile.root() / "start here";
+  std::filesystem::create_directories(start);
+  ProbeSession s;
+  wait_both_pages(s);
+  auto dialog = [&] {
+    std::string found;
+    s.wait_x([&] {
+      for (const auto& window : visible_windows(s)) {
+        if (s.x({"xdotool", "getwindowname", window}) != "Vidlark Loading\n" && managed(s, window))
+          found = window;
+      }
+      return !found.empty();
+    });
+    return found;
+  };
+  const std::string pick = "__VIDLARK__.invoke('shell:pick_folder', {defaultPath: " +
+                           write_compact_json(Json(start.string())) + "})";
+  s.run_script("splashscreen", "outcome('cancelled', " + pick + ");");
+  const std::string first = dialog();
+  ASSERT_FALSE(first.empty());
+  close_like_the_user(s, first);
+  EXPECT_EQ(s.outcome("cancelled"), Json({{"name", "cancelled"}, {"ok", nullptr}}));
+
+  s.run_script("splashscreen", "outcome('chosen', " + pick + ");");
+  const std::string second = dialog();
+  ASSERT_FALSE(second.empty());
+  s.x({"xdotool", "windowactivate", "--sync", second, "key", "Return"});
+  EXPECT_EQ(s.outcome("chosen"), Json({{"name", "chosen"}, {"ok", start.string()}}));
+}
+
 // The real executable with the real pages: the splash appears, the pages ask for the
 // hand-over, and the main window takes its place.
 TEST(Application, StartsWithTheSplashAndHandsOverToTheMainWindow) {
