@@ -16,7 +16,7 @@ extern char** environ;
 namespace vidlark::testing {
 
 ProbeSession::ProbeSession(std::map<std::string, std::string> extra_env) {
-  start(PROBE_HOST, extra_env);
+  start({PROBE_HOST}, extra_env);
   std::unique_lock lock(mutex_);
   const bool started = changed_.wait_for(lock, std::chrono::seconds(60), [this] {
     return (app_pid_ != 0 && !display_.empty()) || ended_;
@@ -28,9 +28,10 @@ ProbeSession::ProbeSession(std::map<std::string, std::string> extra_env) {
   }
 }
 
-ProbeSession::ProbeSession(std::string program, std::map<std::string, std::string> extra_env) {
+ProbeSession::ProbeSession(std::vector<std::string> command,
+                           std::map<std::string, std::string> extra_env) {
   takes_scripts_ = false;
-  start(std::move(program), extra_env);
+  start(std::move(command), extra_env);
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, std::chrono::seconds(60), [this] { return !display_.empty() || ended_; });
   if (display_.empty()) {
@@ -40,7 +41,8 @@ ProbeSession::ProbeSession(std::string program, std::map<std::string, std::strin
   }
 }
 
-void ProbeSession::start(std::string program, const std::map<std::string, std::string>& extra_env) {
+void ProbeSession::start(std::vector<std::string> command,
+                         const std::map<std::string, std::string>& extra_env) {
   int in_pipe[2], out_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe");
@@ -66,8 +68,11 @@ void ProbeSession::start(std::string program, const std::map<std::string, std::s
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string script = WITH_DISPLAY;
-  char* argv[] = {script.data(), program.data(), nullptr};
-  const int code = posix_spawn(&child_, script.c_str(), &actions, &attributes, argv, envp.data());
+  std::vector<char*> argv{script.data()};
+  for (auto& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int code =
+      posix_spawn(&child_, script.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(in_pipe[0]);

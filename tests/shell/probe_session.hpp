@@ -22,7 +22,7 @@ class ProbeSession {
  public:
   explicit ProbeSession(std::map<std::string, std::string> extra_env = {});
   // Any program on the display; only the probe host reports its start and takes scripts.
-  ProbeSession(std::string program, std::map<std::string, std::string> extra_env);
+  ProbeSession(std::vector<std::string> command, std::map<std::string, std::string> extra_env);
   ~ProbeSession();
   ProbeSession(const ProbeSession&) = delete;
   ProbeSession& operator=(const ProbeSession&) = delete;
@@ -49,7 +49,7 @@ class ProbeSession {
   const std::string& display() const { return display_; }
 
  private:
-  void start(std::string program, const std::map<std::string, std::string>& extra_env);
+  void start(std::vector<std::string> command, const std::map<std::string, std::string>& extra_env);
   void read_output();
   void stop();
 

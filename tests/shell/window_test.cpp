@@ -329,7 +329,7 @@ TEST(Application, StartsWithTheSplashAndHandsOverToTheMainWindow) {
   // Tools already present, so the start-up check has nothing to fetch.
   for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"})
     write_executable(profile.bin_dir() / tool, "#!/bin/sh\necho 2025.01.01\n");
-  ProbeSession s(VIDLARK_APP, {});
+  ProbeSession s({VIDLARK_APP}, {});
   auto titles = [&] {
     return split_lines(
         s.x({"xdotool", "search", "--onlyvisible", "--name", "^Vidlark", "getwindowname", "%@"}));
