@@ -438,11 +438,14 @@ void Shell::handle_message(const std::string& label, JSCValue* message,
     handle_shell_command(*source, command, args, page_reply);
     return;
   }
-  commands::Reply answer = [this, page_reply](commands::Answer result) {
+  // The reply moves its reference onto the main thread, so the last release of the
+  // WebKit reply object never happens on a task thread.
+  commands::Reply answer = [this, page_reply](commands::Answer result) mutable {
+    auto owned = std::move(page_reply);
     if (MainQueue::on_main_thread()) {
-      page_reply->send(result);
+      owned->send(result);
     } else {
-      queue_.post([page_reply, result = std::move(result)] { page_reply->send(result); });
+      queue_.post([owned = std::move(owned), result = std::move(result)] { owned->send(result); });
     }
   };
   if (!commands::dispatch(context_, command, std::move(args), answer, *options_.commands))
