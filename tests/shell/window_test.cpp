@@ -283,6 +283,8 @@ TEST(Links, AClickOnAnOutsideLinkOpensTheSystemHandler) {
     return mapped.size() == 1 &&
            s.x({"xdotool", "getwindowname", mapped[0]}) != "Vidlark Loading\n";
   }));
+  // Drawn once shown: from then on the page takes clicks.
+  ASSERT_TRUE(s.wait_report([](const Json& r) { return r.is_object() && r.value("frame", "") == "/"; }));
   s.x({"xdotool", "mousemove", "--window", mapped[0], "--sync", "100", "100", "click", "1"});
   ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(record); }));
   EXPECT_EQ(read_text(record), "https://example.invalid/page\n");
@@ -320,6 +322,23 @@ TEST(Facilities, TheFolderPickerAnswersTheChosenFolderOrNothing) {
   ASSERT_FALSE(second.empty());
   s.x({"xdotool", "windowactivate", "--sync", second, "key", "Return"});
   EXPECT_EQ(s.outcome("chosen"), Json({{"name", "chosen"}, {"ok", start.string()}}));
+}
+
+TEST(Facilities, ThePageCanDragTheFramelessSplash) {
+  ProbeSession s;
+  wait_both_pages(s);
+  std::vector<std::string> mapped;
+  ASSERT_TRUE(
+      s.wait_x([&] { return (mapped = visible_windows(s)).size() == 1 && managed(s, mapped[0]); }));
+  const Geometry before = geometry(s, mapped[0]);
+  s.run_script("splashscreen",
+               "document.addEventListener('mousedown', () => outcome('drag', "
+               "__VIDLARK__.invoke('shell:start_drag')));");
+  s.x({"xdotool", "mousemove", "--window", mapped[0], "--sync", "50", "50", "mousedown", "1"});
+  ASSERT_TRUE(s.outcome("drag"));
+  s.x({"xdotool", "mousemove_relative", "--sync", "100", "80"});
+  s.x({"xdotool", "mousemove_relative", "--sync", "20", "20", "mouseup", "1"});
+  EXPECT_TRUE(s.wait_x([&] { return geometry(s, mapped[0]).x != before.x; }));
 }
 
 // The real executable with the real pages: the splash appears, the pages ask for the
