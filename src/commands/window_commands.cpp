@@ -1,5 +1,9 @@
+#include <filesystem>
+#include <system_error>
+
 #include "app/close_splash.hpp"
 #include "commands/dispatcher.hpp"
+#include "platform/platform.hpp"
 
 namespace vidlark::commands {
 namespace {
@@ -9,10 +13,29 @@ Answer close_splash(AppContext& context, const Args&) {
   return Json(nullptr);
 }
 
+// The path as received when the system knows it (folder or file), else the Downloads
+// folder, else the current folder: the button always shows the user a folder.
+std::filesystem::path reveal_target(const std::string& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!ec && status.type() != std::filesystem::file_type::not_found) return path;
+  if (auto downloads = platform::downloads_dir(); !downloads.empty()) return downloads;
+  return ".";
+}
+
+Answer open_in_explorer(AppContext&, const Args& args) {
+  auto path = args.string("path");
+  if (!path) return std::unexpected(path.error());
+  if (auto opened = platform::open_with_default_handler(reveal_target(*path)); !opened)
+    return error_text(opened.error());
+  return Json(nullptr);
+}
+
 }  // namespace
 
 void register_window_commands(CommandTable& table) {
   table.add("close_splash", Runs::Async, close_splash);
+  table.add("open_in_explorer", Runs::Sync, open_in_explorer);
 }
 
 }  // namespace vidlark::commands

@@ -17,6 +17,12 @@ Result<std::filesystem::path> user_data_dir();
 // The user's Downloads folder as text, or "" when it cannot be resolved.
 std::string downloads_dir();
 
+// Opens a file or folder with the desktop's default handler, without waiting for it.
+Status open_with_default_handler(const std::filesystem::path& target);
+
+// Opens a URL (the caller has checked its scheme) with the desktop's default handler.
+Status open_url(const std::string& url);
+
 // A random version-4 UUID from the system's random source, 36 lower-case characters.
 std::string random_uuid_v4();
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/config.hpp"
+#include "commands/dispatcher.hpp"
+#include "shell/assets.hpp"
+#include "util/json.hpp"
+
+namespace vidlark::shell {
+
+// What a running shell offers to instrumented hosts (tests, benchmarks).
+class ShellControl {
+ public:
+  virtual ~ShellControl() = default;
+  // Evaluates a script in the page of a window; callable from any thread.
+  virtual void run_script(std::string label, std::string script) = 0;
+  // Ends the event loop; callable from any thread.
+  virtual void quit() = 0;
+  // The windows that exist, as GTK sees them: label, title, visible, width, height,
+  // decorated, resizable. Main thread only.
+  virtual Json window_states() const = 0;
+};
+
+struct ShellOptions {
+  AssetTable assets;
+  const commands::CommandTable* commands = &commands::command_table();
+  app::Config config;
+  // Lets WebKitWebDriver drive the windows; only hosts built for testing set it.
+  bool automation = false;
+  // Instrumented hosts only: a script injected into every page after the bridge, and
+  // console messages copied to standard output.
+  std::string probe_script;
+  bool console_to_stdout = false;
+  // Called on the main thread once the windows exist.
+  std::function<void(ShellControl&)> on_started;
+};
+
+// Creates the configured windows, runs the event loop until the application ends and
+// returns the process exit status. Start-up failures are written to standard error.
+int run_shell(ShellOptions options);
+
+}  // namespace vidlark::shell

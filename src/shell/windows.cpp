@@ -1,0 +1,34 @@
+#include "shell/windows.hpp"
+
+#include "app/close_splash.hpp"
+#include "app/identity.hpp"
+
+namespace vidlark::shell {
+
+std::span<const WindowSpec> app_windows() {
+  static constexpr WindowSpec kWindows[] = {
+      {.label = app::kMainWindowLabel,
+       .title = app::kMainWindowTitle,
+       .page = "/",
+       .width = 1300,
+       .height = 900,
+       .visible = false,
+       .decorated = true,
+       .resizable = true,
+       .centred = false,
+       .keep_above = false},
+      {.label = app::kSplashWindowLabel,
+       .title = "Vidlark Loading",
+       .page = "/splashscreen.html",
+       .width = 400,
+       .height = 300,
+       .visible = true,
+       .decorated = false,
+       .resizable = false,
+       .centred = true,
+       .keep_above = true},
+  };
+  return kWindows;
+}
+
+}  // namespace vidlark::shell

@@ -1,0 +1,11 @@
+// Helpers the tests call through scripts sent to the probe host.
+window.collected = {};
+window.collect = (event) => {
+  const seen = (window.collected[event] = []);
+  return window.__VIDLARK__.listen(event, ({ payload }) => seen.push(payload.seq));
+};
+window.outcome = (name, promise) =>
+  promise.then(
+    (value) => window.__probe.report({ name, ok: value === undefined ? null : value }),
+    (error) => window.__probe.report({ name, error }),
+  );

@@ -1,0 +1,199 @@
+#include "probe_session.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/process.hpp"
+
+extern char** environ;
+
+namespace vidlark::testing {
+
+ProbeSession::ProbeSession(std::map<std::string, std::string> extra_env) {
+  start({PROBE_HOST}, extra_env);
+  std::unique_lock lock(mutex_);
+  const bool started = changed_.wait_for(lock, std::chrono::seconds(60), [this] {
+    return (app_pid_ != 0 && !display_.empty()) || ended_;
+  });
+  if (!started || app_pid_ == 0 || display_.empty()) {
+    lock.unlock();
+    stop();
+    throw std::runtime_error("the probe host did not start");
+  }
+}
+
+ProbeSession::ProbeSession(std::vector<std::string> command,
+                           std::map<std::string, std::string> extra_env) {
+  takes_scripts_ = false;
+  start(std::move(command), extra_env);
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, std::chrono::seconds(60), [this] { return !display_.empty() || ended_; });
+  if (display_.empty()) {
+    lock.unlock();
+    stop();
+    throw std::runtime_error("the display did not start");
+  }
+}
+
+void ProbeSession::start(std::vector<std::string> command,
+                         const std::map<std::string, std::string>& extra_env) {
+  int in_pipe[2], out_pipe[2];
+  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // Its own process group, so the display, the window manager and WebKit end together.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (!extra_env.contains(entry.substr(0, entry.find('=')))) env.push_back(entry);
+  }
+  for (const auto& [name, value] : extra_env) env.push_back(name + "=" + value);
+  // GTK keeps dialog settings in memory instead of the user's dconf database.
+  if (!extra_env.contains("GSETTINGS_BACKEND")) env.push_back("GSETTINGS_BACKEND=memory");
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string script = WITH_DISPLAY;
+  std::vector<char*> argv{script.data()};
+  for (auto& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int code =
+      posix_spawn(&child_, script.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  if (code != 0) throw std::runtime_error("cannot start the probe host");
+  to_child_ = in_pipe[1];
+  from_child_ = out_pipe[0];
+  reader_ = std::thread([this] { read_output(); });
+}
+
+ProbeSession::~ProbeSession() {
+  stop();
+}
+
+void ProbeSession::stop() {
+  if (!reader_.joinable()) return;
+  if (to_child_ >= 0) close(to_child_);  // the probe host quits at the end of its input
+  if (!takes_scripts_) kill(-child_, SIGTERM);
+  if (!wait_exit(std::chrono::seconds(20))) {
+    kill(-child_, SIGKILL);
+    wait_exit(std::chrono::seconds(20));
+  }
+  kill(-child_, SIGTERM);  // anything left in the group (WebKit helpers)
+  reader_.join();
+  close(from_child_);
+}
+
+void ProbeSession::read_output() {
+  std::string pending;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(from_child_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    pending.append(buffer, static_cast<size_t>(got));
+    size_t newline;
+    while ((newline = pending.find('\n')) != std::string::npos) {
+      std::string line = pending.substr(0, newline);
+      pending.erase(0, newline + 1);
+      Json value;
+      try {
+        value = Json::parse(line);
+      } catch (const Json::exception&) {
+        continue;  // console messages of the pages
+      }
+      std::lock_guard lock(mutex_);
+      if (value.is_object() && value.contains("display")) display_ = value["display"];
+      if (value.is_object() && value.contains("started")) app_pid_ = value["started"]["pid"];
+      lines_.push_back(std::move(value));
+      changed_.notify_all();
+    }
+  }
+  std::lock_guard lock(mutex_);
+  ended_ = true;
+  changed_.notify_all();
+}
+
+void ProbeSession::run_script(const std::string& window, const std::string& script) {
+  const std::string line = write_compact_json(Json{{"window", window}, {"script", script}}) + "\n";
+  size_t written = 0;
+  while (written < line.size()) {
+    const ssize_t n = write(to_child_, line.data() + written, line.size() - written);
+    if (n <= 0) throw std::runtime_error("the probe host stopped reading");
+    written += static_cast<size_t>(n);
+  }
+}
+
+std::optional<Json> ProbeSession::wait_report(const std::function<bool(const Json&)>& matches,
+                                              std::chrono::seconds timeout) {
+  std::unique_lock lock(mutex_);
+  std::optional<Json> found;
+  changed_.wait_for(lock, timeout, [&] {
+    for (const auto& line : lines_) {
+      if (line.is_object() && line.contains("report") && matches(line["report"])) {
+        found = line["report"];
+        return true;
+      }
+    }
+    return ended_;
+  });
+  return found;
+}
+
+std::optional<Json> ProbeSession::outcome(const std::string& name) {
+  return wait_report([&](const Json& r) { return r.is_object() && r.value("name", "") == name; });
+}
+
+std::optional<Json> ProbeSession::call(const std::string& window, const std::string& name,
+                                       const std::string& promise) {
+  run_script(window, "outcome(" + write_compact_json(Json(name)) + ", " + promise + ");");
+  return outcome(name);
+}
+
+std::string ProbeSession::x(std::vector<std::string> args) {
+  platform::CommandLine command{"env", {"DISPLAY=" + display_}};
+  command.args.insert(command.args.end(), args.begin(), args.end());
+  auto output = platform::run_captured(command, std::chrono::seconds(20));
+  return output ? output->out + output->err : output.error().message();
+}
+
+bool ProbeSession::wait_x(const std::function<bool()>& done, std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+std::optional<int> ProbeSession::wait_exit(std::chrono::seconds timeout) {
+  if (exit_code_) return exit_code_;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    const pid_t done = waitpid(child_, &status, WNOHANG);
+    if (done == child_) {
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return exit_code_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::nullopt;
+}
+
+}  // namespace vidlark::testing

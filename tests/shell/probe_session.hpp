@@ -1,0 +1,70 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "util/json.hpp"
+
+namespace vidlark::testing {
+
+// The probe host on a private virtual display with a window manager, driven through its
+// standard input (scripts for a page) and read through its standard output (JSON lines).
+class ProbeSession {
+ public:
+  explicit ProbeSession(std::map<std::string, std::string> extra_env = {});
+  // Any program on the display; only the probe host reports its start and takes scripts.
+  ProbeSession(std::vector<std::string> command, std::map<std::string, std::string> extra_env);
+  ~ProbeSession();
+  ProbeSession(const ProbeSession&) = delete;
+  ProbeSession& operator=(const ProbeSession&) = delete;
+
+  void run_script(const std::string& window, const std::string& script);
+  // The first report (a "report" line's value) that `matches`, waiting up to `timeout`.
+  std::optional<Json> wait_report(const std::function<bool(const Json&)>& matches,
+                                  std::chrono::seconds timeout = std::chrono::seconds(60));
+  // The report {"name": name, ...} written by the test pages' outcome() helper.
+  std::optional<Json> outcome(const std::string& name);
+  // Runs `script` in `window` as outcome(name, <script>) and waits for its report.
+  std::optional<Json> call(const std::string& window, const std::string& name,
+                           const std::string& promise);
+
+  // Runs an X client (xdotool, xwininfo, xprop) against the session's display.
+  std::string x(std::vector<std::string> args);
+  // Polls an X query until `done` holds; the display state has no change notification here.
+  bool wait_x(const std::function<bool()>& done,
+              std::chrono::seconds timeout = std::chrono::seconds(30));
+  // Waits for the host process to end; its exit code, or none on timeout.
+  std::optional<int> wait_exit(std::chrono::seconds timeout);
+
+  long pid() const { return app_pid_; }
+  const std::string& display() const { return display_; }
+
+ private:
+  void start(std::vector<std::string> command, const std::map<std::string, std::string>& extra_env);
+  void read_output();
+  void stop();
+
+  bool takes_scripts_ = true;
+  pid_t child_ = -1;
+  int to_child_ = -1;
+  int from_child_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Json> lines_;
+  bool ended_ = false;
+  std::string display_;
+  long app_pid_ = 0;
+  std::optional<int> exit_code_;
+};
+
+}  // namespace vidlark::testing

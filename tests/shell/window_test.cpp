@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "probe_session.hpp"
+#include "support/temp_profile.hpp"
+
+namespace vidlark::testing {
+namespace {
+
+bool is_mounted(const Json& report, const std::string& page) {
+  return report.is_object() && report.value("mounted", "") == page;
+}
+
+void wait_both_pages(ProbeSession& session) {
+  ASSERT_TRUE(session.wait_report([](const Json& r) { return is_mounted(r, "/"); }));
+  ASSERT_TRUE(
+      session.wait_report([](const Json& r) { return is_mounted(r, "/splashscreen.html"); }));
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The application's mapped windows, as the X server sees them.
+std::vector<std::string> visible_windows(ProbeSession& s) {
+  return split_lines(s.x({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(s.pid())}));
+}
+
+struct Geometry {
+  int x = -1, y = -1, width = -1, height = -1;
+};
+
+Geometry geometry(ProbeSession& s, const std::string& window) {
+  Geometry g;
+  for (const auto& line : split_lines(s.x({"xwininfo", "-id", window}))) {
+    auto number = [&](const char* key, int& out) {
+      if (auto at = line.find(key); at != std::string::npos)
+        out = std::stoi(line.substr(at + std::strlen(key)));
+    };
+    number("Absolute upper-left X:", g.x);
+    number("Absolute upper-left Y:", g.y);
+    number("Width:", g.width);
+    number("Height:", g.height);
+  }
+  return g;
+}
+
+// The window manager lists the window once it manages it; only then does it act on
+// requests about it.
+bool managed(ProbeSession& s, const std::string& window) {
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(window));
+  const std::string list = s.x({"xprop", "-root", "_NET_CLIENT_LIST"});
+  return list.find(std::string(hex) + ",") != std::string::npos ||
+         list.find(std::string(hex) + "\n") != std::string::npos;
+}
+
+void close_like_the_user(ProbeSession& s, const std::string& window) {
+  ASSERT_TRUE(s.wait_x([&] { return managed(s, window); }));
+  s.x({CLOSE_WINDOW, window});
+}
+
+Json window_named(const Json& states, const std::string& label) {
+  for (const auto& state : states)
+    if (state["label"] == label) return state;
+  return nullptr;
+}
+
+TEST(Windows, AtStartOnlyTheCentredFramelessSplashIsMapped) {
+  ProbeSession s;
+  wait_both_pages(s);
+  auto states = s.call("main", "windows", "__VIDLARK__.invoke('probe_windows')");
+  ASSERT_TRUE(states);
+  const Json& windows = (*states)["ok"];
+  ASSERT_EQ(windows.size(), 2u) << windows.dump();
+  EXPECT_EQ(window_named(windows, "main"), Json({{"label", "main"},
+                                                 {"title", "Vidlark - 视频下载 v1.1.0"},
+                                                 {"visible", false},
+                                                 {"width", 1300},
+                                                 {"height", 900},
+                                                 {"decorated", true},
+                                                 {"resizable", true}}));
+  EXPECT_EQ(window_named(windows, "splashscreen"), Json({{"label", "splashscreen"},
+                                                         {"title", "Vidlark Loading"},
+                                                         {"visible", true},
+                                                         {"width", 400},
+                                                         {"height", 300},
+                                                         {"decorated", false},
+                                                         {"resizable", false}}));
+
+  std::vector<std::string> mapped;
+  ASSERT_TRUE(s.wait_x([&] { return (mapped = visible_windows(s)).size() == 1; })) << mapped.size();
+  EXPECT_EQ(s.x({"xdotool", "getwindowname", mapped[0]}), "Vidlark Loading\n");
+  ASSERT_TRUE(s.wait_x([&] { return managed(s, mapped[0]); }));
+  const Geometry g = geometry(s, mapped[0]);
+  EXPECT_EQ(g.width, 400);
+  EXPECT_EQ(g.height, 300);
+  EXPECT_EQ(g.x, (1920 - 400) / 2);
+  EXPECT_EQ(g.y, (1080 - 300) / 2);
+  EXPECT_NE(s.x({"xprop", "-id", mapped[0], "_NET_WM_STATE"}).find("_NET_WM_STATE_ABOVE"),
+            std::string::npos);
+  // Motif hints: flags 0x2 (decorations given), decorations 0.
+  EXPECT_NE(s.x({"xprop", "-id", mapped[0], "_MOTIF_WM_HINTS"}).find("= 0x2, 0x0, 0x0"),
+            std::string::npos);
+}
+
+TEST(Windows, CloseSplashHandsOverToTheMainWindowAndRepeatsHarmlessly) {
+  ProbeSession s;
+  wait_both_pages(s);
+  // The splash page is gone before its answer could arrive; the main page asks again below.
+  s.run_script("splashscreen", "__VIDLARK__.invoke('close_splash');");
+
+  std::vector<std::string> mapped;
+  ASSERT_TRUE(s.wait_x([&] {
+    mapped = visible_windows(s);
+    return mapped.size() == 1 &&
+           s.x({"xdotool", "getwindowname", mapped[0]}) == "Vidlark - 视频下载 v1.1.0\n";
+  }));
+  const Geometry g = geometry(s, mapped[0]);
+  EXPECT_EQ(g.width, 1300);
+  EXPECT_EQ(g.height, 900);
+
+  auto again = s.call("main", "again", "__VIDLARK__.invoke('close_splash')");
+  ASSERT_TRUE(again);
+  EXPECT_EQ((*again)["ok"], nullptr);
+  auto states = s.call("main", "after", "__VIDLARK__.invoke('probe_windows')");
+  ASSERT_EQ((*states)["ok"].size(), 1u);
+  EXPECT_EQ((*states)["ok"][0]["label"], "main");
+  EXPECT_EQ((*states)["ok"][0]["visible"], true);
+}
+
+TEST(Windows, ClosingTheMainWindowEndsTheProcess) {
+  ProbeSession s;
+  wait_both_pages(s);
+  s.run_script("splashscreen", "__VIDLARK__.invoke('close_splash');");
+  std::vector<std::string> mapped;
+  ASSERT_TRUE(s.wait_x([&] {
+    mapped = visible_windows(s);
+    return mapped.size() == 1 &&
+           s.x({"xdotool", "getwindowname", mapped[0]}) != "Vidlark Loading\n";
+  }));
+  close_like_the_user(s, mapped[0]);
+  EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
+}
+
+TEST(Windows, ClosingTheSplashBeforeTheHandOverEndsTheApplication) {
+  ProbeSession s;
+  wait_both_pages(s);
+  std::vector<std::string> mapped;
+  ASSERT_TRUE(s.wait_x([&] { return (mapped = visible_windows(s)).size() == 1; }));
+  close_like_the_user(s, mapped[0]);
+  EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
+}
+
+TEST(Assets, UnknownPathsServeTheMainDocument) {
+  ProbeSession s;
+  wait_both_pages(s);
+  auto same = s.call("main", "fallback",
+                     "Promise.all(['/settings', '/index.html', '/history/x'].map((p) => "
+                     "fetch(p).then((r) => r.text())))"
+                     ".then(([a, b, c]) => a === b && b === c && b.includes('main test page'))");
+  EXPECT_EQ((*same)["ok"], true);
+  auto type =
+      s.call("main", "type", "fetch('/test.js').then((r) => r.headers.get('Content-Type'))");
+  EXPECT_EQ((*type)["ok"], "text/javascript");
+
+  s.run_script("main", "location.href = '/settings';");
+  EXPECT_TRUE(s.wait_report([](const Json& r) { return is_mounted(r, "/settings"); }));
+  auto title = s.call("main", "title", "Promise.resolve(document.title)");
+  EXPECT_EQ((*title)["ok"], "main test page");
+}
+
+TEST(Bridge, CommandsRoundTripWithTheirAnswersAndErrors) {
+  ProbeSession s;
+  wait_both_pages(s);
+  struct Case {
+    const char* name;
+    const char* promise;
+    Json expected;
+  };
+  const Case cases[] = {
+      {"unknown",
+       "__VIDLARK__.invoke('x')",
+       {{"name", "unknown"}, {"error", "Command x not found"}}},
+      {"case",
+       "__VIDLARK__.invoke('Close_Splash')",
+       {{"name", "case"}, {"error", "Command Close_Splash not found"}}},
+      {"sync",
+       "__VIDLARK__.invoke('probe_echo_sync', {text: '同步'})",
+       {{"name", "sync"}, {"ok", "同步"}}},
+      {"async",
+       "__VIDLARK__.invoke('probe_echo_async', {text: 'later', extra: 1})",
+       {{"name", "async"}, {"ok", "later"}}},
+      {"args",
+       "__VIDLARK__.invoke('probe_echo_sync')",
+       {{"name", "args"},
+        {"error",
+         "invalid args `text` for command `probe_echo_sync`: command probe_echo_sync missing "
+         "required key text"}}},
+      {"real",
+       "__VIDLARK__.invoke('get_settings').then((s) => typeof s.download_path)",
+       {{"name", "real"}, {"ok", "string"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(s.call("main", c.name, c.promise), c.expected) << c.name;
+}
+
+TEST(Bridge, ABurstOfEventsReachesEveryPageCompleteAndInOrder) {
+  ProbeSession s;
+  wait_both_pages(s);
+  constexpr int kCount = 10000;
+  s.run_script("splashscreen", "collect('burst');");
+  auto emitted = s.call("main", "emit",
+                        "(() => { window.stop = collect('burst'); collect('other');"
+                        " return __VIDLARK__.invoke('probe_emit', {event: 'burst', count: " +
+                            std::to_string(kCount) + "}); })()");
+  EXPECT_EQ((*emitted)["ok"], kCount);
+  const std::string check =
+      "new Promise((resolve) => { const seen = collected.burst; const done = () => seen.length "
+      ">= " +
+      std::to_string(kCount) +
+      "; const poll = () => done() ? resolve({n: seen.length, ordered: seen.every((v, i) => v === "
+      "i),"
+      " other: collected.other ? collected.other.length : -1}) : setTimeout(poll, 10); poll(); })";
+  for (const char* window : {"main", "splashscreen"}) {
+    auto got = s.call(window, std::string("got-") + window, check);
+    ASSERT_TRUE(got) << window;
+    EXPECT_EQ((*got)["ok"]["n"], kCount) << window;
+    EXPECT_EQ((*got)["ok"]["ordered"], true) << window;
+  }
+  // A removed subscription gets nothing more.
+  auto after =
+      s.call("main", "stopped",
+             "(() => { stop(); return __VIDLARK__.invoke('probe_emit', {event: 'burst', count: 3})"
+             ".then(() => __VIDLARK__.invoke('probe_emit', {event: 'other', count: 1}))"
+             ".then(() => new Promise((resolve) => { const poll = () => collected.other.length ?"
+             " resolve(collected.burst.length) : setTimeout(poll, 10); poll(); })); })()");
+  EXPECT_EQ((*after)["ok"], kCount);
+}
+
+TEST(Bridge, PagesOfAnotherOriginCannotInvokeOrLeave) {
+  ProbeSession s;
+  wait_both_pages(s);
+  s.run_script("main", "location.href = '/foreign.html';");
+  auto found = s.outcome("foreign");
+  ASSERT_TRUE(found);
+  EXPECT_EQ((*found)["ok"], Json({{"origin", "null"},
+                                  {"bridge", "undefined"},
+                                  {"handler", "undefined"},
+                                  {"parentDocument", "refused"}}));
+  // Navigating the window off the application's origin is refused; the page stays.
+  s.run_script("main", "window.marker = 1; location.href = 'data:text/html,<p>elsewhere</p>';");
+  auto stayed = s.call("main", "stayed",
+                       "__VIDLARK__.invoke('probe_echo_async', {text: ''}).then(() => "
+                       "[window.marker, location.pathname])");
+  EXPECT_EQ((*stayed)["ok"], Json({1, "/foreign.html"}));
+  EXPECT_FALSE(s.wait_report([](const Json& r) { return r.is_object() && r.contains("forged"); },
+                             std::chrono::seconds(0)));
+}
+
+TEST(Links, AClickOnAnOutsideLinkOpensTheSystemHandler) {
+  TempProfile profile;
+  const auto bin = profile.root() / "bin";
+  const auto record = profile.root() / "opened";
+  write_executable(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record.string() +
+                                         ".tmp\"\nmv \"" + record.string() + ".tmp\" \"" +
+                                         record.string() + "\"\n");
+  const char* path = std::getenv("PATH");
+  ProbeSession s({{"PATH", bin.string() + ":" + (path ? path : "")}});
+  wait_both_pages(s);
+  s.run_script("splashscreen", "__VIDLARK__.invoke('close_splash');");
+  std::vector<std::string> mapped;
+  ASSERT_TRUE(s.wait_x([&] {
+    mapped = visible_windows(s);
+    return mapped.size() == 1 &&
+           s.x({"xdotool", "getwindowname", mapped[0]}) != "Vidlark Loading\n";
+  }));
+  // Drawn once shown: from then on the page takes clicks.
+  ASSERT_TRUE(s.wait_report([](const Json& r) { return r.is_object() && r.value("frame", "") == "/"; }));
+  s.x({"xdotool", "mousemove", "--window", mapped[0], "--sync", "100", "100", "click", "1"});
+  ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(record); }));
+  EXPECT_EQ(read_text(record), "https://example.invalid/page\n");
+  auto where = s.call("main", "where", "Promise.resolve(location.pathname)");
+  EXPECT_EQ((*where)["ok"], "/");
+}
+
+TEST(Facilities, TheFolderPickerAnswersTheChosenFolderOrNothing) {
+  TempProfile profile;
+  const auto start = profile.root() / "start here";
+  std::filesystem::create_directories(start);
+  ProbeSession s;
+  wait_both_pages(s);
+  auto dialog = [&] {
+    std::string found;
+    s.wait_x([&] {
+      for (const auto& window : visible_windows(s)) {
+        if (s.x({"xdotool", "getwindowname", window}) != "Vidlark Loading\n" && managed(s, window))
+          found = window;
+      }
+      return !found.empty();
+    });
+    return found;
+  };
+  const std::string pick = "__VIDLARK__.invoke('shell:pick_folder', {defaultPath: " +
+                           write_compact_json(Json(start.string())) + "})";
+  s.run_script("splashscreen", "outcome('cancelled', " + pick + ");");
+  const std::string first = dialog();
+  ASSERT_FALSE(first.empty());
+  close_like_the_user(s, first);
+  EXPECT_EQ(s.outcome("cancelled"), Json({{"name", "cancelled"}, {"ok", nullptr}}));
+
+  s.run_script("splashscreen", "outcome('chosen', " + pick + ");");
+  const std::string second = dialog();
+  ASSERT_FALSE(second.empty());
+  s.x({"xdotool", "windowactivate", "--sync", second, "key", "Return"});
+  EXPECT_EQ(s.outcome("chosen"), Json({{"name", "chosen"}, {"ok", start.string()}}));
+}
+
+TEST(Facilities, ThePageCanDragTheFramelessSplash) {
+  ProbeSession s;
+  wait_both_pages(s);
+  std::vector<std::string> mapped;
+  ASSERT_TRUE(
+      s.wait_x([&] { return (mapped = visible_windows(s)).size() == 1 && managed(s, mapped[0]); }));
+  const Geometry before = geometry(s, mapped[0]);
+  s.run_script("splashscreen",
+               "document.addEventListener('mousedown', () => outcome('drag', "
+               "__VIDLARK__.invoke('shell:start_drag')));");
+  s.x({"xdotool", "mousemove", "--window", mapped[0], "--sync", "50", "50", "mousedown", "1"});
+  ASSERT_TRUE(s.outcome("drag"));
+  s.x({"xdotool", "mousemove_relative", "--sync", "100", "80"});
+  s.x({"xdotool", "mousemove_relative", "--sync", "20", "20", "mouseup", "1"});
+  EXPECT_TRUE(s.wait_x([&] { return geometry(s, mapped[0]).x != before.x; }));
+}
+
+// The real executable with the real pages: the splash appears, the pages ask for the
+// hand-over, and the main window takes its place.
+TEST(Application, StartsWithTheSplashAndHandsOverToTheMainWindow) {
+  TempProfile profile;
+  // Tools already present, so the start-up check has nothing to fetch.
+  for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"})
+    write_executable(profile.bin_dir() / tool, "#!/bin/sh\necho 2025.01.01\n");
+  ProbeSession s({VIDLARK_APP}, {});
+  auto titles = [&] {
+    return split_lines(
+        s.x({"xdotool", "search", "--onlyvisible", "--name", "^Vidlark", "getwindowname", "%@"}));
+  };
+  EXPECT_TRUE(s.wait_x([&] { return titles() == std::vector<std::string>{"Vidlark Loading"}; }));
+  EXPECT_TRUE(
+      s.wait_x([&] { return titles() == std::vector<std::string>{"Vidlark - 视频下载 v1.1.0"}; }));
+}
+
+}  // namespace
+}  // namespace vidlark::testing
