@@ -12,20 +12,14 @@ document.addEventListener('mousedown', (event) => {
   if (event.button === 0) startDragging().catch(() => {});
 });
 
-// Until the tool installer exists this build has no `init_ytdlp`; the placeholder then
-// hands over all the same so the main window can be reached.
-const missingCommand = (error) => error === 'Command init_ytdlp not found';
-
 async function start() {
   status.textContent = '正在检查运行环境...';
   try {
     await invoke('init_ytdlp');
   } catch (error) {
-    if (!missingCommand(error)) {
-      status.textContent = `启动错误: ${error || '未知错误'}`;
-      status.classList.add('failed');
-      return;
-    }
+    status.textContent = `启动错误: ${error || '未知错误'}`;
+    status.classList.add('failed');
+    return;
   }
   status.textContent = '准备就绪';
   setTimeout(() => invoke('close_splash'), HAND_OVER_DELAY_MS);
