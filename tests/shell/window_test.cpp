@@ -35,6 +35,19 @@ std::vector<std::string> visible_windows(ProbeSession& s) {
   return split_lines(s.x({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(s.pid())}));
 }
 
+// Asks for the hand-over from the splash page and waits until the main window is the one
+// mapped window; answers its X id, or "" when that did not happen.
+std::string hand_over(ProbeSession& s) {
+  s.run_script("splashscreen", "__VIDLARK__.invoke('close_splash');");
+  std::vector<std::string> mapped;
+  const bool shown = s.wait_x([&] {
+    mapped = visible_windows(s);
+    return mapped.size() == 1 &&
+           s.x({"xdotool", "getwindowname", mapped[0]}) == "Vidlark - 视频下载 v1.1.0\n";
+  });
+  return shown ? mapped[0] : "";
+}
+
 struct Geometry {
   int x = -1, y = -1, width = -1, height = -1;
 };
@@ -117,15 +130,9 @@ TEST(Windows, CloseSplashHandsOverToTheMainWindowAndRepeatsHarmlessly) {
   ProbeSession s;
   wait_both_pages(s);
   // The splash page is gone before its answer could arrive; the main page asks again below.
-  s.run_script("splashscreen", "__VIDLARK__.invoke('close_splash');");
-
-  std::vector<std::string> mapped;
-  ASSERT_TRUE(s.wait_x([&] {
-    mapped = visible_windows(s);
-    return mapped.size() == 1 &&
-           s.x({"xdotool", "getwindowname", mapped[0]}) == "Vidlark - 视频下载 v1.1.0\n";
-  }));
-  const Geometry g = geometry(s, mapped[0]);
+  const std::string main_window = hand_over(s);
+  ASSERT_NE(main_window, "");
+  const Geometry g = geometry(s, main_window);
   EXPECT_EQ(g.width, 1300);
   EXPECT_EQ(g.height, 900);
 
@@ -141,14 +148,9 @@ TEST(Windows, CloseSplashHandsOverToTheMainWindowAndRepeatsHarmlessly) {
 TEST(Windows, ClosingTheMainWindowEndsTheProcess) {
   ProbeSession s;
   wait_both_pages(s);
-  s.run_script("splashscreen", "__VIDLARK__.invoke('close_splash');");
-  std::vector<std::string> mapped;
-  ASSERT_TRUE(s.wait_x([&] {
-    mapped = visible_windows(s);
-    return mapped.size() == 1 &&
-           s.x({"xdotool", "getwindowname", mapped[0]}) != "Vidlark Loading\n";
-  }));
-  close_like_the_user(s, mapped[0]);
+  const std::string main_window = hand_over(s);
+  ASSERT_NE(main_window, "");
+  close_like_the_user(s, main_window);
   EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
 }
 
@@ -276,16 +278,12 @@ TEST(Links, AClickOnAnOutsideLinkOpensTheSystemHandler) {
   const char* path = std::getenv("PATH");
   ProbeSession s({{"PATH", bin.string() + ":" + (path ? path : "")}});
   wait_both_pages(s);
-  s.run_script("splashscreen", "__VIDLARK__.invoke('close_splash');");
-  std::vector<std::string> mapped;
-  ASSERT_TRUE(s.wait_x([&] {
-    mapped = visible_windows(s);
-    return mapped.size() == 1 &&
-           s.x({"xdotool", "getwindowname", mapped[0]}) != "Vidlark Loading\n";
-  }));
+  const std::string main_window = hand_over(s);
+  ASSERT_NE(main_window, "");
   // Drawn once shown: from then on the page takes clicks.
-  ASSERT_TRUE(s.wait_report([](const Json& r) { return r.is_object() && r.value("frame", "") == "/"; }));
-  s.x({"xdotool", "mousemove", "--window", mapped[0], "--sync", "100", "100", "click", "1"});
+  ASSERT_TRUE(
+      s.wait_report([](const Json& r) { return r.is_object() && r.value("frame", "") == "/"; }));
+  s.x({"xdotool", "mousemove", "--window", main_window, "--sync", "100", "100", "click", "1"});
   ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(record); }));
   EXPECT_EQ(read_text(record), "https://example.invalid/page\n");
   auto where = s.call("main", "where", "Promise.resolve(location.pathname)");
