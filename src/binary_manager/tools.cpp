@@ -97,22 +97,29 @@ std::string ffmpeg_version_text(const platform::CapturedOutput& probe) {
   return trimmed.empty() ? std::string(kNotInstalled) : std::string(trimmed);
 }
 
-Result<std::string> get_ytdlp_version(const ToolProfile& profile) {
-  auto path = tool_path(Tool::Ytdlp, profile);
+namespace {
+
+// Absent tools answer without starting anything; a present one is run with its probe
+// argument and its output read by `interpret`.
+Result<std::string> probe_version(Tool tool, const ToolProfile& profile, std::string_view argument,
+                                  std::string_view display_name,
+                                  std::string (*interpret)(const platform::CapturedOutput&)) {
+  auto path = tool_path(tool, profile);
   if (!path) return std::unexpected(path.error());
   if (!is_present(*path)) return std::string(kNotInstalled);
-  auto probe = run_probe(*path, "--version", "yt-dlp");
+  auto probe = run_probe(*path, argument, display_name);
   if (!probe) return std::unexpected(probe.error());
-  return ytdlp_version_text(*probe);
+  return interpret(*probe);
+}
+
+}  // namespace
+
+Result<std::string> get_ytdlp_version(const ToolProfile& profile) {
+  return probe_version(Tool::Ytdlp, profile, "--version", "yt-dlp", ytdlp_version_text);
 }
 
 Result<std::string> get_ffmpeg_version(const ToolProfile& profile) {
-  auto path = tool_path(Tool::Ffmpeg, profile);
-  if (!path) return std::unexpected(path.error());
-  if (!is_present(*path)) return std::string(kNotInstalled);
-  auto probe = run_probe(*path, "-version", "FFmpeg");
-  if (!probe) return std::unexpected(probe.error());
-  return ffmpeg_version_text(*probe);
+  return probe_version(Tool::Ffmpeg, profile, "-version", "FFmpeg", ffmpeg_version_text);
 }
 
 Result<std::string> get_quickjs_version(const ToolProfile& profile) {
