@@ -3,9 +3,7 @@
 // private one); prints medians of several rounds and the ratio to the baseline.
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +25,8 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "app/identity.hpp"
+#include "support/group_child.hpp"
 
 namespace {
 
@@ -38,34 +37,13 @@ constexpr int kRounds = 5;
 
 class Subject {
  public:
-  explicit Subject(const std::string& program, const std::vector<std::string>& env_overrides) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC)) std::abort();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.insert(env.end(), env_overrides.begin(), env_overrides.end());
-    std::vector<char*> envp;
-    for (auto& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string path = program;
-    char* argv[] = {path.data(), nullptr};
+  Subject(const std::string& program, const std::map<std::string, std::string>& env) {
     started_ = Clock::now();
-    if (posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv, envp.data()) != 0)
-      std::abort();
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(in[0]);
-    close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
+    const auto child = vidlark::testing::spawn_group_child({program}, env);
+    if (child.pid < 0) std::abort();
+    pid_ = child.pid;
+    to_ = child.to_child;
+    from_ = child.from_child;
     reader_ = std::thread([this] { read(); });
   }
 
@@ -207,8 +185,9 @@ void baseline_round(const std::string& bare, Figures& f) {
 }
 
 void app_round(const std::string& app, const std::string& home, Figures& f) {
-  Subject s(app, {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
-                  "XDG_CONFIG_HOME=" + home + "/config"});
+  Subject s(
+      app,
+      {{"HOME", home}, {"XDG_DATA_HOME", home + "/data"}, {"XDG_CONFIG_HOME", home + "/config"}});
   f.first_frame.push_back(s.wait_ms(has("frame", "/splashscreen.html")));
   f.mounted.push_back(s.wait_ms(has("mounted", "/")));
   f.pss_both.push_back(pss_tree_mib(s.pid()));
@@ -228,6 +207,17 @@ void app_round(const std::string& app, const std::string& home, Figures& f) {
 
 }  // namespace
 
+// The start-up check finds all three tools present and fetches nothing, as on a machine
+// where they were installed before.
+void install_stand_in_tools(const std::string& data_home) {
+  const auto bin = std::filesystem::path(data_home) / vidlark::app::kAppIdentifier / "bin";
+  std::filesystem::create_directories(bin);
+  for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"}) {
+    std::ofstream(bin / tool) << "#!/bin/sh\necho 2025.01.01\n";
+    std::filesystem::permissions(bin / tool, std::filesystem::perms::owner_all);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fputs("usage: bench_shell PROBE_APP BARE_WEBKIT (on a display)\n", stderr);
@@ -235,6 +225,7 @@ int main(int argc, char** argv) {
   }
   char home_template[] = "/tmp/vidlark-bench-XXXXXX";
   const std::string home = mkdtemp(home_template);
+  install_stand_in_tools(home + "/data");
   Figures app, base;
   for (int round = 0; round < kRounds; ++round) {
     baseline_round(argv[2], base);

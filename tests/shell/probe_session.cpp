@@ -1,8 +1,6 @@
 #include "probe_session.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,8 +8,7 @@
 #include <stdexcept>
 
 #include "platform/process.hpp"
-
-extern char** environ;
+#include "support/group_child.hpp"
 
 namespace vidlark::testing {
 
@@ -43,43 +40,18 @@ ProbeSession::ProbeSession(std::vector<std::string> command,
 
 void ProbeSession::start(std::vector<std::string> command,
                          const std::map<std::string, std::string>& extra_env) {
-  int in_pipe[2], out_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0)
-    throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // Its own process group, so the display, the window manager and WebKit end together.
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    if (!extra_env.contains(entry.substr(0, entry.find('=')))) env.push_back(entry);
-  }
-  for (const auto& [name, value] : extra_env) env.push_back(name + "=" + value);
+  std::map<std::string, std::string> env = extra_env;
   // GTK keeps dialog settings in memory instead of the user's dconf database.
-  if (!extra_env.contains("GSETTINGS_BACKEND")) env.push_back("GSETTINGS_BACKEND=memory");
-  std::vector<char*> envp;
-  for (auto& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string script = WITH_DISPLAY;
-  std::vector<char*> argv{script.data()};
-  for (auto& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const int code =
-      posix_spawn(&child_, script.c_str(), &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  close(in_pipe[0]);
-  close(out_pipe[1]);
-  if (code != 0) throw std::runtime_error("cannot start the probe host");
-  to_child_ = in_pipe[1];
-  from_child_ = out_pipe[0];
+  env.try_emplace("GSETTINGS_BACKEND", "memory");
+  std::vector<std::string> argv{WITH_DISPLAY};
+  argv.insert(argv.end(), command.begin(), command.end());
+  // The display, the window manager and WebKit share the child's process group and end
+  // together.
+  const GroupChild child = spawn_group_child(argv, env);
+  if (child.pid < 0) throw std::runtime_error("cannot start the probe host");
+  child_ = child.pid;
+  to_child_ = child.to_child;
+  from_child_ = child.from_child;
   reader_ = std::thread([this] { read_output(); });
 }
 
