@@ -4,6 +4,7 @@
 #include "app/close_splash.hpp"
 #include "commands/dispatcher.hpp"
 #include "platform/platform.hpp"
+#include "util/paths.hpp"
 
 namespace vidlark::commands {
 namespace {
@@ -17,9 +18,11 @@ Answer close_splash(AppContext& context, const Args&) {
 // folder, else the current folder: the button always shows the user a folder.
 std::filesystem::path reveal_target(const std::string& path) {
   std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (!ec && status.type() != std::filesystem::file_type::not_found) return path;
-  if (auto downloads = platform::downloads_dir(); !downloads.empty()) return downloads;
+  auto target = path_from_utf8(path);
+  const auto status = std::filesystem::status(target, ec);
+  if (!ec && status.type() != std::filesystem::file_type::not_found) return target;
+  if (auto downloads = platform::downloads_dir(); !downloads.empty())
+    return path_from_utf8(downloads);
   return ".";
 }
 

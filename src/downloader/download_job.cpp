@@ -7,6 +7,7 @@
 #include "binary_manager/tools.hpp"
 #include "downloader/events.hpp"
 #include "util/utf8.hpp"
+#include "util/paths.hpp"
 
 namespace vidlark::downloader {
 namespace {
@@ -67,9 +68,9 @@ std::string format_selector(std::string_view quality) {
 std::vector<std::string> download_arguments(const ToolPaths& tools, const std::string& url,
                                             const DownloadOptions& options) {
   std::vector<std::string> args = {"--js-runtimes",
-                                   "quickjs:" + tools.quickjs.string(),
+                                   "quickjs:" + path_to_utf8(tools.quickjs),
                                    "--ffmpeg-location",
-                                   tools.ffmpeg.string(),
+                                   path_to_utf8(tools.ffmpeg),
                                    url,
                                    "-o",
                                    output_template(options.output_path)};
@@ -87,7 +88,7 @@ std::vector<std::string> download_arguments(const ToolPaths& tools, const std::s
 
 std::string command_log_message(const std::filesystem::path& ytdlp,
                                 const std::vector<std::string>& args) {
-  std::string message = "正在执行命令: " + ytdlp.string();
+  std::string message = "正在执行命令: " + path_to_utf8(ytdlp);
   for (const auto& arg : args) message += " " + arg;
   return message;
 }

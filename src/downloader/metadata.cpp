@@ -6,6 +6,7 @@
 #include "downloader/events.hpp"
 #include "platform/process.hpp"
 #include "util/utf8.hpp"
+#include "util/paths.hpp"
 
 namespace vidlark::downloader {
 namespace {
@@ -123,7 +124,7 @@ Status check_address(std::string_view url) {
 std::vector<std::string> metadata_arguments(const std::filesystem::path& quickjs,
                                             const std::string& url, bool parse_mix_playlist) {
   std::vector<std::string> args = {"--js-runtimes",
-                                   "quickjs:" + quickjs.string(),
+                                   "quickjs:" + path_to_utf8(quickjs),
                                    "--dump-single-json",
                                    "--flat-playlist",
                                    "--no-warnings",

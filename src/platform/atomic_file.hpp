@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -13,6 +14,7 @@ namespace vidlark::platform {
 // that is never committed is removed.
 class AtomicFile {
  public:
+  // `mode` is the Linux file mode; Windows files have none.
   static Result<AtomicFile> create(const std::filesystem::path& target, unsigned mode = 0644);
   AtomicFile(AtomicFile&& other) noexcept;
   AtomicFile& operator=(AtomicFile&&) = delete;
@@ -23,13 +25,15 @@ class AtomicFile {
   const std::filesystem::path& temp_path() const { return temp_; }
 
  private:
-  AtomicFile(std::filesystem::path target, std::filesystem::path temp, int fd)
-      : target_(std::move(target)), temp_(std::move(temp)), fd_(fd) {}
+  // The open temporary file: a descriptor on Linux, a HANDLE on Windows.
+  static constexpr intptr_t kNoFile = -1;
+  AtomicFile(std::filesystem::path target, std::filesystem::path temp, intptr_t file)
+      : target_(std::move(target)), temp_(std::move(temp)), file_(file) {}
   void discard();
 
   std::filesystem::path target_;
   std::filesystem::path temp_;
-  int fd_;
+  intptr_t file_;
 };
 
 Status write_file_atomically(const std::filesystem::path& target, std::string_view content,

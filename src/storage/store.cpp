@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 // so read-modify-write operations from different threads never interleave.
 std::mutex& lock_for(const fs::path& file) {
   static std::mutex registry_mutex;
-  static std::map<std::string, std::unique_ptr<std::mutex>> registry;
+  static std::map<fs::path, std::unique_ptr<std::mutex>> registry;
   std::lock_guard lock(registry_mutex);
-  auto& slot = registry[file.lexically_normal().string()];
+  auto& slot = registry[file.lexically_normal()];
   if (!slot) slot = std::make_unique<std::mutex>();
   return *slot;
 }

@@ -11,4 +11,8 @@ std::string os_error_message(int code) {
   return std::string(text) + " (os error " + std::to_string(code) + ")";
 }
 
+std::string os_error_message(const std::error_code& ec) {
+  return os_error_message(ec.value());
+}
+
 }  // namespace vidlark

@@ -26,12 +26,14 @@ inline std::unexpected<Error> fail(std::string message) {
 }
 
 // "No such file or directory (os error 2)": the platform's text, then the number.
+// `code` is the system's own error number (errno on Linux, GetLastError on Windows).
 std::string os_error_message(int code);
+std::string os_error_message(const std::error_code& ec);
 inline std::unexpected<Error> fail_os(int code) {
   return fail(os_error_message(code));
 }
 inline std::unexpected<Error> fail_os(const std::error_code& ec) {
-  return fail(os_error_message(ec.value()));
+  return fail(os_error_message(ec));
 }
 
 }  // namespace vidlark

@@ -12,6 +12,10 @@
 namespace vidlark::platform {
 namespace {
 
+int as_fd(intptr_t file) {
+  return static_cast<int>(file);
+}
+
 std::function<void()>& before_rename_hook() {
   static std::function<void()> hook;
   return hook;
@@ -42,8 +46,8 @@ Result<AtomicFile> AtomicFile::create(const std::filesystem::path& target, unsig
 }
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
-    : target_(std::move(other.target_)), temp_(std::move(other.temp_)), fd_(other.fd_) {
-  other.fd_ = -1;
+    : target_(std::move(other.target_)), temp_(std::move(other.temp_)), file_(other.file_) {
+  other.file_ = kNoFile;
   other.temp_.clear();
 }
 
@@ -52,15 +56,15 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (file_ != kNoFile) ::close(as_fd(file_));
+  file_ = kNoFile;
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
 }
 
 Status AtomicFile::write(std::string_view data) {
   while (!data.empty()) {
-    const ssize_t n = ::write(fd_, data.data(), data.size());
+    const ssize_t n = ::write(as_fd(file_), data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail_os(errno);
     data.remove_prefix(static_cast<size_t>(n));
@@ -69,12 +73,10 @@ Status AtomicFile::write(std::string_view data) {
 }
 
 Status AtomicFile::commit() {
-  if (::fsync(fd_) != 0) return fail_os(errno);
-  if (::close(fd_) != 0) {
-    fd_ = -1;
-    return fail_os(errno);
-  }
-  fd_ = -1;
+  if (::fsync(as_fd(file_)) != 0) return fail_os(errno);
+  const int closed = ::close(as_fd(file_));
+  file_ = kNoFile;
+  if (closed != 0) return fail_os(errno);
   if (auto& hook = before_rename_hook()) hook();
   if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail_os(errno);
   temp_.clear();
