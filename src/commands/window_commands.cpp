@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/close_splash.hpp"
+#include "commands/close_splash.hpp"
 #include "commands/dispatcher.hpp"
 #include "platform/platform.hpp"
 #include "util/paths.hpp"
@@ -9,8 +9,8 @@
 namespace vidlark::commands {
 namespace {
 
-Answer close_splash(AppContext& context, const Args&) {
-  app::close_splash(context.windows);
+Answer close_splash_command(AppContext& context, const Args&) {
+  close_splash(context.windows);
   return Json(nullptr);
 }
 
@@ -37,7 +37,7 @@ Answer open_in_explorer(AppContext&, const Args& args) {
 }  // namespace
 
 void register_window_commands(CommandTable& table) {
-  table.add("close_splash", Runs::Async, close_splash);
+  table.add("close_splash", Runs::Async, close_splash_command);
   table.add("open_in_explorer", Runs::Sync, open_in_explorer);
 }
 
