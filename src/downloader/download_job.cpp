@@ -6,8 +6,8 @@
 
 #include "binary_manager/tools.hpp"
 #include "downloader/events.hpp"
-#include "util/utf8.hpp"
 #include "util/paths.hpp"
+#include "util/utf8.hpp"
 
 namespace vidlark::downloader {
 namespace {

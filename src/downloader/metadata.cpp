@@ -5,8 +5,8 @@
 #include "binary_manager/tools.hpp"
 #include "downloader/events.hpp"
 #include "platform/process.hpp"
-#include "util/utf8.hpp"
 #include "util/paths.hpp"
+#include "util/utf8.hpp"
 
 namespace vidlark::downloader {
 namespace {

@@ -57,7 +57,8 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
   size_t end = text.size();
   while (end > begin) {
     size_t start = end - 1;
-    while (start > begin && end - start < 4 && is_continuation(static_cast<unsigned char>(text[start])))
+    while (start > begin && end - start < 4 &&
+           is_continuation(static_cast<unsigned char>(text[start])))
       --start;
     const auto c = code_point(text.substr(start, end - start));
     if (!c || !is_white_space(*c)) break;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "binary_manager/archive.hpp"
 #include "release_fixture.hpp"
+#include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
 
 namespace vidlark::binary_manager {
@@ -49,9 +49,7 @@ TEST_F(Extract, QuickjsWithLibrariesInASubFolderLandsFlatInTheToolFolder) {
   EXPECT_EQ(files(), (std::vector<std::string>{"libwinpthread-1.dll", "quickjs.exe", "zlib1.dll"}));
   EXPECT_EQ(read_text(folder_ / "quickjs.exe"), "engine");
   EXPECT_EQ(read_text(folder_ / "zlib1.dll"), "lib two");
-  struct stat info {};
-  ASSERT_EQ(::stat((folder_ / "quickjs.exe").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0755u);
+  EXPECT_TRUE(testing::has_tool_file_mode(folder_ / "quickjs.exe"));
 }
 
 TEST_F(Extract, CapitalisedQuickjsIsNotFoundButItsLibrariesAreWritten) {
@@ -134,7 +132,7 @@ TEST_F(Extract, AFolderInTheWayGivesTheSystemsMessage) {
   fs::create_directories(folder_ / "quickjs.exe");
   auto found = run(build_zip({{"qjs.exe", "engine"}}), quickjs_rule(platform::windows_profile()));
   ASSERT_FALSE(found);
-  EXPECT_EQ(found.error().message(), "Is a directory (os error 21)");
+  EXPECT_EQ(found.error().message(), testing::system_error_text("Is a directory", 21, 5));
   EXPECT_EQ(files(), std::vector<std::string>{"quickjs.exe"});
 }
 

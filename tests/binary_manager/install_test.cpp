@@ -1,13 +1,13 @@
 #include "binary_manager/install.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <future>
 
 #include "binary_manager/tools.hpp"
 #include "release_fixture.hpp"
 #include "storage/store.hpp"
+#include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
 
 namespace vidlark::binary_manager {
@@ -60,9 +60,7 @@ TEST_F(Installs, FirstStartInstallsAllThreeInOrderAndTheyRun) {
             (std::vector<std::string>{ytdlp_, latest_, quickjs_, api_, ffmpeg_}));
   EXPECT_EQ(tool_files(), (std::vector<std::string>{"ffmpeg", "quickjs", "yt-dlp"}));
   for (const char* tool : {"ffmpeg", "quickjs", "yt-dlp"}) {
-    struct stat info {};
-    ASSERT_EQ(::stat((bin() / tool).c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0755u) << tool;
+    EXPECT_TRUE(support::has_tool_file_mode(bin() / tool)) << tool;
   }
   EXPECT_EQ(ask("get_ytdlp_version"), Json("2099.01.01"));
   EXPECT_EQ(ask("get_ffmpeg_version"), Json("ffmpeg version 9.9-test Copyright (c) the authors"));
@@ -261,7 +259,7 @@ TEST_F(Installs, AFolderInTheWayOfAnUpdateGivesTheSystemsError) {
   fs::create_directories(bin() / "ffmpeg");
   auto answer = ask("update_ffmpeg");
   ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(answer.error(), support::system_error_text("Is a directory", 21, 5));
 }
 
 TEST_F(Installs, AConnectionLostHalfWayLeavesNoToolFileBehind) {

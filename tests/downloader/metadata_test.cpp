@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_ytdlp.hpp"
+#include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
 
 namespace vidlark::downloader {
@@ -200,7 +201,7 @@ TEST_F(FetchMetadataCommand, NonZeroExitReportsStandardErrorUntrimmed) {
 TEST_F(FetchMetadataCommand, MissingToolFailsWithTheSystemsText) {
   auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
   ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(answer.error(), testing::system_error_text("No such file or directory", 2, 2));
   EXPECT_EQ(logs().size(), 1u);
 }
 

@@ -1,12 +1,15 @@
 #include "storage/store.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <thread>
 
 #include "platform/atomic_file.hpp"
+#include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
 
 namespace vidlark::storage {
@@ -137,7 +140,11 @@ TEST_F(Store, ConcurrentSettingsUpdatesLoseNothing) {
   EXPECT_EQ(load_settings()->theme, "system" + std::string(20, 'x'));
 }
 
-TEST_F(Store, AStoreInterruptedBeforeItsRenameLeavesTheOldFileIntact) {
+// The store dies in a forked child; Windows has no fork.
+TEST_F(Store, AStoreInterruptedBeforeItsRenameLeavesTheOldFileIntactLinuxOnly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a process that dies mid-store needs fork()";
+#else
   ASSERT_TRUE(store_history({item("old")}));
   const std::string before = read_text(history_file());
   const pid_t pid = fork();
@@ -153,13 +160,15 @@ TEST_F(Store, AStoreInterruptedBeforeItsRenameLeavesTheOldFileIntact) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(read_text(history_file()), before);
   EXPECT_EQ(ids(*load_history()), (std::vector<std::string>{"old"}));
+#endif
 }
 
 TEST_F(Store, AFailedWriteReportsTheSystemErrorAndLeavesNoTemporaryFile) {
   fs::create_directories(settings_file() / "occupied");
   const auto stored = store_settings(default_settings());
   ASSERT_FALSE(stored);
-  EXPECT_EQ(stored.error().message(), "Is a directory (os error 21)");
+  // ERROR_ACCESS_DENIED on Windows
+  EXPECT_EQ(stored.error().message(), testing::system_error_text("Is a directory", 21, 5));
   EXPECT_EQ(std::distance(fs::directory_iterator(profile.data_dir()), fs::directory_iterator()), 1);
 }
 

@@ -1,50 +1,33 @@
 #include "support/temp_profile.hpp"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "config/identity.hpp"
+#include "platform/platform.hpp"
+#include "support/per_system.hpp"
 
 namespace vidlark::testing {
 
 namespace fs = std::filesystem;
 
 TempProfile::TempProfile() {
-  std::string pattern = (fs::temp_directory_path() / "vidlark-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
+  root_ = fs::temp_directory_path() / ("vidlark-test-" + platform::random_uuid_v4());
   fs::create_directories(root_ / "home" / "Downloads");
-  fs::create_directories(root_ / "config");
-  write_text(root_ / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
-  const std::pair<const char*, fs::path> vars[] = {{"HOME", root_ / "home"},
-                                                   {"XDG_DATA_HOME", root_ / "data"},
-                                                   {"XDG_CONFIG_HOME", root_ / "config"}};
-  for (const auto& [name, value] : vars) {
-    const char* old = std::getenv(name);
-    saved_env_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(name, value.c_str(), 1);
-  }
+  redirect_user_folders(root_);
 }
 
 TempProfile::~TempProfile() {
-  for (const auto& [name, value] : saved_env_) {
-    if (value) {
-      setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-  }
+  restore_user_folders();
   std::error_code ec;
   fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(root_, ec);
 }
 
 fs::path TempProfile::data_dir() const {
-  return root_ / "data" / kAppIdentifier;
+  return user_data_dir_under(root_) / kAppIdentifier;
 }
 
 std::string read_text(const fs::path& path) {

@@ -10,8 +10,8 @@
 
 namespace vidlark::testing {
 
-// A throw-away user profile: HOME, XDG_DATA_HOME and XDG_CONFIG_HOME point into a fresh
-// temporary folder for the lifetime of the object, with a Downloads folder configured.
+// A throw-away user profile: the user's data and Downloads folders point into a fresh
+// temporary folder for the lifetime of the object.
 class TempProfile {
  public:
   TempProfile();
@@ -20,13 +20,12 @@ class TempProfile {
   TempProfile& operator=(const TempProfile&) = delete;
 
   const std::filesystem::path& root() const { return root_; }
-  std::filesystem::path data_dir() const;  // XDG_DATA_HOME / app id
+  std::filesystem::path data_dir() const;  // the user data folder / app id
   std::filesystem::path bin_dir() const { return data_dir() / "bin"; }
   std::filesystem::path downloads() const { return root_ / "home" / "Downloads"; }
 
  private:
   std::filesystem::path root_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 
 std::string read_text(const std::filesystem::path& path);

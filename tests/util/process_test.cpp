@@ -2,18 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "util/error.hpp"
 
 namespace vidlark::platform {
 namespace {
 
-CommandLine sh(std::string script) {
-  return {"/bin/sh", {"-c", std::move(script)}};
+// The stand-in child (tests/support/test_child.cpp) runs its arguments as steps.
+CommandLine child(std::vector<std::string> steps) {
+  return {TEST_CHILD, std::move(steps)};
 }
 
 TEST(Process, CapturesBothStreamsAndTheExitCode) {
-  const auto result = run_captured(sh("printf out; printf err >&2; exit 3"));
+  const auto result = run_captured(child({"out", "out", "err", "err", "exit", "3"}));
   ASSERT_TRUE(result) << result.error().message();
   EXPECT_EQ(result->out, "out");
   EXPECT_EQ(result->err, "err");
@@ -21,37 +25,63 @@ TEST(Process, CapturesBothStreamsAndTheExitCode) {
 }
 
 TEST(Process, StandardInputIsTheNullDevice) {
-  const auto result = run_captured({"/bin/cat", {}});
-  ASSERT_TRUE(result);
+  const auto result = run_captured(child({"stdin"}));
+  ASSERT_TRUE(result) << result.error().message();
   EXPECT_EQ(result->out, "");
   EXPECT_TRUE(result->status.success());
 }
 
 TEST(Process, ArgumentsReachTheChildUnchanged) {
-  const auto result = run_captured({"/bin/echo", {"-n", "a b", "$HOME", "; rm -rf /"}});
-  ASSERT_TRUE(result);
-  EXPECT_EQ(result->out, "a b $HOME ; rm -rf /");
+  const std::vector<std::string> args = {"a b",    "$HOME",      "; rm -rf /",
+                                         "",       "say \"hi\"", "C:\\dir with space\\",
+                                         "中文 ü", "tab\there"};
+  std::vector<std::string> steps = {"args"};
+  steps.insert(steps.end(), args.begin(), args.end());
+  const auto result = run_captured(child(steps));
+  ASSERT_TRUE(result) << result.error().message();
+  std::string expected;
+  for (const auto& arg : args) expected += std::to_string(arg.size()) + ":" + arg;
+  EXPECT_EQ(result->out, expected);
 }
 
-TEST(Process, SpawnFailuresCarryTheSystemMessage) {
-  const auto missing = run_captured({"/nonexistent/tool", {}});
+// Each system has its own words and numbers for these failures.
+TEST(Process, SpawnFailuresCarryTheSystemsOwnMessageAndNumber) {
+  const auto missing =
+      run_captured({std::filesystem::path(TEST_CHILD).parent_path() / "missing-tool", {}});
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().message(), "No such file or directory (os error 2)");
-  const auto folder = run_captured({"/tmp", {}});
+  EXPECT_EQ(missing.error().message(), os_error_message(2));  // no such file, on both
+  const auto folder = run_captured({std::filesystem::path(TEST_CHILD).parent_path(), {}});
   ASSERT_FALSE(folder);
+#ifdef _WIN32
+  EXPECT_EQ(folder.error().message(), os_error_message(5));  // ERROR_ACCESS_DENIED
+#else
   EXPECT_EQ(folder.error().message(), "Permission denied (os error 13)");
+#endif
 }
 
 TEST(Process, AChildPastItsTimeoutIsKilled) {
-  const auto result = run_captured(sh("sleep 30"), std::chrono::milliseconds(200), "too slow");
+  const auto started = std::chrono::steady_clock::now();
+  const auto result =
+      run_captured(child({"sleep", "30000"}), std::chrono::milliseconds(200), "too slow");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "too slow");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
-TEST(Process, ASignalLeavesNoExitCode) {
-  const auto result = run_captured(sh("kill -9 $$"));
-  ASSERT_TRUE(result);
-  EXPECT_FALSE(result->status.code);
+// A Linux child ended by a signal has no exit code; a Windows one ended by
+// TerminateProcess has the code it was given.
+TEST(Process, AKilledChildHasNoExitCodeOnLinuxAndTheTerminationCodeOnWindows) {
+  auto running = Child::spawn(child({"sleep", "30000"}));
+  ASSERT_TRUE(running) << running.error().message();
+  running->kill();
+  const auto status = running->wait();
+  ASSERT_TRUE(status) << status.error().message();
+#ifdef _WIN32
+  EXPECT_EQ(status->code, 1);
+#else
+  EXPECT_FALSE(status->code);
+#endif
+  EXPECT_FALSE(status->success());
 }
 
 struct Line {
@@ -60,22 +90,23 @@ struct Line {
   bool operator==(const Line&) const = default;
 };
 
-std::vector<Line> lines_of(const std::string& script, LineReaderLimits limits = {}) {
-  auto child = Child::spawn(sh(script));
-  EXPECT_TRUE(child);
+std::vector<Line> lines_of(std::vector<std::string> steps, LineReaderLimits limits = {}) {
+  auto running = Child::spawn(child(std::move(steps)));
+  EXPECT_TRUE(running);
+  if (!running) return {};
   std::vector<Line> lines;
   read_lines(
-      *child,
+      *running,
       [&](Stream s, std::string_view text) {
         lines.push_back({s, std::string(text)});
       },
       limits);
-  EXPECT_TRUE(child->wait());
+  EXPECT_TRUE(running->wait());
   return lines;
 }
 
 TEST(LineReader, SplitsLinesPerStreamAndKeepsALastUnterminatedLine) {
-  const auto lines = lines_of("printf 'a\\r\\nb\\n\\nc'; printf 'e1\\n' >&2; printf 'e2' >&2");
+  const auto lines = lines_of({"out", "a\r\nb\n\nc", "err", "e1\n", "err", "e2"});
   const std::vector<Line> out_lines = {
       {Stream::Out, "a"}, {Stream::Out, "b"}, {Stream::Out, ""}, {Stream::Out, "c"}};
   std::vector<Line> outs, errs;
@@ -85,7 +116,8 @@ TEST(LineReader, SplitsLinesPerStreamAndKeepsALastUnterminatedLine) {
 }
 
 TEST(LineReader, CutsOverlongLinesAndDropsTheirRest) {
-  const auto lines = lines_of("printf '%0100d\\nshort\\n' 0", LineReaderLimits{10});
+  const auto lines =
+      lines_of({"fill", "out", "100", "0", "out", "\nshort\n"}, LineReaderLimits{10});
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].text, std::string(10, '0'));
   EXPECT_EQ(lines[1].text, "short");
@@ -94,13 +126,18 @@ TEST(LineReader, CutsOverlongLinesAndDropsTheirRest) {
 TEST(LineReader, AFullStandardErrorNeverBlocksStandardOutput) {
   // 100,000 lines on stderr before the first stdout line: a reader that drained one pipe
   // after the other would deadlock here.
-  const auto lines =
-      lines_of("i=0; while [ $i -lt 100000 ]; do echo e; i=$((i+1)); done >&2; echo done");
+  const auto lines = lines_of({"lines", "err", "100000", "out", "done\n"});
   size_t errors = 0;
   std::vector<Line> outs;
   for (const auto& l : lines) l.stream == Stream::Err ? void(++errors) : outs.push_back(l);
   EXPECT_EQ(errors, 100000u);
   EXPECT_EQ(outs, (std::vector<Line>{{Stream::Out, "done"}}));
+}
+
+TEST(LineReader, AMegabyteLineArrivesWhole) {
+  const auto lines = lines_of({"fill", "out", "1048576", "x", "out", "\n"});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text.size(), 1048576u);
 }
 
 }  // namespace

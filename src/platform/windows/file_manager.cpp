@@ -1,4 +1,5 @@
 #include <windows.h>
+// The other Windows headers need windows.h before them.
 #include <shellapi.h>
 
 #include "platform/platform.hpp"

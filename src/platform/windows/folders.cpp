@@ -1,5 +1,6 @@
-#include <shlobj.h>
 #include <windows.h>
+// The other Windows headers need windows.h before them.
+#include <shlobj.h>
 
 #include <atomic>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+// The other Windows headers need windows.h before them.
 #include <shlobj.h>
 
 #include <filesystem>

@@ -143,8 +143,9 @@ class Pump {
     std::thread([shared = shared_, pipe = std::move(pipe), stream] {
       std::string buffer(65536, '\0');
       DWORD read = 0;
-      while (ReadFile(pipe.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) &&
-             read > 0) {
+      while (
+          ReadFile(pipe.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) &&
+          read > 0) {
         std::lock_guard lock(shared->mutex);
         shared->chunks.emplace_back(stream, buffer.substr(0, read));
         shared->changed.notify_one();
@@ -166,8 +167,10 @@ Result<Child> Child::spawn(const CommandLine& command) {
   if (!input) return fail_os(static_cast<int>(GetLastError()));
   auto handles = std::make_unique<Handles>();
   OwnedHandle out_write, err_write;
-  if (auto made = create_pipe(handles->out_read, out_write); !made) return std::unexpected(made.error());
-  if (auto made = create_pipe(handles->err_read, err_write); !made) return std::unexpected(made.error());
+  if (auto made = create_pipe(handles->out_read, out_write); !made)
+    return std::unexpected(made.error());
+  if (auto made = create_pipe(handles->err_read, err_write); !made)
+    return std::unexpected(made.error());
   auto process = start_process(command, {input.get(), out_write.get(), err_write.get()});
   if (!process) return std::unexpected(process.error());
   handles->process = std::move(*process);
@@ -180,7 +183,8 @@ Child& Child::operator=(Child&& other) noexcept = default;
 Child::~Child() = default;  // a Windows process needs no reaping: closing its handle is enough
 
 void Child::kill() {
-  if (handles_ && handles_->process && !handles_->waited) TerminateProcess(handles_->process.get(), 1);
+  if (handles_ && handles_->process && !handles_->waited)
+    TerminateProcess(handles_->process.get(), 1);
 }
 
 Result<ExitStatus> Child::wait() {
@@ -230,8 +234,9 @@ void read_lines(Child& child, const std::function<void(Stream, std::string_view)
   LineSplitter out(Stream::Out, limits.max_line_bytes, on_line);
   LineSplitter err(Stream::Err, limits.max_line_bytes, on_line);
   Pump pump(std::move(child.handles().out_read), std::move(child.handles().err_read));
-  pump.run([&](Stream stream, std::string_view data) { (stream == Stream::Out ? out : err).feed(data); },
-           std::nullopt);
+  pump.run(
+      [&](Stream stream, std::string_view data) { (stream == Stream::Out ? out : err).feed(data); },
+      std::nullopt);
   out.finish();
   err.finish();
 }

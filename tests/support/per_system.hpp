@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vidlark::testing {
+
+// Points the user's data folder and Downloads folder ("root/home/Downloads") into `root`
+// until restored; each system does it its own way.
+void redirect_user_folders(const std::filesystem::path& root);
+void restore_user_folders();
+
+// Where the redirected user data folder lies.
+std::filesystem::path user_data_dir_under(const std::filesystem::path& root);
+
+// Whether a tool file was written with the tool mode 0755; Windows files have no modes, so
+// there any regular file passes.
+bool has_tool_file_mode(const std::filesystem::path& file);
+
+// A system error as this system words it: Linux's text is spelled out by the test, Windows'
+// comes from the system for its own error code (and Wine words some differently).
+std::string system_error_text(std::string_view linux_text, int linux_errno, int windows_code);
+
+}  // namespace vidlark::testing

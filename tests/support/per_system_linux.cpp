@@ -1,0 +1,62 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/per_system.hpp"
+#include "support/temp_profile.hpp"
+
+namespace vidlark::testing {
+namespace {
+
+std::vector<std::pair<std::string, std::optional<std::string>>>& saved_environment() {
+  static std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  return saved;
+}
+
+}  // namespace
+
+// HOME, XDG_DATA_HOME and XDG_CONFIG_HOME, with a user-dirs.dirs naming the Downloads folder.
+void redirect_user_folders(const std::filesystem::path& root) {
+  write_text(root / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+  const std::pair<const char*, std::filesystem::path> vars[] = {
+      {"HOME", root / "home"},
+      {"XDG_DATA_HOME", root / "data"},
+      {"XDG_CONFIG_HOME", root / "config"}};
+  auto& saved = saved_environment();
+  saved.clear();
+  for (const auto& [name, value] : vars) {
+    const char* old = std::getenv(name);
+    saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value.c_str(), 1);
+  }
+}
+
+void restore_user_folders() {
+  for (const auto& [name, value] : saved_environment()) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  saved_environment().clear();
+}
+
+std::filesystem::path user_data_dir_under(const std::filesystem::path& root) {
+  return root / "data";
+}
+
+bool has_tool_file_mode(const std::filesystem::path& file) {
+  struct stat info {};
+  return ::stat(file.c_str(), &info) == 0 && (info.st_mode & 0777) == 0755;
+}
+
+std::string system_error_text(std::string_view linux_text, int linux_errno, int) {
+  return std::string(linux_text) + " (os error " + std::to_string(linux_errno) + ")";
+}
+
+}  // namespace vidlark::testing

@@ -1,0 +1,64 @@
+#include <windows.h>
+// The other Windows headers need windows.h before them.
+#include <shlobj.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "platform/windows/known_folders.hpp"
+#include "support/per_system.hpp"
+#include "util/error.hpp"
+
+namespace vidlark::testing {
+namespace {
+
+std::mutex root_mutex;
+std::filesystem::path redirected_root;
+
+// Stands in for SHGetKnownFolderPath: the two folders the program asks for lie in the
+// profile, as a Windows profile has them (AppData\Roaming, Downloads).
+HRESULT redirected_known_folder(REFKNOWNFOLDERID id, DWORD, HANDLE, PWSTR* path) {
+  std::filesystem::path folder;
+  {
+    std::lock_guard lock(root_mutex);
+    if (IsEqualGUID(id, FOLDERID_RoamingAppData))
+      folder = user_data_dir_under(redirected_root);
+    else if (IsEqualGUID(id, FOLDERID_Downloads))
+      folder = redirected_root / "home" / "Downloads";
+  }
+  *path = nullptr;
+  if (folder.empty()) return E_FAIL;
+  const std::wstring& text = folder.native();
+  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  *path = static_cast<PWSTR>(CoTaskMemAlloc(bytes));
+  std::memcpy(*path, text.c_str(), bytes);
+  return S_OK;
+}
+
+}  // namespace
+
+void redirect_user_folders(const std::filesystem::path& root) {
+  {
+    std::lock_guard lock(root_mutex);
+    redirected_root = root;
+  }
+  platform::windows::testing::set_known_folder_function(redirected_known_folder);
+}
+
+void restore_user_folders() {
+  platform::windows::testing::set_known_folder_function(nullptr);
+}
+
+std::filesystem::path user_data_dir_under(const std::filesystem::path& root) {
+  return root / "AppData" / "Roaming";
+}
+
+bool has_tool_file_mode(const std::filesystem::path& file) {
+  return std::filesystem::is_regular_file(file);
+}
+
+std::string system_error_text(std::string_view, int, int windows_code) {
+  return os_error_message(windows_code);
+}
+
+}  // namespace vidlark::testing
