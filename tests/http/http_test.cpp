@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/https_server.hpp"
+#include "support/per_system.hpp"
 
 namespace vidlark {
 namespace {
@@ -149,6 +150,8 @@ TEST(HttpClient, KeepsHttpsOnRedirectWhenAsked) {
 }
 
 TEST(HttpClient, RejectsAnUntrustedCertificate) {
+  if (testing::running_under_wine())
+    GTEST_SKIP() << "Wine's Schannel leaves the check of a server's certificate to the caller";
   TestServer server;
   server.routes().Get("/x", [](const auto&, auto& res) { res.set_content("x", "text/plain"); });
   server.start();

@@ -7,7 +7,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+
+#include "platform/platform.hpp"
 
 namespace vidlark::testing {
 namespace {
@@ -47,25 +50,28 @@ KeyAndCert make_certificate() {
                              reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
   X509_set_issuer_name(made.cert, name);
   add_extension(made.cert, NID_basic_constraints, "critical,CA:TRUE");
-  add_extension(made.cert, NID_subject_alt_name, "IP:127.0.0.1");
+  // Schannel (libcurl on Windows) matches a host only against DNS names, even an address.
+  add_extension(made.cert, NID_subject_alt_name, "IP:127.0.0.1,DNS:127.0.0.1");
   add_extension(made.cert, NID_key_usage, "critical,digitalSignature,keyCertSign");
   check(X509_sign(made.cert, made.key, EVP_sha256()) > 0, "signature");
   return made;
 }
 
 void write_pem(const std::filesystem::path& path, X509* cert) {
-  FILE* file = std::fopen(path.c_str(), "w");
-  check(file != nullptr, "pem file");
-  PEM_write_X509(file, cert);
-  std::fclose(file);
+  BIO* memory = BIO_new(BIO_s_mem());
+  check(memory != nullptr && PEM_write_bio_X509(memory, cert) == 1, "pem");
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(memory, &data);
+  std::ofstream(path, std::ios::binary).write(data, size);
+  BIO_free(memory);
 }
 
 }  // namespace
 
 TestServer::TestServer(Scheme scheme) : scheme_(scheme) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vidlark-server-XXXXXX").string();
-  check(mkdtemp(pattern.data()) != nullptr, "folder");
-  folder_ = pattern;
+  folder_ =
+      std::filesystem::temp_directory_path() / ("vidlark-server-" + platform::random_uuid_v4());
+  std::filesystem::create_directories(folder_);
   if (scheme_ == Scheme::Https) {
     const KeyAndCert made = make_certificate();
     ca_file_ = folder_ / "ca.pem";

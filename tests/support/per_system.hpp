@@ -18,6 +18,10 @@ std::filesystem::path user_data_dir_under(const std::filesystem::path& root);
 // there any regular file passes.
 bool has_tool_file_mode(const std::filesystem::path& file);
 
+// True for Windows executables run by Wine, whose system libraries differ from Windows' in
+// a few places the tests note.
+bool running_under_wine();
+
 // A system error as this system words it: Linux's text is spelled out by the test, Windows'
 // comes from the system for its own error code (and Wine words some differently).
 std::string system_error_text(std::string_view linux_text, int linux_errno, int windows_code);

@@ -50,6 +50,10 @@ std::filesystem::path user_data_dir_under(const std::filesystem::path& root) {
   return root / "data";
 }
 
+bool running_under_wine() {
+  return false;
+}
+
 bool has_tool_file_mode(const std::filesystem::path& file) {
   struct stat info {};
   return ::stat(file.c_str(), &info) == 0 && (info.st_mode & 0777) == 0755;

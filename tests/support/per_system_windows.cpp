@@ -53,6 +53,11 @@ std::filesystem::path user_data_dir_under(const std::filesystem::path& root) {
   return root / "AppData" / "Roaming";
 }
 
+bool running_under_wine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 bool has_tool_file_mode(const std::filesystem::path& file) {
   return std::filesystem::is_regular_file(file);
 }

@@ -53,7 +53,10 @@ TEST(Process, SpawnFailuresCarryTheSystemsOwnMessageAndNumber) {
   const auto folder = run_captured({std::filesystem::path(TEST_CHILD).parent_path(), {}});
   ASSERT_FALSE(folder);
 #ifdef _WIN32
-  EXPECT_EQ(folder.error().message(), os_error_message(5));  // ERROR_ACCESS_DENIED
+  // Windows answers ERROR_ACCESS_DENIED; Wine answers ERROR_INVALID_HANDLE.
+  EXPECT_TRUE(folder.error().message() == os_error_message(5) ||
+              folder.error().message() == os_error_message(6))
+      << folder.error().message();
 #else
   EXPECT_EQ(folder.error().message(), "Permission denied (os error 13)");
 #endif
