@@ -178,15 +178,15 @@ function(vidlark_choose_node out)
       return()
     endif()
   endforeach()
-  list(JOIN vidlark_node_floors " or " floors)
+  list(JOIN vidlark_node_floors "+ or " floors)
   list(JOIN refused ", " refused)
   if(NOT refused)
     set(refused "none")
   endif()
-  message(FATAL_ERROR "The page build needs Node.js ${floors} or a newer release line, with npm beside "
-                      "it (found: ${refused}). scripts/setup fetches Node.js ${vidlark_node_version} "
-                      "into a cache folder that the build then uses; -DVIDLARK_NODE_DIR=<folder> "
-                      "names another.")
+  message(FATAL_ERROR "The page build needs Node.js ${floors}+ (or a later release line) with npm "
+                      "beside it; found: ${refused}. scripts/setup fetches Node.js "
+                      "${vidlark_node_version} into a cache folder that the build then uses; "
+                      "-DVIDLARK_NODE_DIR=<folder> names another.")
 endfunction()
 
 set(VIDLARK_NODE_DIR "" CACHE PATH "Folder holding the node and npm for the page build (empty: look for them)")
