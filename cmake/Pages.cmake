@@ -5,10 +5,43 @@
 #   VIDLARK_UI_DIST    the folder the built pages land in
 #   VIDLARK_UI_STAMP   a file that is newer whenever the built pages change
 #   vidlark_add_page_test(NAME <test> SCRIPT <npm script> [ARGS ...])
-# Run with `cmake -P`, it brings the copy up to date (see vidlark_sync_pages).
+# Run with `cmake -P`, it brings the copy up to date (-DSOURCE, -DCOPY, -DSTATE: see
+# vidlark_sync_pages) or, given -DNODE_VERSION, prints new-enough or too-old for scripts/setup.
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
+
+# cmake/NodeToolchain.txt: the Node.js versions the page build accepts and the one scripts/setup
+# fetches; read here as vidlark_<key>.
+set(node_toolchain_file ${CMAKE_CURRENT_LIST_DIR}/NodeToolchain.txt)
+file(STRINGS ${node_toolchain_file} node_settings REGEX "^[a-z0-9_]+=")
+foreach(setting IN LISTS node_settings)
+  string(REGEX MATCH "^([^=]+)=(.*)$" _ "${setting}")
+  set(vidlark_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+endforeach()
+separate_arguments(vidlark_node_floors UNIX_COMMAND "${vidlark_node_floors}")
+
+# A version is new enough when it is at or above its release line's floor, or on a line newer
+# than every floor (so 21.x, between two floors, is not).
+function(vidlark_node_new_enough version out)
+  set(ok FALSE)
+  if(version MATCHES "^v?(([0-9]+)\\.[0-9]+\\.[0-9]+)")
+    set(plain ${CMAKE_MATCH_1})
+    set(major ${CMAKE_MATCH_2})
+    set(newest_line 0)
+    foreach(floor IN LISTS vidlark_node_floors)
+      string(REGEX MATCH "^[0-9]+" floor_major ${floor})
+      set(newest_line ${floor_major})
+      if(major EQUAL floor_major AND plain VERSION_GREATER_EQUAL floor)
+        set(ok TRUE)
+      endif()
+    endforeach()
+    if(major GREATER newest_line)
+      set(ok TRUE)
+    endif()
+  endif()
+  set(${out} ${ok} PARENT_SCOPE)
+endfunction()
 
 # Every file of ui/ that belongs to the page sources, relative to `root`: all but the installed
 # packages and build output, which are never walked.
@@ -96,46 +129,22 @@ function(vidlark_sync_pages source copy state)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  vidlark_sync_pages(${SOURCE} ${COPY} ${STATE})
-  return()
-endif()
-
-# cmake/NodeToolchain.txt: the Node.js versions the page build accepts and the one scripts/setup
-# fetches; read here as vidlark_<key>.
-set(node_toolchain_file ${CMAKE_CURRENT_LIST_DIR}/NodeToolchain.txt)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${node_toolchain_file})
-file(STRINGS ${node_toolchain_file} node_settings REGEX "^[a-z0-9_]+=")
-foreach(setting IN LISTS node_settings)
-  string(REGEX MATCH "^([^=]+)=(.*)$" _ "${setting}")
-  set(vidlark_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
-endforeach()
-separate_arguments(vidlark_node_floors UNIX_COMMAND "${vidlark_node_floors}")
-
-# A version is new enough when it is at or above its release line's floor, or on a line newer
-# than every floor (so 21.x, between two floors, is not).
-function(vidlark_node_new_enough version out)
-  set(ok FALSE)
-  if(version MATCHES "^v?(([0-9]+)\\.[0-9]+\\.[0-9]+)")
-    set(plain ${CMAKE_MATCH_1})
-    set(major ${CMAKE_MATCH_2})
-    set(newest_line 0)
-    set(on_a_line FALSE)
-    foreach(floor IN LISTS vidlark_node_floors)
-      string(REGEX MATCH "^[0-9]+" floor_major ${floor})
-      set(newest_line ${floor_major})
-      if(major EQUAL floor_major)
-        set(on_a_line TRUE)
-        if(plain VERSION_GREATER_EQUAL floor)
-          set(ok TRUE)
-        endif()
+  if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    if(DEFINED NODE_VERSION)
+      vidlark_node_new_enough("${NODE_VERSION}" ok)
+      if(ok)
+        message(NOTICE "new-enough")
+      else()
+        message(NOTICE "too-old")
       endif()
-    endforeach()
-    if(NOT on_a_line AND major GREATER newest_line)
-      set(ok TRUE)
+    else()
+      vidlark_sync_pages(${SOURCE} ${COPY} ${STATE})
     endif()
   endif()
-  set(${out} ${ok} PARENT_SCOPE)
-endfunction()
+  return()
+endif()
+include_guard(GLOBAL)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${node_toolchain_file})
 
 # The folders that may hold node and npm, best first: the one named by VIDLARK_NODE_DIR alone,
 # else the Node.js scripts/setup fetched, then the first node on PATH.
