@@ -108,11 +108,10 @@ int main(int argc, char** argv) {
     config = *overridden;
   }
 
-  Json args;
-  try {
-    args = Json::parse(invocation->args_json);
-  } catch (const Json::parse_error& e) {
-    std::fprintf(stderr, "vidlark-invoke: ARGS_JSON is not valid JSON: %s\n", e.what());
+  auto args = parse_json(invocation->args_json);
+  if (!args) {
+    std::fprintf(stderr, "vidlark-invoke: ARGS_JSON is not valid JSON: %s\n",
+                 args.error().message().c_str());
     return 2;
   }
 
@@ -123,7 +122,7 @@ int main(int argc, char** argv) {
 
   std::promise<commands::Answer> answered;
   const bool known =
-      commands::dispatch(context, invocation->command, std::move(args),
+      commands::dispatch(context, invocation->command, std::move(*args),
                          [&](commands::Answer answer) { answered.set_value(std::move(answer)); });
   commands::Answer answer =
       known ? answered.get_future().get()
