@@ -27,10 +27,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
-# Tests run their Windows executables through Wine.
+# Tests (and their discovery at build time) run the Windows executables through Wine.
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  find_program(VIDLARK_WINE wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
-  if(VIDLARK_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${VIDLARK_WINE})
-  endif()
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()

@@ -73,8 +73,15 @@ TEST_F(Extract, FfmpegInBinIsSavedUnderItsOwnSpellingAndNothingElse) {
   EXPECT_EQ(files(), std::vector<std::string>{"FFmpeg.exe"});
 }
 
+// libarchive's writer on Windows turns "\\" into "/", so the name "bin\\ffmpeg.exe" is
+// written as "bin|ffmpeg.exe" and spelled in afterwards (names carry no checksum).
+std::string with_backslash_name(std::string zip) {
+  for (size_t at; (at = zip.find("bin|ffmpeg.exe")) != std::string::npos;) zip[at + 3] = '\\';
+  return zip;
+}
+
 TEST_F(Extract, ABackslashNameIsNotAFfmpegEntry) {
-  const auto zip = build_zip({{"bin\\ffmpeg.exe", "mpeg"}});
+  const auto zip = with_backslash_name(build_zip({{"bin|ffmpeg.exe", "mpeg"}}));
   auto found = run(zip, ffmpeg_rule(platform::windows_profile()));
   ASSERT_TRUE(found) << found.error().message();
   EXPECT_FALSE(*found);
@@ -108,7 +115,8 @@ std::string with_zip64_end(std::string zip) {
 }
 
 TEST_F(Extract, StoredNamesAreFoundThroughAZip64EndRecord) {
-  const auto zip = with_zip64_end(build_zip({{"bin\\ffmpeg.exe", "mpeg"}, {"a.dll", "lib"}}));
+  const auto zip = with_zip64_end(
+      with_backslash_name(build_zip({{"bin|ffmpeg.exe", "mpeg"}, {"a.dll", "lib"}})));
   auto found = run(zip, quickjs_rule(platform::windows_profile()));
   ASSERT_TRUE(found) << found.error().message();
   EXPECT_EQ(files(), std::vector<std::string>{"a.dll"});

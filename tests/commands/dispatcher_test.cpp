@@ -6,6 +6,7 @@
 
 #include "storage/records.hpp"
 #include "support/temp_profile.hpp"
+#include "util/paths.hpp"
 
 namespace vidlark::commands {
 namespace {
@@ -121,8 +122,8 @@ TEST(StorageCommands, RoundTripThroughTheDispatcher) {
   TempProfile profile;
   CommandHarness harness;
   EXPECT_EQ(write_compact_json(*harness.invoke("get_settings", Json::parse(R"({"ignored": 1})"))),
-            R"({"download_path":")" + profile.downloads().string() +
-                R"(","theme":"system","last_updated":null})");
+            R"({"download_path":)" + Json(path_to_utf8(profile.downloads())).dump() +
+                R"(,"theme":"system","last_updated":null})");
   const auto saved = harness.invoke(
       "save_settings", Json::parse(R"({"settings": {"theme": "dark", "download_path": "/v"}})"));
   ASSERT_TRUE(saved) << saved.error();

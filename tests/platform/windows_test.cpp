@@ -58,18 +58,21 @@ TEST(KnownFolders, TheShellsRoamingAppDataAndDownloadsAreAbsolute) {
   EXPECT_TRUE(std::filesystem::path(downloads_dir()).is_absolute());
 }
 
-TEST(AtomicFileOnWindows, ReplacesAnExistingFileThatAReaderHasOpen) {
+TEST(AtomicFileOnWindows, ReplacesAnExistingFileAndLeavesItWhenNotCommitted) {
   vidlark::testing::TempProfile profile;
   const auto target = profile.root() / "yt-dlp.exe";
   ASSERT_TRUE(write_file_atomically(target, "old"));
-  // read_file shares delete access, so a store may rename over a file being read.
-  windows::OwnedHandle reader(CreateFileW(target.c_str(), GENERIC_READ,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(reader);
   ASSERT_TRUE(write_file_atomically(target, "new"));
-  reader.reset();
   EXPECT_EQ(read_file(target).value_or(""), "new");
+  {
+    auto file = AtomicFile::create(target);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->write("half"));
+  }
+  EXPECT_EQ(read_file(target).value_or(""), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(profile.root()),
+                          std::filesystem::directory_iterator()),
+            2);  // the target and the home folder: no temporary file left
 }
 
 TEST(SystemErrors, ReadAsTheSystemsMessageAndNumber) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/atomic_file.hpp"
+#include "platform/profile.hpp"
 #include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
 
@@ -55,7 +56,10 @@ TEST_F(Store, AFreshProfileAnswersDefaultsAndCreatesOnlyTheDataFolder) {
   EXPECT_TRUE(fs::is_empty(profile.data_dir()));
 }
 
-TEST_F(Store, DownloadsFolderIsEmptyWhenTheUserDirsDoNotName) {
+// Windows asks the shell for the folder; its failure is a platform test there.
+TEST_F(Store, DownloadsFolderIsEmptyWhenTheUserDirsDoNotNameOneLinuxOnly) {
+  if (platform::native_profile().system_name == "Windows")
+    GTEST_SKIP() << "the Downloads folder comes from user-dirs.dirs on Linux only";
   fs::remove(profile.root() / "config" / "user-dirs.dirs");
   EXPECT_EQ(load_settings()->download_path, "");
 }
