@@ -9,6 +9,7 @@
 #include "fake_ytdlp.hpp"
 #include "platform/process.hpp"
 #include "support/temp_profile.hpp"
+#include "util/paths.hpp"
 
 using namespace vidlark;
 
@@ -39,8 +40,8 @@ int main() {
   const auto err = profile.root() / "lines.err";
   write_lines(out, err);
   testing::install_fake_ytdlp(profile,
-                              "cat '" + err.string() + "' >&2 &\ncat '" + out.string() + "'\nwait");
-  const auto fake = profile.bin_dir() / "yt-dlp";
+                              {"cat", "err", path_to_utf8(err), "cat", "out", path_to_utf8(out)});
+  const auto fake = testing::fake_ytdlp_path(profile);
 
   size_t events = 0;
   const auto timings = bench::alternate(

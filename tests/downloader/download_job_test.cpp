@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <condition_variable>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "platform/process.hpp"
 #include "storage/store.hpp"
 #include "support/temp_profile.hpp"
+#include "util/paths.hpp"
 
 namespace vidlark::downloader {
 namespace {
@@ -207,22 +207,23 @@ Json final_event(const std::string& id, bool finished) {
 }
 
 TEST_F(StartDownload, ReportsLinesProgressAndASuccessEntry) {
-  install_fake_ytdlp(profile, R"(
-printf '[download] Destination: a.mp4\n'
-printf '[download]  45.3%% of 10.00MiB at 1.00MiB/s ETA 00:05\n'
-printf '[download] 100%% of 10.00MiB\n'
-printf 'WARNING: late\n' >&2
-exit 0)");
+  install_fake_ytdlp(profile, {"out",
+                               "[download] Destination: a.mp4\n"
+                               "[download]  45.3% of 10.00MiB at 1.00MiB/s ETA 00:05\n"
+                               "[download] 100% of 10.00MiB\n",
+                               "err", "WARNING: late\n"});
   const auto before = Timestamp::now();
   const std::string id = start(start_args("https://v/1"));
   EXPECT_TRUE(std::regex_match(
       id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
 
-  const auto bin = profile.bin_dir().string();
+  const auto& names = platform::native_profile();
+  const auto tool = [&](std::string_view name) { return path_to_utf8(profile.bin_dir() / name); };
   EXPECT_THAT(messages(id, "info"),
-              ElementsAre("正在执行命令: " + bin + "/yt-dlp --js-runtimes quickjs:" + bin +
-                              "/quickjs --ffmpeg-location " + bin +
-                              "/ffmpeg https://v/1 -o /out/%(title)s.%(ext)s -f "
+              ElementsAre("正在执行命令: " + tool(names.ytdlp_file) +
+                              " --js-runtimes quickjs:" + tool(names.quickjs_file) +
+                              " --ffmpeg-location " + tool(names.ffmpeg_file) +
+                              " https://v/1 -o /out/%(title)s.%(ext)s -f "
                               "bestvideo+bestaudio/best --newline",
                           "[download] Destination: a.mp4"));
   EXPECT_THAT(messages(id, "error"), ElementsAre("WARNING: late"));
@@ -249,7 +250,7 @@ exit 0)");
 }
 
 TEST_F(StartDownload, NonZeroExitEndsWithErrorAndAFailedEntry) {
-  install_fake_ytdlp(profile, "echo 'ERROR: HTTP Error 404' >&2\nexit 3");
+  install_fake_ytdlp(profile, {"err", "ERROR: HTTP Error 404\n", "exit", "3"});
   const std::string id = start(start_args("https://v/404", {true, "best", "/o", "mp3"}));
   EXPECT_THAT(messages(id, "error"), ElementsAre("ERROR: HTTP Error 404"));
   EXPECT_EQ(payloads(kDownloadProgressEvent, id).back(), final_event(id, false));
@@ -269,10 +270,7 @@ TEST_F(StartDownload, MissingToolLogsTheCommandThenRecordsAFailure) {
 TEST_F(StartDownload, DrainsBothPipesWithoutBlocking) {
   // 100,000 standard-error lines are several pipe buffers: a reader that waited on
   // standard output alone would leave the fake blocked for ever.
-  install_fake_ytdlp(profile, R"(
-i=0; while [ $i -lt 100000 ]; do echo "e$i"; i=$((i+1)); done >&2
-echo last
-echo after-last >&2)");
+  install_fake_ytdlp(profile, {"lines", "err", "100000", "out", "last\n", "err", "after-last\n"});
   const std::string id = start(start_args("https://v/1"));
   const auto errors = messages(id, "error");
   ASSERT_EQ(errors.size(), 100001u);
@@ -284,7 +282,7 @@ echo after-last >&2)");
 }
 
 TEST_F(StartDownload, CutsAnEndlessLineAtOneMebibyte) {
-  install_fake_ytdlp(profile, "head -c 10485760 /dev/zero | tr '\\0' a\nexit 0");
+  install_fake_ytdlp(profile, {"fill", "out", "10485760", "a"});
   const std::string id = start(start_args("https://v/1"));
   const auto info = messages(id, "info");
   ASSERT_EQ(info.size(), 2u);
@@ -293,7 +291,7 @@ TEST_F(StartDownload, CutsAnEndlessLineAtOneMebibyte) {
 }
 
 TEST_F(StartDownload, InvalidUtf8IsDecodedAndReadingGoesOn) {
-  install_fake_ytdlp(profile, R"(printf 'bad \377\376 bytes\n[download]  50%%\nok\n')");
+  install_fake_ytdlp(profile, {"out", "bad \xFF\xFE bytes\n[download]  50%\nok\n"});
   const std::string id = start(start_args("https://v/1"));
   const auto info = messages(id, "info");
   ASSERT_EQ(info.size(), 3u);
@@ -303,13 +301,13 @@ TEST_F(StartDownload, InvalidUtf8IsDecodedAndReadingGoesOn) {
 }
 
 TEST_F(StartDownload, ChildReadsTheNullDevice) {
-  install_fake_ytdlp(profile, "if read line; then echo \"read $line\"; else echo eof; fi");
+  install_fake_ytdlp(profile, {"read-line"});
   const std::string id = start(start_args("https://v/1"));
   EXPECT_EQ(messages(id, "info").back(), "eof");
 }
 
 TEST_F(StartDownload, TwoJobsOnOneAddressAreIndependent) {
-  install_fake_ytdlp(profile, "echo \"pid $$\"");
+  install_fake_ytdlp(profile, {"pid"});
   const std::string first = start(start_args("https://v/same"));
   const std::string second = start(start_args("https://v/same"));
   EXPECT_NE(first, second);
@@ -325,8 +323,7 @@ TEST_F(StartDownload, TwoJobsOnOneAddressAreIndependent) {
 TEST_F(StartDownload, AnswersAtOnceAndReportsEachLineLive) {
   // The fake holds its exit until the test has seen its progress line.
   const auto gate = profile.root() / "gate";
-  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
-  install_fake_ytdlp(profile, "printf '[download]  12.5%%\\n'\nread go < '" + gate.string() + "'");
+  install_fake_ytdlp(profile, {"out", "[download]  12.5%\n", "wait-for", path_to_utf8(gate)});
   WaitingEvents events;
   commands::AppContext context{harness.config, events, harness.tasks, harness.windows};
   std::promise<commands::Answer> answered;
@@ -339,13 +336,13 @@ TEST_F(StartDownload, AnswersAtOnceAndReportsEachLineLive) {
     return e.name == kDownloadProgressEvent && e.payload["progress"] == 12.5 &&
            e.payload["id"] == id;
   }));
-  std::ofstream(gate) << "go\n";
+  std::ofstream(gate) << "go\n";  // opens the gate
   EXPECT_TRUE(events.wait_for([&](const auto& e) { return e.payload == final_event(id, true); }));
   harness.tasks.drain();
 }
 
 TEST_F(StartDownload, RefusesAnAddressThatLooksLikeAnOption) {
-  install_fake_ytdlp(profile, "exit 0");
+  install_fake_ytdlp(profile, {"exit", "0"});
   auto answer = harness.invoke("start_download", start_args("-o/etc/x"));
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), "无效的地址（不能以 \"-\" 开头）: -o/etc/x");
@@ -369,8 +366,12 @@ TEST_F(StartDownload, InvalidRecordsAreArgumentErrors) {
               ::testing::StartsWith("invalid args `metadata` for command `start_download`: "));
 }
 
-TEST_F(StartDownload, InvokeToolPrintsTheJobsEventsUntilItEnds) {
-  install_fake_ytdlp(profile, "printf '[download]  1.0%%\\n'");
+// vidlark-invoke runs as a child here, and a Windows child asks the shell for its data
+// folder, which the test cannot move for another process.
+TEST_F(StartDownload, InvokeToolPrintsTheJobsEventsUntilItEndsLinuxOnly) {
+  if (platform::native_profile().system_name == "Windows")
+    GTEST_SKIP() << "a child's known folders cannot be redirected";
+  install_fake_ytdlp(profile, {"out", "[download]  1.0%\n"});
   auto run = platform::run_captured(
       {VIDLARK_INVOKE_PATH, {"start_download", write_compact_json(start_args("https://v/1"))}});
   ASSERT_TRUE(run) << run.error().message();

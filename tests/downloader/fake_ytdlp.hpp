@@ -5,27 +5,29 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/profile.hpp"
 #include "support/temp_profile.hpp"
+#include "util/paths.hpp"
 
 namespace vidlark::testing {
 
-// A stand-in yt-dlp in the profile's tool folder that records its arguments and replays
-// fixed output. `body` is shell code run after the arguments are recorded.
-inline void install_fake_ytdlp(const TempProfile& profile, std::string_view body) {
-  const auto args_file = profile.root() / "ytdlp-args";
-  write_executable(profile.bin_dir() / "yt-dlp", "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" +
-                                                     args_file.string() + "'\n" +
-                                                     std::string(body) + "\n");
+// The stand-in yt-dlp's file in the profile's tool folder, named as this system names it.
+inline std::filesystem::path fake_ytdlp_path(const TempProfile& profile) {
+  return profile.bin_dir() / platform::native_profile().ytdlp_file;
+}
+
+// A stand-in yt-dlp in the profile's tool folder that records its arguments and then runs
+// `steps` (see tests/support/test_child.cpp).
+inline void install_fake_ytdlp(const TempProfile& profile, std::vector<std::string> steps) {
+  steps.insert(steps.begin(), {"record-args", path_to_utf8(profile.root() / "ytdlp-args")});
+  install_stand_in(fake_ytdlp_path(profile), steps);
 }
 
 // Replays `out` on standard output and `err` on standard error, then exits with `code`.
 inline void install_replaying_ytdlp(const TempProfile& profile, std::string_view out,
                                     std::string_view err = "", int code = 0) {
-  write_text(profile.root() / "fake-out", out);
-  write_text(profile.root() / "fake-err", err);
-  install_fake_ytdlp(profile, "cat '" + (profile.root() / "fake-out").string() + "'\ncat '" +
-                                  (profile.root() / "fake-err").string() + "' >&2\nexit " +
-                                  std::to_string(code));
+  install_fake_ytdlp(
+      profile, {"out", std::string(out), "err", std::string(err), "exit", std::to_string(code)});
 }
 
 // The arguments of the fake's last run.

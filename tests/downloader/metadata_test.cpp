@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "fake_ytdlp.hpp"
+#include "platform/profile.hpp"
 #include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
+#include "util/paths.hpp"
 
 namespace vidlark::downloader {
 namespace {
@@ -162,7 +164,8 @@ TEST_F(FetchMetadataCommand, AnswersAPlaylistAndLogsTheSteps) {
   ASSERT_EQ((*answer)["entries"].size(), 2u);
   EXPECT_EQ((*answer)["entries"][1]["title"], "B");
   EXPECT_EQ(recorded_ytdlp_args(profile).back(), "https://v/list");
-  EXPECT_EQ(recorded_ytdlp_args(profile)[1], "quickjs:" + (profile.bin_dir() / "quickjs").string());
+  EXPECT_EQ(recorded_ytdlp_args(profile)[1],
+            "quickjs:" + path_to_utf8(profile.bin_dir() / platform::native_profile().quickjs_file));
   EXPECT_THAT(logs(), ElementsAre(log_line("正在为 URL: https://v/list 获取元数据", "info"),
                                   log_line("元数据获取成功（播放列表）", "info")));
 }

@@ -49,6 +49,18 @@ void write_executable(const fs::path& path, std::string_view content) {
                             fs::perms::others_read | fs::perms::others_exec);
 }
 
+void install_stand_in(const fs::path& path, const std::vector<std::string>& steps) {
+  fs::create_directories(path.parent_path());
+  fs::copy_file(VIDLARK_TEST_CHILD, path, fs::copy_options::overwrite_existing);
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  std::string joined;
+  for (const auto& step : steps) joined += step + '\0';
+  auto steps_file = path;
+  steps_file += ".steps";
+  write_text(steps_file, joined);
+}
+
 void RecordingEvents::emit(std::string_view event, const Json& payload) {
   std::lock_guard lock(mutex_);
   events_.push_back({std::string(event), payload});

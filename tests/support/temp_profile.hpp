@@ -33,6 +33,10 @@ void write_text(const std::filesystem::path& path, std::string_view content);
 // Writes a script (with its #! line) and makes it executable.
 void write_executable(const std::filesystem::path& path, std::string_view content);
 
+// Puts a stand-in program at `path` (a copy of tests/support/test_child.cpp's program,
+// built for this system) that runs `steps` when started.
+void install_stand_in(const std::filesystem::path& path, const std::vector<std::string>& steps);
+
 struct RecordedEvent {
   std::string name;
   Json payload;

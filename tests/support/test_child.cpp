@@ -2,14 +2,24 @@
 // run on Linux and (under Wine) on Windows. It runs its arguments as a list of steps:
 //   out TEXT | err TEXT        write TEXT to standard output / standard error
 //   fill out|err COUNT CHAR    write COUNT copies of CHAR
-//   lines err COUNT            write COUNT lines "e" to standard error
+//   lines out|err COUNT        write COUNT lines "e0", "e1", ...
+//   read-line                  write "read LINE" for a line of standard input, else "eof"
+//   pid                        write "pid N" with the process id
+//   wait-for FILE              wait until FILE exists
+//   cat out|err FILE           copy FILE to standard output / standard error
 //   stdin                      copy standard input to standard output
 //   args REST...               write each remaining argument as "<length>:<bytes>"
 //   sleep MILLISECONDS         wait
 //   exit CODE                  end with CODE
+// Copied into a tool folder as a stand-in tool, it runs the steps of the file beside it
+// named like itself plus ".steps" (separated by NUL bytes); a step "record-args FILE" then
+// writes the arguments it was started with to FILE, each ended by a NUL byte.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,6 +31,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
@@ -61,10 +73,46 @@ std::vector<std::string> arguments(int argc, char** argv) {
 #endif
 }
 
+long process_id() {
+#ifdef _WIN32
+  return static_cast<long>(GetCurrentProcessId());
+#else
+  return static_cast<long>(getpid());
+#endif
+}
+
+std::filesystem::path from_utf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string read_whole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// As a stand-in tool: the program name, then the steps of its .steps file; `tool_args`
+// gets the arguments it was started with.
+std::vector<std::string> stand_in_steps(const std::vector<std::string>& argv,
+                                        std::vector<std::string>& tool_args) {
+  if (argv.empty()) return argv;
+  auto steps_file = from_utf8(argv[0]);
+  steps_file += ".steps";
+  std::error_code ec;
+  if (!std::filesystem::exists(steps_file, ec)) return argv;
+  tool_args.assign(argv.begin() + 1, argv.end());
+  std::vector<std::string> steps = {argv[0]};
+  const std::string text = read_whole(steps_file);
+  size_t start = 0;
+  for (size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
+    steps.push_back(text.substr(start, end - start));
+  return steps;
+}
+
 }  // namespace
 
 int main(int raw_argc, char** raw_argv) {
-  const std::vector<std::string> argv = arguments(raw_argc, raw_argv);
+  std::vector<std::string> tool_args;
+  const std::vector<std::string> argv = stand_in_steps(arguments(raw_argc, raw_argv), tool_args);
   const int argc = static_cast<int>(argv.size());
   for (int i = 1; i < argc; ++i) {
     const std::string_view step = argv[i];
@@ -80,8 +128,24 @@ int main(int raw_argc, char** raw_argv) {
     } else if (step == "lines") {
       FILE* to = stream(next());
       const long count = std::atol(std::string(next()).c_str());
-      for (long k = 0; k < count; ++k) std::fputs("e\n", to);
+      for (long k = 0; k < count; ++k) std::fprintf(to, "e%ld\n", k);
       std::fflush(to);
+    } else if (step == "read-line") {
+      char line[4096];
+      write(stdout, std::fgets(line, sizeof line, stdin) ? "read " + std::string(line) : "eof\n");
+    } else if (step == "pid") {
+      write(stdout, "pid " + std::to_string(process_id()) + "\n");
+    } else if (step == "wait-for") {
+      const auto file = from_utf8(next());
+      std::error_code ec;
+      for (int k = 0; k < 6000 && !std::filesystem::exists(file, ec); ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } else if (step == "record-args") {
+      std::ofstream out(from_utf8(next()), std::ios::binary);
+      for (const auto& arg : tool_args) out << arg << '\0';
+    } else if (step == "cat") {
+      FILE* to = stream(next());
+      write(to, read_whole(from_utf8(next())));
     } else if (step == "stdin") {
       char buffer[4096];
       size_t n;
