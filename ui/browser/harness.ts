@@ -93,19 +93,28 @@ export class FakeDriver {
   }
 
   emit(event: string, payload: unknown): Promise<void> {
-    return this.page.evaluate(([e, p]) => window.__VIDLARK_FAKE__!.emit(e as string, p), [event, payload] as const);
+    return this.page.evaluate((a: { event: string; payload: unknown }) => window.__VIDLARK_FAKE__!.emit(a.event, a.payload), {
+      event,
+      payload,
+    });
   }
 
   emitMany(event: string, payloads: unknown[]): Promise<void> {
-    return this.page.evaluate(([e, p]) => window.__VIDLARK_FAKE__!.emitMany(e, p), [event, payloads] as const);
+    return this.page.evaluate(
+      (a: { event: string; payloads: unknown[] }) => window.__VIDLARK_FAKE__!.emitMany(a.event, a.payloads),
+      { event, payloads },
+    );
   }
 
   release(command: string, answer: FakeAnswer): Promise<boolean> {
-    return this.page.evaluate(([c, a]) => window.__VIDLARK_FAKE__!.release(c, a), [command, answer] as const);
+    return this.page.evaluate(
+      (a: { command: string; answer: FakeAnswer }) => window.__VIDLARK_FAKE__!.release(a.command, a.answer),
+      { command, answer },
+    );
   }
 
   held(command: string): Promise<number> {
-    return this.page.evaluate((c) => window.__VIDLARK_FAKE__!.held(c), command);
+    return this.page.evaluate((c: string) => window.__VIDLARK_FAKE__!.held(c), command);
   }
 }
 
