@@ -139,3 +139,21 @@ export function startupAnswers(overrides: Record<string, FakeAnswer | FakeAnswer
     },
   };
 }
+
+/** Reads a field of one of the page's stores (through the mounted app). */
+export function storeField<T>(page: Page, store: string, field: string): Promise<T> {
+  return page.evaluate(
+    ({ store, field }) => {
+      const host = document.querySelector('#app') as unknown as {
+        __vue_app__: { config: { globalProperties: { $pinia: { _s: Map<string, Record<string, unknown>> } } } };
+      };
+      return host.__vue_app__.config.globalProperties.$pinia._s.get(store)?.[field] as never;
+    },
+    { store, field },
+  );
+}
+
+/** Resolves once the page has subscribed to `event`. */
+export async function waitForSubscription(page: Page, event: string): Promise<void> {
+  await page.waitForFunction((e) => (window.__VIDLARK_FAKE__?.subscriptions[e] ?? 0) > 0, event);
+}
