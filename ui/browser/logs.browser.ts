@@ -173,4 +173,20 @@ describe('logs page', () => {
     await shot(page, 'logs-light');
     await context.close();
   });
+
+  it('measures rows again when a narrower window wraps a long message', async () => {
+    const { page, context, fake } = await openLogs();
+    const long = 'x'.repeat(400);
+    await fake.emitMany('download-log', [
+      { id: JOB, message: long, level: 'info' },
+      { id: JOB, message: 'after the long line', level: 'info' },
+    ]);
+    await settle(page, 'after the long line');
+    await page.setViewportSize({ width: 800, height: 700 });
+    await page.waitForFunction(() => {
+      const rows = [...document.querySelectorAll('[data-testid=log-row]')].map((row) => row.getBoundingClientRect());
+      return rows.length === 2 && rows[1]!.top >= rows[0]!.bottom && rows[0]!.height > 40;
+    });
+    await context.close();
+  });
 });
