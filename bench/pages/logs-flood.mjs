@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { delimiter, extname, join, resolve } from 'node:path';
 
 const here = import.meta.dirname;
-const ui = resolve(here, '../../ui');
+const ui = resolve(process.env.VIDLARK_UI_DIR ?? resolve(here, '../../ui'));
 const { chromium } = createRequire(join(ui, 'package.json'))('playwright-core');
 
 const PRELOAD = 5000;
@@ -21,7 +21,8 @@ const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 2);
 function build(outDir, config) {
   const args = ['build', '--logLevel', 'warn', '--outDir', outDir, '--emptyOutDir'];
   if (config) args.push('--config', config);
-  const result = spawnSync(join(ui, 'node_modules/.bin/vite'), args, { cwd: ui, stdio: 'inherit' });
+  const env = { ...process.env, VIDLARK_UI_DIR: ui };
+  const result = spawnSync(join(ui, 'node_modules/.bin/vite'), args, { cwd: ui, env, stdio: 'inherit' });
   if (result.status !== 0) throw new Error('page build failed');
 }
 
