@@ -36,10 +36,6 @@ async function analyse(page: Page, text: string) {
   await page.getByTestId('metadata-card').or(errorLine(page)).first().waitFor();
 }
 
-async function setAnswer(page: Page, command: string, answer: FakeAnswer | FakeAnswer[]) {
-  await page.evaluate(([c, a]) => window.__VIDLARK_FAKE__!.setAnswer(c as string, a as FakeAnswer), [command, answer] as const);
-}
-
 describe('analysis', () => {
   it('does nothing for an empty field, and nothing more while a request runs', async () => {
     const { page, context, fake } = await open({ fetch_metadata: { hold: true } });
