@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/config.hpp"
-#include "binary_manager/http.hpp"
+#include "config/config.hpp"
+#include "http/http.hpp"
 #include "platform/profile.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
@@ -17,7 +17,7 @@
 namespace vidlark::binary_manager {
 
 struct ToolSources {
-  const app::Config& config;
+  const Config& config;
   const platform::ToolProfile& profile = platform::native_profile();
 };
 

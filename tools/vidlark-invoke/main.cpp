@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/config.hpp"
 #include "commands/dispatcher.hpp"
+#include "config/config.hpp"
 #include "platform/atomic_file.hpp"
 
 namespace {
@@ -39,7 +39,7 @@ class JsonLinePrinter : public EventSink {
 };
 
 // Without windows there is nothing to close or show.
-class NoWindows : public app::WindowHost {
+class NoWindows : public commands::WindowHost {
  public:
   void close_window(std::string_view) override {}
   void show_window(std::string_view) override {}
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  app::Config config;
+  Config config;
   if (!invocation->config_file.empty()) {
     auto text = platform::read_file(invocation->config_file);
     if (!text) {
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
                    text.error().message().c_str());
       return 2;
     }
-    auto overridden = app::apply_config_overrides(config, *text);
+    auto overridden = apply_config_overrides(config, *text);
     if (!overridden) {
       std::fprintf(stderr, "vidlark-invoke: %s\n", overridden.error().message().c_str());
       return 2;

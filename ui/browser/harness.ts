@@ -24,7 +24,8 @@ function isRoot(): boolean {
 }
 
 export const distDir = resolve(process.env.VIDLARK_UI_DIST ?? join(import.meta.dirname, '..', 'dist'));
-export const shotsDir = resolve(process.env.VIDLARK_SHOTS ?? join(import.meta.dirname, '..', 'test-results', 'screenshots'));
+// Screenshots belong to a build, never to the sources: by default the repository's build/.
+export const shotsDir = resolve(process.env.VIDLARK_SHOTS ?? join(import.meta.dirname, '..', '..', 'build', 'screenshots'));
 
 export interface Session {
   browser: Browser;

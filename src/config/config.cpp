@@ -1,8 +1,8 @@
-#include "app/config.hpp"
+#include "config/config.hpp"
 
 #include "util/json.hpp"
 
-namespace vidlark::app {
+namespace vidlark {
 
 Result<Config> apply_config_overrides(Config base, std::string_view json_text) {
   Json json;
@@ -37,4 +37,4 @@ Result<Config> apply_config_overrides(Config base, std::string_view json_text) {
   return base;
 }
 
-}  // namespace vidlark::app
+}  // namespace vidlark

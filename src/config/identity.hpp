@@ -1,6 +1,6 @@
 #pragma once
 
-namespace vidlark::app {
+namespace vidlark {
 
 inline constexpr const char* kProductName = "Vidlark";
 inline constexpr const char* kVersion = "1.1.0";
@@ -8,4 +8,4 @@ inline constexpr const char* kVersion = "1.1.0";
 inline constexpr const char* kAppIdentifier = "app.vidlark.desktop";
 inline constexpr const char* kMainWindowTitle = "Vidlark - 视频下载 v1.1.0";
 
-}  // namespace vidlark::app
+}  // namespace vidlark
