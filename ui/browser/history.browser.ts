@@ -30,7 +30,7 @@ describe('history', () => {
       get_history: {
         ok: [
           historyItem(1, ago(3 * 60 * MINUTE), { status: 'failed', format: 'original' }),
-          historyItem(2, ago(20_000), { thumbnail: 'data:image/gif;base64,R0lGODlhAQABAAAAACw=' }),
+          historyItem(2, ago(20_000), { thumbnail: 'data:image/svg+xml,<svg xmlns="http://www.w3.org/2000/svg" width="16" height="9"><rect width="16" height="9" fill="%2360a5fa"/></svg>' }),
           historyItem(3, ago(40 * 24 * 60 * MINUTE), { status: '' }),
         ],
       },
