@@ -39,6 +39,7 @@ async function analyse(page: Page, text: string) {
 describe('analysis', () => {
   it('does nothing for an empty field, and nothing more while a request runs', async () => {
     const { page, context, fake } = await open({ fetch_metadata: { hold: true } });
+    await shotVariants(page, 'download-empty');
     await analyseButton(page).click();
     await field(page).press('Enter');
     expect(await callsOf(fake, 'fetch_metadata')).toEqual([]);
@@ -112,6 +113,37 @@ describe('analysis', () => {
     expect(await page.getByTestId('entry').count()).toBe(3);
     expect(await page.getByText('3 个视频').isVisible()).toBe(true);
     expect(await page.getByTestId('entry-detail').allTextContents()).toEqual(['1:05•频道 1', '2:05•频道 2', '3:05•频道 3']);
+    await context.close();
+  });
+});
+
+describe('thumbnails', () => {
+  it('fetches image-host thumbnails through the backend, 8 at a time, before showing the list', async () => {
+    const entries = playlist(20).entries.map((entry, i) => ({
+      ...entry,
+      thumbnail: i < 19 ? `https://scontent.cdninstagram.com/${i}.jpg` : 'https://i.ytimg.com/vi/x/hq.jpg',
+    }));
+    const { page, context, fake } = await open({
+      fetch_metadata: { ok: { id: 'PL', title: '图片', entries } },
+      fetch_image: { hold: true },
+    });
+    await field(page).fill('https://www.instagram.com/reels/x');
+    await analyseButton(page).click();
+    await expect.poll(() => fake.held('fetch_image')).toBe(8);
+    expect(await page.getByTestId('metadata-card').count()).toBe(0);
+    const shown = 'data:image/svg+xml,<svg xmlns="http://www.w3.org/2000/svg" width="16" height="9"><rect width="16" height="9" fill="%2322c55e"/></svg>';
+    await fake.release('fetch_image', { error: 'HTTP 403' });
+    for (let released = 1; released < 19; released++) {
+      await expect.poll(() => fake.held('fetch_image')).toBeGreaterThan(0);
+      await fake.release('fetch_image', { ok: shown });
+    }
+    await page.getByTestId('entries').waitFor();
+    const sources = await page.getByTestId('entry').locator('img').evaluateAll((els) => els.map((el) => el.getAttribute('src')));
+    expect(sources[0]).toBe('https://scontent.cdninstagram.com/0.jpg');
+    expect(sources.slice(1, 5)).toEqual([shown, shown, shown, shown]);
+    const asked = (await callsOf(fake, 'fetch_image')).map((call) => call.args.url);
+    expect(asked).toHaveLength(19);
+    expect(asked).not.toContain('https://i.ytimg.com/vi/x/hq.jpg');
     await context.close();
   });
 });

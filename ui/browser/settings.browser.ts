@@ -63,6 +63,7 @@ describe('settings', () => {
     expect(await isDark(page)).toBe(false);
     await fake.release('save_settings', { ok: null });
     await expect.poll(() => isDark(page)).toBe(true);
+    await shotVariants(page, 'settings-dark-chosen');
     const saved = (await fake.calls()).find((c) => c.command === 'save_settings')!.args;
     expect(saved).toEqual({ settings: { download_path: '', theme: 'dark', last_updated: null } });
     await context.close();
@@ -141,6 +142,7 @@ describe('settings', () => {
     await expect.poll(() => page.getByTestId('tool-ffmpeg').getByTestId('version').textContent()).toContain('已安装');
     await updateButton(page, 'quickjs').click();
     await expect.poll(() => message(page).textContent()).toBe('QuickJS 错误：spawn failed');
+    await shotVariants(page, 'settings-update-error');
     await context.close();
   });
 });
