@@ -2,28 +2,41 @@
 // auto-scroll on, in Chromium with a fake shell bridge. Prints frames per second, the longest
 // frame and the events lost, for the page as built and for a build that draws every row.
 // Prints figures only; never fails on a time.
-import { spawnSync } from 'node:child_process';
 import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { delimiter, extname, join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 
 const here = import.meta.dirname;
 const ui = resolve(process.env.VIDLARK_UI_DIR ?? resolve(here, '../../ui'));
-const { chromium } = createRequire(join(ui, 'package.json'))('playwright-core');
+const requireFromUi = createRequire(join(ui, 'package.json'));
+const { chromium } = requireFromUi('playwright-core');
 
 const PRELOAD = 5000;
 const RATE_PER_S = Number(process.env.BENCH_RATE ?? 2000);
 const SECONDS = Number(process.env.BENCH_SECONDS ?? 10);
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 2);
 
-function build(outDir, config) {
-  const args = ['build', '--logLevel', 'warn', '--outDir', outDir, '--emptyOutDir'];
-  if (config) args.push('--config', config);
-  const env = { ...process.env, VIDLARK_UI_DIR: ui };
-  const result = spawnSync(join(ui, 'node_modules/.bin/vite'), args, { cwd: ui, env, stdio: 'inherit' });
-  if (result.status !== 0) throw new Error('page build failed');
+// The page build as ui/ configures it; `fullList` swaps the Logs page's virtual list for a
+// list that draws every row. Bare imports of the swapped-in component resolve from ui/.
+async function build(outDir, fullList) {
+  const vite = await import(pathToFileURL(requireFromUi.resolve('vite')).href);
+  const loaded = await vite.loadConfigFromFile({ command: 'build', mode: 'production' }, join(ui, 'vite.config.ts'), ui);
+  const config = { ...loaded.config, root: ui, configFile: false, logLevel: 'warn' };
+  config.build = { ...config.build, outDir, emptyOutDir: true };
+  if (fullList) {
+    config.resolve = {
+      ...config.resolve,
+      alias: [
+        { find: '@/components/VirtualList.vue', replacement: join(here, 'FullList.vue') },
+        { find: '@', replacement: join(ui, 'src') },
+      ],
+      dedupe: ['vue'],
+    };
+  }
+  await vite.build(config);
 }
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
@@ -135,15 +148,19 @@ async function runOnce(browser, origin) {
   return result;
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
 
 async function main() {
   const work = mkdtempSync(join(tmpdir(), 'vidlark-bench-pages-'));
   const variants = [
     { name: 'virtual list', dir: join(work, 'virtual') },
-    { name: 'every row drawn', dir: join(work, 'full'), config: join(here, 'vite.full-list.config.mts') },
+    { name: 'every row drawn', dir: join(work, 'full'), fullList: true },
   ];
-  for (const variant of variants) build(variant.dir, variant.config);
+  for (const variant of variants) await build(variant.dir, variant.fullList);
   const servers = await Promise.all(variants.map((variant) => serve(variant.dir)));
   const root = typeof process.getuid === 'function' && process.getuid() === 0;
   const browser = await chromium.launch({ executablePath: findChromium(), args: root ? ['--no-sandbox'] : [] });

@@ -1,6 +1,7 @@
 import { existsSync, mkdirSync } from 'node:fs';
 import { delimiter, join, resolve } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { onTestFinished } from 'vitest';
 import { installFakeBridge, type FakeAnswer, type FakeCall, type FakeScript } from '../src/testing/fakeBridge';
 import { serveFolder, type StaticServer } from './server';
 
@@ -73,6 +74,11 @@ export async function openPage(session: Session, options: OpenOptions = {}): Pro
   await context.addInitScript(installFakeBridge, options.script ?? {});
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error));
+  // Every case leaves a picture of where it ended, then its page goes.
+  onTestFinished(async ({ task }) => {
+    await shot(page, `${task.file.name.replace(/^.*\//, '').replace(/\.browser\.ts$/, '')}--${task.name}`).catch(() => {});
+    await context.close();
+  });
   await page.goto(session.server.origin + (options.path ?? '/'));
   return { page, context, fake: new FakeDriver(page) };
 }
@@ -122,7 +128,8 @@ export class FakeDriver {
 /** Saves a screenshot of the page under the screenshots folder. */
 export async function shot(page: Page, name: string): Promise<void> {
   mkdirSync(shotsDir, { recursive: true });
-  await page.screenshot({ path: join(shotsDir, `${name}.png`) });
+  const file = name.replace(/[^\p{L}\p{N}-]+/gu, '-').replace(/^-+|-+$/g, '');
+  await page.screenshot({ path: join(shotsDir, `${file}.png`) });
 }
 
 /** Answers for a main page whose start-up succeeds; tests override single commands. */

@@ -49,7 +49,7 @@ async function settle(page: Page, lastMessage?: string) {
 
 describe('logs page', () => {
   it('follows new lines, stops when scrolled up more than 20 px, and resumes on the button', async () => {
-    const { page, context, fake } = await openLogs();
+    const { page, fake } = await openLogs();
     await fake.emitMany('download-log', lines(300));
     await settle(page, '[download] line 299');
     expect(await atBottom(page)).toBe(true);
@@ -76,11 +76,10 @@ describe('logs page', () => {
     await settle(page, '[download] line 354');
     expect(await atBottom(page)).toBe(true);
     expect(await resume(page).count()).toBe(0);
-    await context.close();
   });
 
   it('restores position and button on return, with filter and search reset', async () => {
-    const { page, context, fake } = await openLogs();
+    const { page, fake } = await openLogs();
     await fake.emitMany('download-log', lines(400, 0, 5));
     await settle(page, '[download] line 399');
     await area(page).evaluate((el) => (el.scrollTop = 1500));
@@ -107,11 +106,10 @@ describe('logs page', () => {
     await visitSettingsAndReturn();
     expect(await page.getByRole('button', { name: '全部' }).getAttribute('aria-pressed')).toBe('true');
     expect(await page.getByText('[download] line', { exact: false }).count()).toBeGreaterThan(0);
-    await context.close();
   });
 
   it('holds 5000 lines, draws only the visible rows, filters and clears', async () => {
-    const { page, context, fake } = await openLogs({ theme: 'dark' });
+    const { page, fake } = await openLogs({ theme: 'dark' });
     await fake.emitMany('download-log', lines(5200, 0, 7));
     await settle(page, '[download] line 5199');
     const stored = await storeField<Array<{ message: string }>>(page, 'logs', 'logs');
@@ -147,11 +145,10 @@ describe('logs page', () => {
     await page.getByText('暂无日志').waitFor();
     expect(await storeField<unknown[]>(page, 'logs', 'logs')).toHaveLength(0);
     await shot(page, 'logs-empty-dark');
-    await context.close();
   });
 
   it('keeps line breaks, draws the time unselectable, and shows errors in red', async () => {
-    const { page, context, fake } = await openLogs();
+    const { page, fake } = await openLogs();
     await fake.emitMany('download-log', [
       { id: 'Analysis', message: '正在为 URL: https://example.org 获取元数据', level: 'info' },
       { id: JOB, message: 'ERROR: first line\n  second line\n  third line', level: 'error' },
@@ -171,11 +168,10 @@ describe('logs page', () => {
       'rgb(239, 68, 68)',
     );
     await shot(page, 'logs-light');
-    await context.close();
   });
 
   it('measures rows again when a narrower window wraps a long message', async () => {
-    const { page, context, fake } = await openLogs();
+    const { page, fake } = await openLogs();
     const long = 'x'.repeat(400);
     await fake.emitMany('download-log', [
       { id: JOB, message: long, level: 'info' },
@@ -187,6 +183,5 @@ describe('logs page', () => {
       const rows = [...document.querySelectorAll('[data-testid=log-row]')].map((row) => row.getBoundingClientRect());
       return rows.length === 2 && rows[1]!.top >= rows[0]!.bottom && rows[0]!.height > 40;
     });
-    await context.close();
   });
 });

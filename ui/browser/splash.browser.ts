@@ -15,7 +15,7 @@ const statusColour = (page: Page) => status(page).evaluate((el) => getComputedSt
 
 describe('splash page', () => {
   it('checks, shows the green check, and asks to close 800 ms later; light in a dark system', async () => {
-    const { page, context, fake } = await openPage(session, {
+    const { page, fake } = await openPage(session, {
       path: '/splashscreen.html',
       colorScheme: 'dark',
       script: { answers: { init_ytdlp: { hold: true }, close_splash: { ok: null } } },
@@ -38,14 +38,13 @@ describe('splash page', () => {
     const closeCall = (await fake.calls()).find((call) => call.command === 'close_splash')!;
     expect(closeCall.at - readyAt).toBeGreaterThanOrEqual(750);
     expect(closeCall.args).toEqual({});
-    await context.close();
   });
 
   it.each([
     { name: 'the backend text', error: '无法下载 yt-dlp: connection refused', text: '启动错误: 无法下载 yt-dlp: connection refused' },
     { name: 'an empty text', error: '', text: '启动错误: 未知错误' },
   ])('stays failed with $name, the alert icon and no hand-over', async ({ name, error, text }) => {
-    const { page, context, fake } = await openPage(session, {
+    const { page, fake } = await openPage(session, {
       path: '/splashscreen.html',
       script: { answers: { init_ytdlp: { error }, close_splash: { ok: null } }, rejectWithStrings: name === 'an empty text' },
     });
@@ -58,12 +57,11 @@ describe('splash page', () => {
     await page.waitForTimeout(1000);
     expect(await fake.commands()).toEqual(['init_ytdlp']);
     expect(await statusColour(page)).toBe('rgb(239, 68, 68)');
-    await context.close();
   });
 
   it('asks the shell to move the window on a primary-button press only, ignoring a refusal', async () => {
     const errors: string[] = [];
-    const { page, context, fake } = await openPage(session, {
+    const { page, fake } = await openPage(session, {
       path: '/splashscreen.html',
       script: { answers: { init_ytdlp: { hold: true }, 'shell:start_drag': { error: 'not allowed' } } },
     });
@@ -78,6 +76,5 @@ describe('splash page', () => {
     await page.waitForTimeout(100);
     expect(await fake.commands()).toEqual(['init_ytdlp', 'shell:start_drag']);
     expect(errors).toEqual([]);
-    await context.close();
   });
 });
