@@ -129,7 +129,16 @@ export class FakeDriver {
 export async function shot(page: Page, name: string): Promise<void> {
   mkdirSync(shotsDir, { recursive: true });
   const file = name.replace(/[^\p{L}\p{N}-]+/gu, '-').replace(/^-+|-+$/g, '');
-  await page.screenshot({ path: join(shotsDir, `${file}.png`) });
+  // Chromium now and then refuses a capture on a loaded machine; a second try succeeds.
+  for (let attempt = 1; ; attempt++) {
+    try {
+      await page.screenshot({ path: join(shotsDir, `${file}.png`) });
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+      await page.waitForTimeout(250);
+    }
+  }
 }
 
 /** Answers for a main page whose start-up succeeds; tests override single commands. */
