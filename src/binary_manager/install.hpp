@@ -2,6 +2,7 @@
 
 // Installing and updating the external tools from their release locations.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,6 +20,8 @@ namespace vidlark::binary_manager {
 struct ToolSources {
   const Config& config;
   const platform::ToolProfile& profile = platform::native_profile();
+  // yt-dlp's self-update is killed, with all it started, when it runs longer than this.
+  std::chrono::milliseconds self_update_timeout = std::chrono::minutes(5);
 };
 
 // GET whose body is kept only for a 2xx status; any other status fails with
@@ -60,11 +63,5 @@ std::string ffmpeg_release_url(const ToolSources& sources);
 
 // Percent-encodes everything but unreserved characters, so a text is one path segment.
 std::string encode_path_segment(std::string_view text);
-
-namespace testing {
-// Calls that have joined an install already running, over all tools.
-size_t joined_installs();
-void set_install_join_hook(std::function<void()> hook);
-}  // namespace testing
 
 }  // namespace vidlark::binary_manager
