@@ -63,8 +63,9 @@ TEST_F(Store, AFreshProfileAnswersDefaultsAndCreatesOnlyTheDataFolder) {
   EXPECT_TRUE(fs::is_empty(profile.data_dir()));
 }
 
-TEST_F(Store, DownloadsFolderIsEmptyWhenTheUserDirsDoNotName) {
+TEST_F(Store, DownloadsFolderIsEmptyWhenThereIsNone) {
   fs::remove(profile.root() / "config" / "user-dirs.dirs");
+  fs::remove(profile.downloads());
   EXPECT_EQ(load_settings()->download_path, "");
 }
 
