@@ -1,6 +1,7 @@
 #include "platform/process.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
 #include <string>
@@ -95,9 +96,16 @@ TEST(Process, ATimeoutKillsWhatTheChildStarted) {
 
 TEST(Process, AChildThatExitsWhileItsHelperHoldsThePipesAnswersItsExitCode) {
   // Without a timeout, and with one that the helper outlives.
+  testing::TempProfile scratch;
+  const auto pid_file = scratch.root() / "helper";
   for (const auto timeout : {std::optional<std::chrono::milliseconds>{},
                              std::optional<std::chrono::milliseconds>(std::chrono::minutes(1))}) {
-    const auto result = run_captured(sh("sleep 30 & echo done; exit 4"), limited(timeout));
+    const auto result =
+        run_captured(sh("sleep 600 & echo $! > '" + pid_file.string() + "'; echo done; exit 4"),
+                     limited(timeout));
+    const pid_t helper = std::stoi(testing::read_text(pid_file));
+    EXPECT_EQ(::kill(helper, 0), 0);  // answered while the helper still ran
+    ::kill(helper, SIGKILL);
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_EQ(result->out, "done\n");
     EXPECT_EQ(result->status.code, 4);
