@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string_view>
 
 #include "util/error.hpp"
@@ -41,10 +40,5 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
 
 // Reads a whole file; failures carry the system's message.
 Result<std::string> read_file(const std::filesystem::path& path);
-
-namespace testing {
-// Called between the flush and the rename: lets a test stop a store at its worst moment.
-void set_before_rename_hook(std::function<void()> hook);
-}  // namespace testing
 
 }  // namespace vidlark::platform

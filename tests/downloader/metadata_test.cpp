@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <signal.h>
+#endif
 
 #include "fake_ytdlp.hpp"
 #include "platform/profile.hpp"
@@ -168,6 +171,23 @@ TEST_F(FetchMetadataCommand, AnswersAPlaylistAndLogsTheSteps) {
             "quickjs:" + path_to_utf8(profile.bin_dir() / platform::native_profile().quickjs_file));
   EXPECT_THAT(logs(), ElementsAre(log_line("正在为 URL: https://v/list 获取元数据", "info"),
                                   log_line("元数据获取成功（播放列表）", "info")));
+}
+
+// The stand-in helper is a shell's background job.
+TEST_F(FetchMetadataCommand, AHelperThatYtdlpLeavesHoldingThePipesDoesNotHoldTheAnswerLinuxOnly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the helper that outlives yt-dlp is started by a shell";
+#else
+  const auto pid_file = profile.root() / "helper";
+  testing::install_shell_fake_ytdlp(profile, "sleep 600 &\necho $! > '" + pid_file.string() +
+                                                 "'\necho '{\"id\":\"v\",\"title\":\"T\"}'");
+  auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
+  const pid_t helper = std::stoi(testing::read_text(pid_file));
+  EXPECT_EQ(::kill(helper, 0), 0);  // answered while the helper still ran
+  ::kill(helper, SIGKILL);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["title"], "T");
+#endif
 }
 
 TEST_F(FetchMetadataCommand, AnswersAVideoDespiteInvalidUtf8) {

@@ -8,10 +8,23 @@
 
 #include <thread>
 
-#include "platform/atomic_file.hpp"
 #include "platform/profile.hpp"
 #include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
+
+#ifndef _WIN32
+// The test is linked with --wrap=rename: every rename of the program comes here, so a test
+// can stop a store between writing its new file and renaming it into place.
+namespace {
+bool die_before_rename = false;
+}  // namespace
+
+extern "C" int __real_rename(const char* from, const char* to);
+extern "C" int __wrap_rename(const char* from, const char* to) {
+  if (die_before_rename) _exit(0);
+  return __real_rename(from, to);
+}
+#endif
 
 namespace vidlark::storage {
 namespace {
@@ -57,10 +70,11 @@ TEST_F(Store, AFreshProfileAnswersDefaultsAndCreatesOnlyTheDataFolder) {
 }
 
 // Windows asks the shell for the folder; its failure is a platform test there.
-TEST_F(Store, DownloadsFolderIsEmptyWhenTheUserDirsDoNotNameOneLinuxOnly) {
+TEST_F(Store, DownloadsFolderIsEmptyWhenThereIsNoneLinuxOnly) {
   if (platform::native_profile().system_name == "Windows")
-    GTEST_SKIP() << "the Downloads folder comes from user-dirs.dirs on Linux only";
+    GTEST_SKIP() << "the Downloads folder comes from the shell on Windows";
   fs::remove(profile.root() / "config" / "user-dirs.dirs");
+  fs::remove(profile.downloads());
   EXPECT_EQ(load_settings()->download_path, "");
 }
 
@@ -155,7 +169,7 @@ TEST_F(Store, AStoreInterruptedBeforeItsRenameLeavesTheOldFileIntactLinuxOnly) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     // The child dies between writing the new file and renaming it into place.
-    platform::testing::set_before_rename_hook([] { _exit(0); });
+    die_before_rename = true;
     (void)store_history({item("new"), item("old")});
     _exit(1);
   }

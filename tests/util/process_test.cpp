@@ -1,11 +1,17 @@
 #include "platform/process.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <signal.h>
+#endif
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/temp_profile.hpp"
 #include "util/error.hpp"
 
 namespace vidlark::platform {
@@ -14,6 +20,11 @@ namespace {
 // The stand-in child (tests/support/test_child.cpp) runs its arguments as steps.
 CommandLine child(std::vector<std::string> steps) {
   return {TEST_CHILD, std::move(steps)};
+}
+
+CaptureLimits limited(std::optional<std::chrono::milliseconds> timeout,
+                      size_t max_bytes = SIZE_MAX) {
+  return {.timeout = timeout, .timeout_message = "too slow", .max_bytes = max_bytes};
 }
 
 TEST(Process, CapturesBothStreamsAndTheExitCode) {
@@ -65,7 +76,7 @@ TEST(Process, SpawnFailuresCarryTheSystemsOwnMessageAndNumber) {
 TEST(Process, AChildPastItsTimeoutIsKilled) {
   const auto started = std::chrono::steady_clock::now();
   const auto result =
-      run_captured(child({"sleep", "30000"}), std::chrono::milliseconds(200), "too slow");
+      run_captured(child({"sleep", "30000"}), limited(std::chrono::milliseconds(200)));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "too slow");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
@@ -87,29 +98,41 @@ TEST(Process, AKilledChildHasNoExitCodeOnLinuxAndTheTerminationCodeOnWindows) {
   EXPECT_FALSE(status->success());
 }
 
+TEST(Process, OnlyTheFirstBytesOfEachStreamAreKeptAndTheRestIsDrained) {
+  const auto result =
+      run_captured(child({"fill", "out", "1000000", "o", "err", "0123456789", "out", "end\n"}),
+                   limited(std::nullopt, 8));
+  ASSERT_TRUE(result) << result.error().message();
+  EXPECT_EQ(result->out, "oooooooo");
+  EXPECT_EQ(result->err, "01234567");
+  EXPECT_TRUE(result->status.success());
+}
+
 struct Line {
   Stream stream;
   std::string text;
   bool operator==(const Line&) const = default;
 };
 
-std::vector<Line> lines_of(std::vector<std::string> steps, LineReaderLimits limits = {}) {
-  auto running = Child::spawn(child(std::move(steps)));
+std::vector<Line> lines_of(const CommandLine& command, LineReaderLimits limits = {},
+                           ReadEnd expected_end = ReadEnd::Closed) {
+  auto running = Child::spawn(command);
   EXPECT_TRUE(running);
   if (!running) return {};
   std::vector<Line> lines;
-  read_lines(
+  const ReadEnd end = read_lines(
       *running,
       [&](Stream s, std::string_view text) {
         lines.push_back({s, std::string(text)});
       },
       limits);
+  EXPECT_EQ(end, expected_end);
   EXPECT_TRUE(running->wait());
   return lines;
 }
 
 TEST(LineReader, SplitsLinesPerStreamAndKeepsALastUnterminatedLine) {
-  const auto lines = lines_of({"out", "a\r\nb\n\nc", "err", "e1\n", "err", "e2"});
+  const auto lines = lines_of(child({"out", "a\r\nb\n\nc", "err", "e1\n", "err", "e2"}));
   const std::vector<Line> out_lines = {
       {Stream::Out, "a"}, {Stream::Out, "b"}, {Stream::Out, ""}, {Stream::Out, "c"}};
   std::vector<Line> outs, errs;
@@ -119,8 +142,8 @@ TEST(LineReader, SplitsLinesPerStreamAndKeepsALastUnterminatedLine) {
 }
 
 TEST(LineReader, CutsOverlongLinesAndDropsTheirRest) {
-  const auto lines =
-      lines_of({"fill", "out", "100", "0", "out", "\nshort\n"}, LineReaderLimits{10});
+  const auto lines = lines_of(child({"fill", "out", "100", "0", "out", "\nshort\n"}),
+                              {.max_line_bytes = 10, .exit_grace = kExitGrace});
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].text, std::string(10, '0'));
   EXPECT_EQ(lines[1].text, "short");
@@ -129,7 +152,7 @@ TEST(LineReader, CutsOverlongLinesAndDropsTheirRest) {
 TEST(LineReader, AFullStandardErrorNeverBlocksStandardOutput) {
   // 100,000 lines on stderr before the first stdout line: a reader that drained one pipe
   // after the other would deadlock here.
-  const auto lines = lines_of({"lines", "err", "100000", "out", "done\n"});
+  const auto lines = lines_of(child({"lines", "err", "100000", "out", "done\n"}));
   size_t errors = 0;
   std::vector<Line> outs;
   for (const auto& l : lines) l.stream == Stream::Err ? void(++errors) : outs.push_back(l);
@@ -138,10 +161,87 @@ TEST(LineReader, AFullStandardErrorNeverBlocksStandardOutput) {
 }
 
 TEST(LineReader, AMegabyteLineArrivesWhole) {
-  const auto lines = lines_of({"fill", "out", "1048576", "x", "out", "\n"});
+  const auto lines = lines_of(child({"fill", "out", "1048576", "x", "out", "\n"}));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text.size(), 1048576u);
 }
+
+#ifndef _WIN32
+// Helpers that a child leaves behind are started by a shell here; on Windows these cases
+// wait for a stand-in that can start one.
+CommandLine sh(std::string script) {
+  return {"/bin/sh", {"-c", std::move(script)}};
+}
+
+// True once `pid` is gone or only a zombie waiting for whoever reaps orphans here.
+bool has_died(pid_t pid) {
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto state = text.rfind(')');
+    if (text.empty() || (state != std::string::npos && text.substr(state + 2, 1) == "Z"))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST(Process, EveryBoundedRunEndsAtItsTimeout) {
+  struct Case {
+    const char* name;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"sleeps", "sleep 30"},
+      {"closes its pipes and sleeps", "exec >&- 2>&-; sleep 30"},
+      {"prints without end", "yes"},
+      {"ignores the polite signals", "trap '' TERM INT HUP; sleep 30"},
+  };
+  for (const auto& c : cases) {
+    const auto result = run_captured(sh(c.script), limited(std::chrono::milliseconds(300), 4096));
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_EQ(result.error().message(), "too slow") << c.name;
+  }
+}
+
+TEST(Process, ATimeoutKillsWhatTheChildStarted) {
+  testing::TempProfile scratch;
+  const auto pid_file = scratch.root() / "grandchild";
+  const auto result =
+      run_captured(sh("sleep 30 & echo $! > '" + pid_file.string() + "'; exec sleep 30"),
+                   limited(std::chrono::milliseconds(300)));
+  ASSERT_FALSE(result);
+  const pid_t grandchild = std::stoi(testing::read_text(pid_file));
+  EXPECT_TRUE(has_died(grandchild));
+}
+
+TEST(Process, AChildThatExitsWhileItsHelperHoldsThePipesAnswersItsExitCode) {
+  // Without a timeout, and with one that the helper outlives.
+  testing::TempProfile scratch;
+  const auto pid_file = scratch.root() / "helper";
+  for (const auto timeout : {std::optional<std::chrono::milliseconds>{},
+                             std::optional<std::chrono::milliseconds>(std::chrono::minutes(1))}) {
+    const auto result =
+        run_captured(sh("sleep 600 & echo $! > '" + pid_file.string() + "'; echo done; exit 4"),
+                     limited(timeout));
+    const pid_t helper = std::stoi(testing::read_text(pid_file));
+    EXPECT_EQ(::kill(helper, 0), 0);  // answered while the helper still ran
+    ::kill(helper, SIGKILL);
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(result->out, "done\n");
+    EXPECT_EQ(result->status.code, 4);
+  }
+}
+
+TEST(LineReader, StopsAfterTheGraceWhenAHelperOfTheExitedChildHoldsThePipes) {
+  const auto lines =
+      lines_of(sh("sleep 30 & printf 'one\\ntwo'"),
+               {.max_line_bytes = 1 << 20, .exit_grace = std::chrono::milliseconds(100)},
+               ReadEnd::Abandoned);
+  EXPECT_EQ(lines, (std::vector<Line>{{Stream::Out, "one"}, {Stream::Out, "two"}}));
+}
+
+#endif
 
 }  // namespace
 }  // namespace vidlark::platform

@@ -16,18 +16,7 @@ int as_fd(intptr_t file) {
   return static_cast<int>(file);
 }
 
-std::function<void()>& before_rename_hook() {
-  static std::function<void()> hook;
-  return hook;
-}
-
 }  // namespace
-
-namespace testing {
-void set_before_rename_hook(std::function<void()> hook) {
-  before_rename_hook() = std::move(hook);
-}
-}  // namespace testing
 
 Result<AtomicFile> AtomicFile::create(const std::filesystem::path& target, unsigned mode) {
   // A random suffix keeps concurrent writers of the same target apart.
@@ -77,7 +66,6 @@ Status AtomicFile::commit() {
   const int closed = ::close(as_fd(file_));
   file_ = kNoFile;
   if (closed != 0) return fail_os(errno);
-  if (auto& hook = before_rename_hook()) hook();
   if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail_os(errno);
   temp_.clear();
   return {};

@@ -8,11 +8,6 @@
 namespace vidlark::platform {
 namespace {
 
-std::function<void()>& before_rename_hook() {
-  static std::function<void()> hook;
-  return hook;
-}
-
 std::unexpected<Error> last_error() {
   return fail_os(static_cast<int>(GetLastError()));
 }
@@ -30,12 +25,6 @@ Status move_over(const std::filesystem::path& from, const std::filesystem::path&
 }
 
 }  // namespace
-
-namespace testing {
-void set_before_rename_hook(std::function<void()> hook) {
-  before_rename_hook() = std::move(hook);
-}
-}  // namespace testing
 
 // Windows has no file modes: `mode` only matters on Linux.
 Result<AtomicFile> AtomicFile::create(const std::filesystem::path& target, unsigned) {
@@ -79,7 +68,6 @@ Status AtomicFile::commit() {
   const bool closed = CloseHandle(as_handle(file_));
   file_ = kNoFile;
   if (!closed) return last_error();
-  if (auto& hook = before_rename_hook()) hook();
   if (auto moved = move_over(temp_, target_); !moved) return moved;
   temp_.clear();
   return {};

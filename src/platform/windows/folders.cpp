@@ -44,4 +44,9 @@ std::string downloads_dir() {
   return folder ? windows::narrow(folder->native()) : "";
 }
 
+std::string home_dir() {
+  auto folder = windows::known_folder(FOLDERID_Profile);
+  return folder ? windows::narrow(folder->native()) : "";
+}
+
 }  // namespace vidlark::platform

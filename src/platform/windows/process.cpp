@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "platform/command_line.hpp"
-#include "platform/line_splitter.hpp"
 #include "platform/windows/wide.hpp"
 #include "util/paths.hpp"
 
@@ -18,6 +17,7 @@ using windows::OwnedHandle;
 
 struct Child::Handles {
   OwnedHandle process;
+  OwnedHandle job;  // the child and what it starts; none when the system refused one
   OwnedHandle out_read;
   OwnedHandle err_read;
   bool waited = false;
@@ -25,7 +25,6 @@ struct Child::Handles {
 
 namespace {
 
-using detail::LineSplitter;
 
 // A handle that a child inherits is inherited by every process started while it is
 // open, and a pipe stays open while any of them runs: a second job's child would keep
@@ -63,7 +62,21 @@ Status create_pipe(OwnedHandle& read_end, OwnedHandle& write_end) {
 // A program without a folder is searched as the system searches (the executable's
 // folder, the current one, the system folders, PATH, with ".exe" added); one with a
 // folder is started as it is.
-Result<OwnedHandle> start_process(const CommandLine& command, const StandardHandles& handles) {
+struct Started {
+  OwnedHandle process;
+  OwnedHandle job;
+};
+
+// The child joins a job object before it runs, so everything it starts is in the job too
+// and one TerminateJobObject ends them all.
+OwnedHandle job_for(HANDLE process) {
+  OwnedHandle job(CreateJobObjectW(nullptr, nullptr));
+  if (job && !AssignProcessToJobObject(job.get(), process)) job.reset();
+  return job;
+}
+
+Result<Started> start_process(const CommandLine& command, const StandardHandles& handles,
+                              bool in_a_job) {
   const std::string program = path_to_utf8(command.program);
   std::wstring line = windows::widen(windows_command_line(program, command.args));
   const bool search = !command.program.has_parent_path();
@@ -76,11 +89,17 @@ Result<OwnedHandle> start_process(const CommandLine& command, const StandardHand
   startup.hStdOutput = handles.output;
   startup.hStdError = handles.error;
   PROCESS_INFORMATION info{};
+  const DWORD flags = CREATE_NO_WINDOW | (in_a_job ? CREATE_SUSPENDED : 0);
   if (!CreateProcessW(search ? nullptr : application.c_str(), line.data(), nullptr, nullptr, TRUE,
-                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
+                      flags, nullptr, nullptr, &startup, &info))
     return fail_os(static_cast<int>(GetLastError()));
+  Started started{OwnedHandle(info.hProcess), {}};
+  if (in_a_job) {
+    started.job = job_for(info.hProcess);
+    ResumeThread(info.hThread);
+  }
   CloseHandle(info.hThread);
-  return OwnedHandle(info.hProcess);
+  return started;
 }
 
 Result<ExitStatus> wait_for(HANDLE process) {
@@ -91,30 +110,35 @@ Result<ExitStatus> wait_for(HANDLE process) {
   return ExitStatus{static_cast<int>(code)};
 }
 
+bool has_ended(HANDLE process) {
+  return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+}
+
+// How often a read looks whether the child has ended.
+constexpr std::chrono::milliseconds kExitCheck{50};
+
 // Anonymous pipes cannot be waited on together, so each is read by a thread of its own;
 // the chunks meet in one queue that the calling thread drains, so callbacks run on the
 // caller's thread, one at a time, as on Linux. The readers own their pipe ends and the
-// queue, so a reader that outlives the call (a child that kept running past a deadline)
-// touches nothing of the caller's.
+// queue, so a reader that outlives the read (a helper of the child still holds the pipe)
+// touches nothing of the caller's; once the read has ended it drops what it gets.
 class Pump {
  public:
   Pump(OwnedHandle out, OwnedHandle err) : shared_(std::make_shared<Shared>()) {
     start_reader(std::move(out), Stream::Out);
     start_reader(std::move(err), Stream::Err);
   }
+  ~Pump() {
+    std::lock_guard lock(shared_->mutex);
+    shared_->ended = true;
+    shared_->chunks.clear();
+  }
 
-  // Passes every chunk to `on_data` until both pipes are closed; false when the deadline
-  // came first.
-  bool run(const std::function<void(Stream, std::string_view)>& on_data,
-           std::optional<std::chrono::steady_clock::time_point> deadline) {
+  ReadEnd run(const std::function<void(Stream, std::string_view)>& on_data,
+              const ReadBounds& bounds, HANDLE process) {
     std::unique_lock lock(shared_->mutex);
-    const auto ready = [&] { return !shared_->chunks.empty() || shared_->open == 0; };
+    std::optional<Deadline> give_up;  // the end of the grace, once the child has ended
     while (true) {
-      if (deadline) {
-        if (!shared_->changed.wait_until(lock, *deadline, ready)) return false;
-      } else {
-        shared_->changed.wait(lock, ready);
-      }
       while (!shared_->chunks.empty()) {
         auto [stream, data] = std::move(shared_->chunks.front());
         shared_->chunks.pop_front();
@@ -122,7 +146,16 @@ class Pump {
         on_data(stream, data);
         lock.lock();
       }
-      if (shared_->open == 0) return true;
+      if (shared_->open == 0) return ReadEnd::Closed;
+      const auto now = std::chrono::steady_clock::now();
+      if (!give_up && has_ended(process)) give_up = now + bounds.exit_grace;
+      if (give_up && now >= *give_up) return ReadEnd::Abandoned;
+      if (bounds.deadline && now >= *bounds.deadline) return ReadEnd::TimedOut;
+      auto wake = now + kExitCheck;
+      if (give_up) wake = std::min(wake, *give_up);
+      if (bounds.deadline) wake = std::min(wake, *bounds.deadline);
+      shared_->changed.wait_until(lock, wake,
+                                  [&] { return !shared_->chunks.empty() || shared_->open == 0; });
     }
   }
 
@@ -132,6 +165,7 @@ class Pump {
     std::condition_variable changed;
     std::deque<std::pair<Stream, std::string>> chunks;
     int open = 0;
+    bool ended = false;
   };
 
   void start_reader(OwnedHandle pipe, Stream stream) {
@@ -147,6 +181,7 @@ class Pump {
           ReadFile(pipe.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) &&
           read > 0) {
         std::lock_guard lock(shared->mutex);
+        if (shared->ended) continue;
         shared->chunks.emplace_back(stream, buffer.substr(0, read));
         shared->changed.notify_one();
       }
@@ -171,9 +206,10 @@ Result<Child> Child::spawn(const CommandLine& command) {
     return std::unexpected(made.error());
   if (auto made = create_pipe(handles->err_read, err_write); !made)
     return std::unexpected(made.error());
-  auto process = start_process(command, {input.get(), out_write.get(), err_write.get()});
-  if (!process) return std::unexpected(process.error());
-  handles->process = std::move(*process);
+  auto started = start_process(command, {input.get(), out_write.get(), err_write.get()}, true);
+  if (!started) return std::unexpected(started.error());
+  handles->process = std::move(started->process);
+  handles->job = std::move(started->job);
   return Child(std::move(handles));
 }
 
@@ -182,9 +218,23 @@ Child::Child(Child&& other) noexcept = default;
 Child& Child::operator=(Child&& other) noexcept = default;
 Child::~Child() = default;  // a Windows process needs no reaping: closing its handle is enough
 
+ReadEnd Child::read_output(const std::function<void(Stream, std::string_view)>& on_data,
+                           const ReadBounds& bounds) {
+  Pump pump(std::move(handles_->out_read), std::move(handles_->err_read));
+  return pump.run(on_data, bounds, handles_->process.get());
+}
+
+bool Child::wait_until(Deadline deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  const DWORD timeout = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+  return WaitForSingleObject(handles_->process.get(), timeout) == WAIT_OBJECT_0;
+}
+
 void Child::kill() {
-  if (handles_ && handles_->process && !handles_->waited)
-    TerminateProcess(handles_->process.get(), 1);
+  if (!handles_ || !handles_->process || handles_->waited) return;
+  if (handles_->job) TerminateJobObject(handles_->job.get(), 1);
+  TerminateProcess(handles_->process.get(), 1);  // in case it could not join the job
 }
 
 Result<ExitStatus> Child::wait() {
@@ -199,46 +249,9 @@ Status spawn_detached(const CommandLine& command) {
   OwnedHandle input = open_null_device(GENERIC_READ);
   OwnedHandle output = open_null_device(GENERIC_WRITE);
   if (!input || !output) return fail_os(static_cast<int>(GetLastError()));
-  auto process = start_process(command, {input.get(), output.get(), output.get()});
-  if (!process) return std::unexpected(process.error());
+  auto started = start_process(command, {input.get(), output.get(), output.get()}, false);
+  if (!started) return std::unexpected(started.error());
   return {};  // its handles close here: nothing waits for it
-}
-
-Result<CapturedOutput> run_captured(const CommandLine& command,
-                                    std::optional<std::chrono::milliseconds> timeout,
-                                    std::string timeout_message) {
-  auto child = Child::spawn(command);
-  if (!child) return std::unexpected(child.error());
-  std::optional<std::chrono::steady_clock::time_point> deadline;
-  if (timeout) deadline = std::chrono::steady_clock::now() + *timeout;
-  CapturedOutput captured;
-  Pump pump(std::move(child->handles().out_read), std::move(child->handles().err_read));
-  const bool in_time = pump.run(
-      [&](Stream stream, std::string_view data) {
-        (stream == Stream::Out ? captured.out : captured.err).append(data);
-      },
-      deadline);
-  if (!in_time) {
-    child->kill();
-    (void)child->wait();
-    return fail(std::move(timeout_message));
-  }
-  auto status = child->wait();
-  if (!status) return std::unexpected(status.error());
-  captured.status = *status;
-  return captured;
-}
-
-void read_lines(Child& child, const std::function<void(Stream, std::string_view)>& on_line,
-                LineReaderLimits limits) {
-  LineSplitter out(Stream::Out, limits.max_line_bytes, on_line);
-  LineSplitter err(Stream::Err, limits.max_line_bytes, on_line);
-  Pump pump(std::move(child.handles().out_read), std::move(child.handles().err_read));
-  pump.run(
-      [&](Stream stream, std::string_view data) { (stream == Stream::Out ? out : err).feed(data); },
-      std::nullopt);
-  out.finish();
-  err.finish();
 }
 
 }  // namespace vidlark::platform
