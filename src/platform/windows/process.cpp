@@ -25,7 +25,6 @@ struct Child::Handles {
 
 namespace {
 
-
 // A handle that a child inherits is inherited by every process started while it is
 // open, and a pipe stays open while any of them runs: a second job's child would keep
 // the first job's output pipe alive. Starts are serialised so each child inherits only
@@ -59,9 +58,6 @@ Status create_pipe(OwnedHandle& read_end, OwnedHandle& write_end) {
   return {};
 }
 
-// A program without a folder is searched as the system searches (the executable's
-// folder, the current one, the system folders, PATH, with ".exe" added); one with a
-// folder is started as it is.
 struct Started {
   OwnedHandle process;
   OwnedHandle job;
@@ -75,6 +71,9 @@ OwnedHandle job_for(HANDLE process) {
   return job;
 }
 
+// A program without a folder is searched as the system searches (the executable's
+// folder, the current one, the system folders, PATH, with ".exe" added); one with a
+// folder is started as it is.
 Result<Started> start_process(const CommandLine& command, const StandardHandles& handles,
                               bool in_a_job) {
   const std::string program = path_to_utf8(command.program);
