@@ -6,6 +6,8 @@
 //   read-line                  write "read LINE" for a line of standard input, else "eof"
 //   pid                        write "pid N" with the process id
 //   wait-for FILE              wait until FILE exists
+//   helper MILLISECONDS        start a copy of this program that sleeps that long on the
+//                              same output pipes, and do not wait for it
 //   cat out|err FILE           copy FILE to standard output / standard error
 //   stdin                      copy standard input to standard output
 //   args REST...               write each remaining argument as "<length>:<bytes>"
@@ -32,7 +34,10 @@
 #include <io.h>
 #include <shellapi.h>
 #else
+#include <spawn.h>
 #include <unistd.h>
+
+extern char** environ;
 #endif
 
 namespace {
@@ -81,6 +86,35 @@ long process_id() {
 #endif
 }
 
+// Starts this program again with "--plain sleep MILLISECONDS", inheriting the standard
+// handles, so something outlives this process while holding its output pipes.
+void start_helper(const std::string& milliseconds) {
+#ifdef _WIN32
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring line = L"\"" + std::wstring(self) + L"\" --plain sleep " +
+                      std::wstring(milliseconds.begin(), milliseconds.end());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION info{};
+  if (CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &info)) {
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+#else
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string plain = "--plain", sleep = "sleep", ms = milliseconds;
+  char* args[] = {self.data(), plain.data(), sleep.data(), ms.data(), nullptr};
+  pid_t pid = -1;
+  posix_spawn(&pid, self.c_str(), nullptr, nullptr, args, environ);
+#endif
+}
+
 std::filesystem::path from_utf8(std::string_view text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
@@ -94,6 +128,11 @@ std::string read_whole(const std::filesystem::path& path) {
 // gets the arguments it was started with.
 std::vector<std::string> stand_in_steps(const std::vector<std::string>& argv,
                                         std::vector<std::string>& tool_args) {
+  if (argv.size() > 1 && argv[1] == "--plain") {
+    std::vector<std::string> plain = {argv[0]};
+    plain.insert(plain.end(), argv.begin() + 2, argv.end());
+    return plain;
+  }
   if (argv.empty()) return argv;
   auto steps_file = from_utf8(argv[0]);
   steps_file += ".steps";
@@ -140,6 +179,8 @@ int main(int raw_argc, char** raw_argv) {
       std::error_code ec;
       for (int k = 0; k < 6000 && !std::filesystem::exists(file, ec); ++k)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } else if (step == "helper") {
+      start_helper(std::string(next()));
     } else if (step == "record-args") {
       std::ofstream out(from_utf8(next()), std::ios::binary);
       for (const auto& arg : tool_args) out << arg << '\0';

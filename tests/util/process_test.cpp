@@ -160,6 +160,16 @@ TEST(LineReader, AFullStandardErrorNeverBlocksStandardOutput) {
   EXPECT_EQ(outs, (std::vector<Line>{{Stream::Out, "done"}}));
 }
 
+TEST(LineReader, AHelperOfTheExitedStandInEndsTheReadAfterTheGrace) {
+  const auto started = std::chrono::steady_clock::now();
+  const auto lines =
+      lines_of(child({"helper", "5000", "out", "one\ntwo"}),
+               {.max_line_bytes = 1 << 20, .exit_grace = std::chrono::milliseconds(100)},
+               ReadEnd::Abandoned);
+  EXPECT_EQ(lines, (std::vector<Line>{{Stream::Out, "one"}, {Stream::Out, "two"}}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
 TEST(LineReader, AMegabyteLineArrivesWhole) {
   const auto lines = lines_of(child({"fill", "out", "1048576", "x", "out", "\n"}));
   ASSERT_EQ(lines.size(), 1u);
