@@ -22,6 +22,9 @@ bool has_tool_file_mode(const std::filesystem::path& file);
 // a few places the tests note.
 bool running_under_wine();
 
+// Whether the process `pid` ends within a few seconds (a Linux zombie counts as ended).
+bool process_ends_soon(long pid);
+
 // A system error as this system words it: Linux's text is spelled out by the test, Windows'
 // comes from the system for its own error code (and Wine words some differently).
 std::string system_error_text(std::string_view linux_text, int linux_errno, int windows_code);

@@ -1,8 +1,12 @@
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -51,6 +55,18 @@ std::filesystem::path user_data_dir_under(const std::filesystem::path& root) {
 }
 
 bool running_under_wine() {
+  return false;
+}
+
+bool process_ends_soon(long pid) {
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto state = text.rfind(')');
+    if (text.empty() || (state != std::string::npos && text.substr(state + 2, 1) == "Z"))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   return false;
 }
 

@@ -58,6 +58,14 @@ bool running_under_wine() {
   return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
+bool process_ends_soon(long pid) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (!process) return true;  // already gone
+  const bool ended = WaitForSingleObject(process, 5000) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
 bool has_tool_file_mode(const std::filesystem::path& file) {
   return std::filesystem::is_regular_file(file);
 }

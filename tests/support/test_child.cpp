@@ -6,8 +6,9 @@
 //   read-line                  write "read LINE" for a line of standard input, else "eof"
 //   pid                        write "pid N" with the process id
 //   wait-for FILE              wait until FILE exists
-//   helper MILLISECONDS        start a copy of this program that sleeps that long on the
-//                              same output pipes, and do not wait for it
+//   helper MILLISECONDS FILE   start a copy of this program that sleeps that long on the
+//                              same output pipes, write its process id to FILE, and do not
+//                              wait for it
 //   cat out|err FILE           copy FILE to standard output / standard error
 //   stdin                      copy standard input to standard output
 //   args REST...               write each remaining argument as "<length>:<bytes>"
@@ -88,7 +89,7 @@ long process_id() {
 
 // Starts this program again with "--plain sleep MILLISECONDS", inheriting the standard
 // handles, so something outlives this process while holding its output pipes.
-void start_helper(const std::string& milliseconds) {
+long start_helper(const std::string& milliseconds) {
 #ifdef _WIN32
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -101,17 +102,19 @@ void start_helper(const std::string& milliseconds) {
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION info{};
-  if (CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                     &info)) {
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-  }
+  if (!CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &info))
+    return -1;
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return static_cast<long>(info.dwProcessId);
 #else
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::string plain = "--plain", sleep = "sleep", ms = milliseconds;
   char* args[] = {self.data(), plain.data(), sleep.data(), ms.data(), nullptr};
   pid_t pid = -1;
-  posix_spawn(&pid, self.c_str(), nullptr, nullptr, args, environ);
+  if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, args, environ) != 0) return -1;
+  return static_cast<long>(pid);
 #endif
 }
 
@@ -180,7 +183,8 @@ int main(int raw_argc, char** raw_argv) {
       for (int k = 0; k < 6000 && !std::filesystem::exists(file, ec); ++k)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } else if (step == "helper") {
-      start_helper(std::string(next()));
+      const long pid = start_helper(std::string(next()));
+      std::ofstream(from_utf8(next())) << pid;
     } else if (step == "record-args") {
       std::ofstream out(from_utf8(next()), std::ios::binary);
       for (const auto& arg : tool_args) out << arg << '\0';

@@ -11,8 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
 #include "util/error.hpp"
+#include "util/paths.hpp"
 
 namespace vidlark::platform {
 namespace {
@@ -80,6 +82,17 @@ TEST(Process, AChildPastItsTimeoutIsKilled) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "too slow");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+TEST(Process, ATimeoutEndsWhatTheChildStartedToo) {
+  testing::TempProfile scratch;
+  const auto pid_file = scratch.root() / "helper";
+  const auto result =
+      run_captured(child({"helper", "30000", path_to_utf8(pid_file), "sleep", "30000"}),
+                   limited(std::chrono::milliseconds(500)));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), "too slow");
+  EXPECT_TRUE(testing::process_ends_soon(std::stol(testing::read_text(pid_file))));
 }
 
 // A Linux child ended by a signal has no exit code; a Windows one ended by
@@ -161,11 +174,12 @@ TEST(LineReader, AFullStandardErrorNeverBlocksStandardOutput) {
 }
 
 TEST(LineReader, AHelperOfTheExitedStandInEndsTheReadAfterTheGrace) {
+  testing::TempProfile scratch;
   const auto started = std::chrono::steady_clock::now();
-  const auto lines =
-      lines_of(child({"helper", "5000", "out", "one\ntwo"}),
-               {.max_line_bytes = 1 << 20, .exit_grace = std::chrono::milliseconds(100)},
-               ReadEnd::Abandoned);
+  const auto lines = lines_of(
+      child({"helper", "5000", path_to_utf8(scratch.root() / "helper"), "out", "one\ntwo"}),
+      {.max_line_bytes = 1 << 20, .exit_grace = std::chrono::milliseconds(100)},
+      ReadEnd::Abandoned);
   EXPECT_EQ(lines, (std::vector<Line>{{Stream::Out, "one"}, {Stream::Out, "two"}}));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
