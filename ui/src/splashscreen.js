@@ -17,7 +17,7 @@ async function start() {
   try {
     await invoke('init_ytdlp');
   } catch (error) {
-    status.textContent = `启动错误: ${error || '未知错误'}`;
+    status.textContent = `启动错误: ${error?.message || '未知错误'}`;
     status.classList.add('failed');
     return;
   }
