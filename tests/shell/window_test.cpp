@@ -393,5 +393,33 @@ TEST(Application, StartsWithTheSplashAndHandsOverToTheMainWindow) {
       s.wait_x([&] { return titles() == std::vector<std::string>{"Vidlark - 视频下载 v1.1.0"}; }));
 }
 
+// A second start while the application runs brings its window back to the front and ends
+// at once; the running copy keeps its one set of windows.
+TEST(Application, ASecondStartRaisesTheRunningWindowAndEnds) {
+  TempProfile profile;
+  for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"})
+    write_executable(profile.bin_dir() / tool, "#!/bin/sh\necho 2025.01.01\n");
+  ProbeSession s({VIDLARK_APP}, {});
+  auto visible = [&] {
+    return split_lines(s.x({"xdotool", "search", "--onlyvisible", "--name", "^Vidlark"}));
+  };
+  std::vector<std::string> shown;
+  ASSERT_TRUE(s.wait_x([&] {
+    shown = visible();
+    return shown.size() == 1 &&
+           s.x({"xdotool", "getwindowname", shown[0]}) == "Vidlark - 视频下载 v1.1.0\n";
+  }));
+  const std::string main_window = shown[0];
+  ASSERT_TRUE(s.wait_x([&] { return managed(s, main_window); }));
+  s.x({"xdotool", "windowminimize", "--sync", main_window});
+  ASSERT_TRUE(s.wait_x([&] { return visible().empty(); }));
+
+  EXPECT_EQ(s.run_beside({VIDLARK_APP}, std::chrono::seconds(30)), 0);
+  EXPECT_TRUE(s.wait_x([&] {
+    return visible() == std::vector<std::string>{main_window} &&
+           s.x({"xdotool", "getactivewindow"}) == main_window + "\n";
+  })) << s.x({"xdotool", "search", "--name", "^Vidlark"});
+}
+
 }  // namespace
 }  // namespace vidlark::testing

@@ -83,8 +83,9 @@ class WindowRequests : public app::WindowHost {
 
 class Shell : public ShellControl, public ShellFacilities {
  public:
-  explicit Shell(ShellOptions options)
+  Shell(ShellOptions options, GtkApplication* application)
       : options_(std::move(options)),
+        application_(application),
         events_([this](std::function<void()> work) { queue_.post(std::move(work)); },
                 [this](const std::string& script) { broadcast(script); }),
         windows_host_(*this),
@@ -92,7 +93,9 @@ class Shell : public ShellControl, public ShellFacilities {
         bridge_(context_, *options_.commands, *this,
                 [this](std::function<void()> work) { queue_.post(std::move(work)); }) {}
 
-  bool start();
+  // The application's activation: the first creates the windows, every later one (a
+  // second start of the program) brings the running window to the front.
+  void activate();
 
   void run_script(std::string label, std::string script) override {
     queue_.post([this, label = std::move(label), script = std::move(script)] {
@@ -100,7 +103,7 @@ class Shell : public ShellControl, public ShellFacilities {
     });
   }
   void quit() override {
-    queue_.post([] { gtk_main_quit(); });
+    queue_.post([this] { end(); });
   }
   Json window_states() const override;
 
@@ -145,7 +148,13 @@ class Shell : public ShellControl, public ShellFacilities {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer binding);
   static void on_destroy(GtkWidget*, gpointer binding);
 
+  void start();
+  void present_running_window();
+  void end() { g_application_quit(G_APPLICATION(application_)); }
+
   ShellOptions options_;
+  GtkApplication* application_;
+  bool started_ = false;
   MainQueue queue_;
   EventBatcher events_;
   WindowRequests windows_host_;
@@ -294,6 +303,7 @@ void Shell::create_window(const WindowSpec& spec) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(&Shell::on_decide_policy), nullptr);
 
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_application(window, application_);
   const std::string title(spec.title);
   gtk_window_set_title(window, title.c_str());
   gtk_window_set_default_size(window, spec.width, spec.height);
@@ -321,7 +331,7 @@ gboolean Shell::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   // window; the user asked to close the application, so it ends.
   if (binding->label == app::kSplashWindowLabel) {
     auto* found = binding->shell->find(binding->label);
-    if (found && !found->closing_by_request) gtk_main_quit();
+    if (found && !found->closing_by_request) binding->shell->end();
   }
   return FALSE;
 }
@@ -333,7 +343,7 @@ void Shell::on_destroy(GtkWidget*, gpointer data) {
 
 void Shell::window_destroyed(const std::string& label) {
   windows_.erase(label);
-  if (label == app::kMainWindowLabel || windows_.empty()) gtk_main_quit();
+  if (label == app::kMainWindowLabel || windows_.empty()) end();
 }
 
 gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -455,14 +465,32 @@ void Shell::start_automation() {
       this);
 }
 
-bool Shell::start() {
+void Shell::start() {
   web_context_ = webkit_web_context_get_default();
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_scheme();
   if (options_.automation) start_automation();
   for (const auto& spec : app_windows()) create_window(spec);
   if (options_.on_started) options_.on_started(*this);
-  return true;
+}
+
+void Shell::activate() {
+  if (!started_) {
+    started_ = true;
+    start();
+  } else {
+    present_running_window();
+  }
+}
+
+// The main window once it is shown; before the hand-over, the splash, so that a second
+// start never shows the main window early.
+void Shell::present_running_window() {
+  AppWindow* main_window = find(app::kMainWindowLabel);
+  AppWindow* target = main_window && gtk_widget_get_visible(GTK_WIDGET(main_window->window))
+                          ? main_window
+                          : find(app::kSplashWindowLabel);
+  if (target) gtk_window_present(target->window);
 }
 
 }  // namespace
@@ -476,12 +504,21 @@ int run_shell(ShellOptions options) {
     return 1;
   }
   gtk_window_set_default_icon_name("vidlark");
+  // One instance per session: a second start hands its activation to the running one
+  // over the session bus and ends, so two processes never work on the same tool files.
+  // Without a session bus every start runs on its own.
+  const bool single = options.single_instance;
+  GtkApplication* application =
+      gtk_application_new(single ? app::kAppIdentifier : nullptr,
+                          single ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE);
   // Lives until the process ends: tasks still running when the last window closes keep
   // their reference to the context.
-  auto* shell = new gtk::Shell(std::move(options));
-  if (!shell->start()) return 1;
-  gtk_main();
-  return 0;
+  auto* shell = new gtk::Shell(std::move(options), application);
+  g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+                     static_cast<gtk::Shell*>(self)->activate();
+                   }),
+                   shell);
+  return g_application_run(G_APPLICATION(application), 0, nullptr);
 }
 
 }  // namespace vidlark::shell
