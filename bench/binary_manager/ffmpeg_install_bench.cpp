@@ -81,7 +81,7 @@ std::string build_release_archive(size_t total_bytes) {
 int run_child(const char* config_path) {
   auto text = platform::read_file(config_path);
   if (!text) return 2;
-  auto config = app::apply_config_overrides({}, *text);
+  auto config = apply_config_overrides({}, *text);
   if (!config) return 2;
   const long before = peak_rss_kib();
   const auto start = std::chrono::steady_clock::now();

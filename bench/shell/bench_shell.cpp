@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/identity.hpp"
+#include "config/identity.hpp"
 #include "support/group_child.hpp"
 
 namespace {
@@ -210,7 +210,7 @@ void app_round(const std::string& app, const std::string& home, Figures& f) {
 // The start-up check finds all three tools present and fetches nothing, as on a machine
 // where they were installed before.
 void install_stand_in_tools(const std::string& data_home) {
-  const auto bin = std::filesystem::path(data_home) / vidlark::app::kAppIdentifier / "bin";
+  const auto bin = std::filesystem::path(data_home) / vidlark::kAppIdentifier / "bin";
   std::filesystem::create_directories(bin);
   for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"}) {
     std::ofstream(bin / tool) << "#!/bin/sh\necho 2025.01.01\n";

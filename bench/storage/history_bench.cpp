@@ -37,7 +37,7 @@ class NoEvents : public EventSink {
  public:
   void emit(std::string_view, const Json&) override {}
 };
-class NoWindows : public app::WindowHost {
+class NoWindows : public commands::WindowHost {
  public:
   void close_window(std::string_view) override {}
   void show_window(std::string_view) override {}
@@ -51,7 +51,7 @@ int main() {
   setenv("XDG_DATA_HOME", pattern, 1);
   const auto file = *storage::get_app_dir() / "history.json";
 
-  app::Config config;
+  Config config;
   NoEvents events;
   NoWindows windows;
   TaskRunner tasks;

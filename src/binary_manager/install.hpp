@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/config.hpp"
-#include "binary_manager/http.hpp"
+#include "config/config.hpp"
+#include "http/http.hpp"
 #include "platform/profile.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
@@ -17,7 +17,7 @@
 namespace vidlark::binary_manager {
 
 struct ToolSources {
-  const app::Config& config;
+  const Config& config;
   const platform::ToolProfile& profile = platform::native_profile();
 };
 
@@ -57,9 +57,6 @@ std::string ytdlp_url(const ToolSources& sources);
 std::string quickjs_latest_url(const ToolSources& sources);
 std::string quickjs_archive_url(const ToolSources& sources, std::string_view version);
 std::string ffmpeg_release_url(const ToolSources& sources);
-
-// Percent-encodes everything but unreserved characters, so a text is one path segment.
-std::string encode_path_segment(std::string_view text);
 
 namespace testing {
 // Calls that have joined an install already running, over all tools.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/config.hpp"
-#include "app/window_host.hpp"
+#include "commands/window_host.hpp"
+#include "config/config.hpp"
 #include "util/events.hpp"
 #include "util/task_runner.hpp"
 
@@ -10,10 +10,10 @@ namespace vidlark::commands {
 // What the shell hands every command: the configuration, the event broadcast, the task
 // runner for asynchronous work and the windows.
 struct AppContext {
-  const app::Config& config;
+  const Config& config;
   EventSink& events;
   TaskRunner& tasks;
-  app::WindowHost& windows;
+  commands::WindowHost& windows;
 };
 
 }  // namespace vidlark::commands

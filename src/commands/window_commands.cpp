@@ -1,15 +1,15 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/close_splash.hpp"
+#include "commands/close_splash.hpp"
 #include "commands/dispatcher.hpp"
 #include "platform/platform.hpp"
 
 namespace vidlark::commands {
 namespace {
 
-Answer close_splash(AppContext& context, const Args&) {
-  app::close_splash(context.windows);
+Answer close_splash_command(AppContext& context, const Args&) {
+  close_splash(context.windows);
   return Json(nullptr);
 }
 
@@ -34,7 +34,7 @@ Answer open_in_explorer(AppContext&, const Args& args) {
 }  // namespace
 
 void register_window_commands(CommandTable& table) {
-  table.add("close_splash", Runs::Async, close_splash);
+  table.add("close_splash", Runs::Async, close_splash_command);
   table.add("open_in_explorer", Runs::Sync, open_in_explorer);
 }
 

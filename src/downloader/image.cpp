@@ -1,6 +1,6 @@
 #include "downloader/image.hpp"
 
-#include "binary_manager/http.hpp"
+#include "http/http.hpp"
 #include "util/utf8.hpp"
 
 namespace vidlark::downloader {

@@ -7,14 +7,12 @@
 #include <variant>
 #include <vector>
 
+#include "config/config.hpp"
 #include "util/error.hpp"
 #include "util/events.hpp"
 #include "util/json.hpp"
 
 namespace vidlark::downloader {
-
-// The video platform's image host that serves stills under /vi/<id>/mqdefault.jpg.
-inline constexpr std::string_view kFallbackThumbnailHost = "i.ytimg.com";
 
 // The log id of every event the metadata fetch sends.
 inline constexpr std::string_view kAnalysisLogId = "Analysis";

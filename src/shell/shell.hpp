@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/config.hpp"
 #include "commands/dispatcher.hpp"
+#include "config/config.hpp"
 #include "shell/assets.hpp"
 #include "util/json.hpp"
 
@@ -27,7 +27,7 @@ class ShellControl {
 struct ShellOptions {
   AssetTable assets;
   const commands::CommandTable* commands = &commands::command_table();
-  app::Config config;
+  Config config;
   // Lets WebKitWebDriver drive the windows; only hosts built for testing set it.
   bool automation = false;
   // A second start raises the running windows and ends instead of running beside them.

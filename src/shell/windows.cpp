@@ -1,14 +1,14 @@
 #include "shell/windows.hpp"
 
-#include "app/close_splash.hpp"
-#include "app/identity.hpp"
+#include "commands/close_splash.hpp"
+#include "config/identity.hpp"
 
 namespace vidlark::shell {
 
 std::span<const WindowSpec> app_windows() {
   static constexpr WindowSpec kWindows[] = {
-      {.label = app::kMainWindowLabel,
-       .title = app::kMainWindowTitle,
+      {.label = commands::kMainWindowLabel,
+       .title = kMainWindowTitle,
        .page = "/",
        .width = 1300,
        .height = 900,
@@ -17,7 +17,7 @@ std::span<const WindowSpec> app_windows() {
        .resizable = true,
        .centred = false,
        .keep_above = false},
-      {.label = app::kSplashWindowLabel,
+      {.label = commands::kSplashWindowLabel,
        .title = "Vidlark Loading",
        .page = "/splashscreen.html",
        .width = 400,

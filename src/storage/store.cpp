@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/identity.hpp"
+#include "config/identity.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/platform.hpp"
 #include "util/utf8.hpp"
@@ -75,7 +75,7 @@ auto with_locked_file(const char* name, F&& body)
 Result<fs::path> get_app_dir() {
   auto base = platform::user_data_dir();
   if (!base) return std::unexpected(base.error());
-  fs::path dir = *base / app::kAppIdentifier;
+  fs::path dir = *base / kAppIdentifier;
   std::error_code ec;
   if (!fs::exists(fs::status(dir, ec))) {
     fs::create_directories(dir, ec);

@@ -15,6 +15,19 @@ std::string write_compact_json(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+Result<Json> parse_json(std::string_view text) {
+  try {
+    return Json::parse(text);
+  } catch (const Json::exception& e) {
+    // The library prefixes an internal code ("[json.exception.parse_error.101] ").
+    std::string what = e.what();
+    if (what.starts_with("[json.exception.")) {
+      if (const auto end = what.find("] "); end != std::string::npos) what.erase(0, end + 2);
+    }
+    return fail(std::move(what));
+  }
+}
+
 namespace schema {
 
 TypePtr string() {

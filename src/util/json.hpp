@@ -17,6 +17,10 @@ using Json = nlohmann::ordered_json;
 std::string write_pretty_json(const Json& value);
 std::string write_compact_json(const Json& value);
 
+// Any JSON document; a syntax error fails with the parser's message ("parse error at line
+// 1, column 3: syntax error while parsing object key - …").
+Result<Json> parse_json(std::string_view text);
+
 namespace schema {
 
 struct Type;

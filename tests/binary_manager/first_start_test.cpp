@@ -30,7 +30,7 @@ TEST(FirstStart, InstallsAllThreeToolsAndTheyAnswerTheirProbes) {
   support::ReleaseServer server;
   server.publish(platform::linux_profile(), support::read_text("/usr/bin/yt-dlp"),
                  support::kFakeQjs, support::read_text("/usr/bin/ffmpeg"));
-  const app::Config config = server.config();
+  const Config config = server.config();
   const fs::path config_file = profile.root() / "config.json";
   support::write_text(config_file, Json{{"ytdlp_release_origin", config.ytdlp_release_origin},
                                         {"quickjs_release_origin", config.quickjs_release_origin},

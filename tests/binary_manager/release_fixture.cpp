@@ -86,8 +86,8 @@ ReleaseServer::ReleaseServer() {
   server_.start();
 }
 
-app::Config ReleaseServer::config() const {
-  app::Config config;
+Config ReleaseServer::config() const {
+  Config config;
   config.ytdlp_release_origin = origin();
   config.quickjs_release_origin = origin();
   config.github_api_origin = origin();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.hpp"
+#include "config/config.hpp"
 #include "platform/profile.hpp"
 #include "support/https_server.hpp"
 
@@ -45,7 +45,7 @@ class ReleaseServer {
   ReleaseServer();
 
   std::string origin() const { return server_.origin(); }
-  app::Config config() const;
+  Config config() const;
 
   void reply(const std::string& path, Reply reply);
   std::vector<std::string> requests() const;

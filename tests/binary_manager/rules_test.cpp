@@ -153,7 +153,7 @@ TEST(FfmpegAssetChoice, Linux) {
 }
 
 TEST(ReleaseUrls, BuiltFromTheConfiguredOrigins) {
-  app::Config config;
+  Config config;
   config.ytdlp_release_origin = "https://a.test";
   config.quickjs_release_origin = "https://b.test";
   config.github_api_origin = "https://c.test";
@@ -172,7 +172,7 @@ TEST(ReleaseUrls, BuiltFromTheConfiguredOrigins) {
 }
 
 TEST(ReleaseUrls, AVersionStaysInsideItsPathSegment) {
-  app::Config config;
+  Config config;
   config.quickjs_release_origin = "https://b.test";
   EXPECT_EQ(quickjs_archive_url({config, windows_profile()}, "1/../../x?y#z @%"),
             "https://b.test/quickjs/binary_releases/"

@@ -34,6 +34,17 @@ TEST(InvokeTool, ExitCodesForErrorsAndBadUsage) {
   EXPECT_EQ(invoke_tool({"get_settings", "{}", "extra"}).status.code, 2);
 }
 
+TEST(InvokeTool, HelpListsTheCommandsInsteadOfRunningOne) {
+  TempProfile profile;
+  const auto help = invoke_tool({"--help"});
+  EXPECT_EQ(help.status.code, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: vidlark-invoke")) << help.out;
+  for (const char* name : {"get_settings", "start_download", "close_splash"})
+    EXPECT_NE(help.out.find(std::string("\n  ") + name + "\n"), std::string::npos) << name;
+  EXPECT_EQ(invoke_tool({"--verbose"}).status.code, 2);
+  EXPECT_EQ(invoke_tool({"--help", "get_settings"}).status.code, 2);
+}
+
 TEST(InvokeTool, ConfigFileMembersAreCheckedByName) {
   TempProfile profile;
   const auto good = profile.root() / "good.json";

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/identity.hpp"
+#include "config/identity.hpp"
 
 namespace vidlark::testing {
 
@@ -44,7 +44,7 @@ TempProfile::~TempProfile() {
 }
 
 fs::path TempProfile::data_dir() const {
-  return root_ / "data" / app::kAppIdentifier;
+  return root_ / "data" / kAppIdentifier;
 }
 
 std::string read_text(const fs::path& path) {

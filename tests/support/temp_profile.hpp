@@ -49,7 +49,7 @@ class RecordingEvents : public EventSink {
   std::vector<RecordedEvent> events_;
 };
 
-class RecordingWindows : public app::WindowHost {
+class RecordingWindows : public commands::WindowHost {
  public:
   void close_window(std::string_view label) override;
   void show_window(std::string_view label) override;
@@ -68,7 +68,7 @@ class CommandHarness {
   commands::Answer invoke(std::string_view command, Json args = Json::object());
   commands::AppContext& context() { return context_; }
 
-  app::Config config;
+  Config config;
   RecordingEvents events;
   RecordingWindows windows;
   TaskRunner tasks;

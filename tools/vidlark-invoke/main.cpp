@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/config.hpp"
 #include "commands/dispatcher.hpp"
+#include "config/config.hpp"
 #include "platform/atomic_file.hpp"
 
 namespace {
@@ -39,13 +39,14 @@ class JsonLinePrinter : public EventSink {
 };
 
 // Without windows there is nothing to close or show.
-class NoWindows : public app::WindowHost {
+class NoWindows : public commands::WindowHost {
  public:
   void close_window(std::string_view) override {}
   void show_window(std::string_view) override {}
 };
 
 struct Invocation {
+  bool help = false;
   std::string config_file;
   std::string command;
   std::string args_json = "{}";
@@ -60,10 +61,22 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
     i += 2;
   }
   if (i >= argv.size()) return std::nullopt;
+  if (argv[i] == "--help" || argv[i] == "-h") {
+    invocation.help = i + 1 == argv.size();
+    return invocation.help ? std::optional(invocation) : std::nullopt;
+  }
+  if (argv[i].starts_with('-')) return std::nullopt;  // no command name starts with one
   invocation.command = argv[i++];
   if (i < argv.size()) invocation.args_json = argv[i++];
   if (i != argv.size()) return std::nullopt;
   return invocation;
+}
+
+void print_help() {
+  std::string text = kUsage;
+  text += "\ncommands:\n";
+  for (const auto& name : commands::command_table().names()) text += "  " + name + "\n";
+  std::fputs(text.c_str(), stdout);
 }
 
 }  // namespace
@@ -74,8 +87,12 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  if (invocation->help) {
+    print_help();
+    return 0;
+  }
 
-  app::Config config;
+  Config config;
   if (!invocation->config_file.empty()) {
     auto text = platform::read_file(invocation->config_file);
     if (!text) {
@@ -83,7 +100,7 @@ int main(int argc, char** argv) {
                    text.error().message().c_str());
       return 2;
     }
-    auto overridden = app::apply_config_overrides(config, *text);
+    auto overridden = apply_config_overrides(config, *text);
     if (!overridden) {
       std::fprintf(stderr, "vidlark-invoke: %s\n", overridden.error().message().c_str());
       return 2;
@@ -91,11 +108,10 @@ int main(int argc, char** argv) {
     config = *overridden;
   }
 
-  Json args;
-  try {
-    args = Json::parse(invocation->args_json);
-  } catch (const Json::parse_error& e) {
-    std::fprintf(stderr, "vidlark-invoke: ARGS_JSON is not valid JSON: %s\n", e.what());
+  auto args = parse_json(invocation->args_json);
+  if (!args) {
+    std::fprintf(stderr, "vidlark-invoke: ARGS_JSON is not valid JSON: %s\n",
+                 args.error().message().c_str());
     return 2;
   }
 
@@ -106,7 +122,7 @@ int main(int argc, char** argv) {
 
   std::promise<commands::Answer> answered;
   const bool known =
-      commands::dispatch(context, invocation->command, std::move(args),
+      commands::dispatch(context, invocation->command, std::move(*args),
                          [&](commands::Answer answer) { answered.set_value(std::move(answer)); });
   commands::Answer answer =
       known ? answered.get_future().get()

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/close_splash.hpp"
-#include "app/identity.hpp"
+#include "commands/close_splash.hpp"
+#include "config/identity.hpp"
 #include "platform/platform.hpp"
 #include "shell/bridge.hpp"
 #include "shell/gtk/bridge_scripts.hpp"
@@ -71,7 +71,7 @@ struct ViewBinding {
   std::string label;
 };
 
-class WindowRequests : public app::WindowHost {
+class WindowRequests : public commands::WindowHost {
  public:
   explicit WindowRequests(Shell& shell) : shell_(shell) {}
   void close_window(std::string_view label) override;
@@ -288,7 +288,7 @@ void Shell::create_window(const WindowSpec& spec) {
   WebKitUserContentManager* manager = make_content_manager(label);
   WebKitSettings* settings = make_settings();
   // The splash view is related to the main one, so both pages share one web process.
-  AppWindow* main_window = find(app::kMainWindowLabel);
+  AppWindow* main_window = find(commands::kMainWindowLabel);
   WebKitWebView* view =
       main_window
           ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main_window->view,
@@ -329,7 +329,7 @@ gboolean Shell::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* binding = static_cast<ViewBinding*>(data);
   // Closing the splash before the hand-over would leave a process with only a hidden
   // window; the user asked to close the application, so it ends.
-  if (binding->label == app::kSplashWindowLabel) {
+  if (binding->label == commands::kSplashWindowLabel) {
     auto* found = binding->shell->find(binding->label);
     if (found && !found->closing_by_request) binding->shell->end();
   }
@@ -343,7 +343,7 @@ void Shell::on_destroy(GtkWidget*, gpointer data) {
 
 void Shell::window_destroyed(const std::string& label) {
   windows_.erase(label);
-  if (label == app::kMainWindowLabel || windows_.empty()) end();
+  if (label == commands::kMainWindowLabel || windows_.empty()) end();
 }
 
 gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -449,15 +449,15 @@ void Shell::start_automation() {
       web_context_, "automation-started",
       G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
         WebKitApplicationInfo* info = webkit_application_info_new();
-        webkit_application_info_set_name(info, app::kProductName);
-        webkit_application_info_set_version(info, 1, 1, 0);
+        webkit_application_info_set_name(info, kProductName);
+        webkit_application_info_set_version(info, kVersionMajor, kVersionMinor, kVersionPatch);
         webkit_automation_session_set_application_info(session, info);
         webkit_application_info_unref(info);
         g_signal_connect(
             session, "create-web-view",
             G_CALLBACK(+[](WebKitAutomationSession*, gpointer shell) -> WebKitWebView* {
-              auto* found = static_cast<Shell*>(shell)->find(app::kMainWindowLabel);
-              if (!found) found = static_cast<Shell*>(shell)->find(app::kSplashWindowLabel);
+              auto* found = static_cast<Shell*>(shell)->find(commands::kMainWindowLabel);
+              if (!found) found = static_cast<Shell*>(shell)->find(commands::kSplashWindowLabel);
               return found ? found->view : nullptr;
             }),
             self);
@@ -486,10 +486,10 @@ void Shell::activate() {
 // The main window once it is shown; before the hand-over, the splash, so that a second
 // start never shows the main window early.
 void Shell::present_running_window() {
-  AppWindow* main_window = find(app::kMainWindowLabel);
+  AppWindow* main_window = find(commands::kMainWindowLabel);
   AppWindow* target = main_window && gtk_widget_get_visible(GTK_WIDGET(main_window->window))
                           ? main_window
-                          : find(app::kSplashWindowLabel);
+                          : find(commands::kSplashWindowLabel);
   if (target) gtk_window_present(target->window);
 }
 
@@ -498,7 +498,7 @@ void Shell::present_running_window() {
 
 int run_shell(ShellOptions options) {
   g_set_prgname("vidlark");
-  g_set_application_name(app::kProductName);
+  g_set_application_name(kProductName);
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fputs("vidlark: cannot open the display\n", stderr);
     return 1;
@@ -509,7 +509,7 @@ int run_shell(ShellOptions options) {
   // Without a session bus every start runs on its own.
   const bool single = options.single_instance;
   GtkApplication* application =
-      gtk_application_new(single ? app::kAppIdentifier : nullptr,
+      gtk_application_new(single ? kAppIdentifier : nullptr,
                           single ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE);
   // Lives until the process ends: tasks still running when the last window closes keep
   // their reference to the context.

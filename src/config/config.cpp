@@ -1,16 +1,13 @@
-#include "app/config.hpp"
+#include "config/config.hpp"
 
 #include "util/json.hpp"
 
-namespace vidlark::app {
+namespace vidlark {
 
 Result<Config> apply_config_overrides(Config base, std::string_view json_text) {
-  Json json;
-  try {
-    json = Json::parse(json_text);
-  } catch (const Json::parse_error& e) {
-    return fail(std::string("configuration is not valid JSON: ") + e.what());
-  }
+  const auto parsed = parse_json(json_text);
+  if (!parsed) return fail("configuration is not valid JSON: " + parsed.error().message());
+  const Json& json = *parsed;
   if (!json.is_object()) return fail("configuration must be a JSON object");
   for (const auto& [key, value] : json.items()) {
     std::string* text = key == "ytdlp_release_origin"     ? &base.ytdlp_release_origin
@@ -37,4 +34,4 @@ Result<Config> apply_config_overrides(Config base, std::string_view json_text) {
   return base;
 }
 
-}  // namespace vidlark::app
+}  // namespace vidlark

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/window_host.hpp"
+#include "commands/window_host.hpp"
 
-namespace vidlark::app {
+namespace vidlark::commands {
 
 inline constexpr const char* kMainWindowLabel = "main";
 inline constexpr const char* kSplashWindowLabel = "splashscreen";
@@ -10,4 +10,4 @@ inline constexpr const char* kSplashWindowLabel = "splashscreen";
 // The splash goes first, so it is gone before the main window appears.
 void close_splash(WindowHost& windows);
 
-}  // namespace vidlark::app
+}  // namespace vidlark::commands

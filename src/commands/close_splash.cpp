@@ -1,10 +1,10 @@
-#include "app/close_splash.hpp"
+#include "commands/close_splash.hpp"
 
-namespace vidlark::app {
+namespace vidlark::commands {
 
 void close_splash(WindowHost& windows) {
   windows.close_window(kSplashWindowLabel);
   windows.show_window(kMainWindowLabel);
 }
 
-}  // namespace vidlark::app
+}  // namespace vidlark::commands

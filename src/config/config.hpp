@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "downloader/metadata.hpp"
 #include "util/error.hpp"
 
-namespace vidlark::app {
+namespace vidlark {
+
+// The video platform's image host that serves stills under /vi/<id>/mqdefault.jpg.
+inline constexpr std::string_view kFallbackThumbnailHost = "i.ytimg.com";
 
 // Where the remote release locations live. The application runs with the compiled-in
 // defaults; the developer tool can point them at a local server.
@@ -16,11 +18,11 @@ struct Config {
   std::string quickjs_release_origin = "https://bellard.org";
   std::string github_api_origin = "https://api.github.com";
   std::string ffmpeg_builds_owner = "BtbN";
-  std::string thumbnail_host{downloader::kFallbackThumbnailHost};
+  std::string thumbnail_host{kFallbackThumbnailHost};
   std::optional<std::string> ca_file;  // PEM file of extra certificate authorities to trust
 };
 
 // Overrides members of `base` with those of a JSON object; an unknown member is an error.
 Result<Config> apply_config_overrides(Config base, std::string_view json_text);
 
-}  // namespace vidlark::app
+}  // namespace vidlark

@@ -1,4 +1,4 @@
-#include "binary_manager/http.hpp"
+#include "http/http.hpp"
 
 #include <curl/curl.h>
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace vidlark::app {
+namespace vidlark::commands {
 
 // The window operations that commands need from the shell. Both may be called from any
 // thread; the shell carries them to its event loop and performs them in call order.
@@ -13,4 +13,4 @@ class WindowHost {
   virtual void show_window(std::string_view label) = 0;
 };
 
-}  // namespace vidlark::app
+}  // namespace vidlark::commands
