@@ -17,7 +17,7 @@ std::unexpected<InvocationFault> fault(std::optional<std::uint64_t> id, std::str
 }
 
 // nlohmann prefixes its messages with an exception tag the page has no use for.
-std::string reader_message(const Json::parse_error& error) {
+std::string reader_message(const Json::exception& error) {
   const std::string what = error.what();
   const auto tag_end = what.find("] ");
   return tag_end == std::string::npos ? what : what.substr(tag_end + 2);
@@ -37,7 +37,7 @@ std::expected<Invocation, InvocationFault> parse_invocation(std::string_view mes
   Json request;
   try {
     request = Json::parse(message);
-  } catch (const Json::parse_error& error) {
+  } catch (const Json::exception& error) {  // a syntax fault, or a number out of range
     return fault(std::nullopt, reader_message(error));
   }
   if (!request.is_object()) return fault(std::nullopt, "not a JSON object");

@@ -43,6 +43,8 @@ TEST(ParseInvocation, NamesWhatIsWrongAndKeepsAUsableId) {
       {"bad json", R"({"id": 1, "command": )", std::nullopt,
        "malformed invocation: parse error at line 1, column 22: syntax error while parsing value - "
        "unexpected end of input; expected '[', '{', or a literal"},
+      {"number out of range", R"({"id": 1, "command": "c", "args": {"n": 1e400}})", std::nullopt,
+       "malformed invocation: number overflow parsing '1e400'"},
       {"bad utf-8", "{\"id\": 1, \"command\": \"\xff\"}", std::nullopt, nullptr},
       {"not an object", "[1, 2]", std::nullopt, "malformed invocation: not a JSON object"},
       {"missing id", R"({"command": "get_settings"})", std::nullopt,
