@@ -148,12 +148,19 @@ class Shell : public ShellControl, public ShellFacilities {
   static void on_destroy(GtkWidget*, gpointer binding);
 
   void start();
+  void load_page(const WindowSpec& spec);
+  void load_related_pages();
+  static void on_first_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_first_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
+                                       gpointer self);
   void present_running_window();
   void end() { g_application_quit(G_APPLICATION(application_)); }
 
   ShellOptions options_;
   GtkApplication* application_;
   bool started_ = false;
+  gulong pending_start_ = 0;
+  gulong failed_start_ = 0;
   MainQueue queue_;
   EventBatcher events_;
   WindowRequests windows_host_;
@@ -319,9 +326,14 @@ void Shell::create_window(const WindowSpec& spec) {
   g_signal_connect(window, "delete-event", G_CALLBACK(&Shell::on_delete), binding.get());
   g_signal_connect(window, "destroy", G_CALLBACK(&Shell::on_destroy), binding.get());
 
-  const std::string uri = std::string(kAppOrigin) + std::string(spec.page);
-  webkit_web_view_load_uri(view, uri.c_str());
   if (spec.visible) gtk_widget_show(GTK_WIDGET(window));
+}
+
+void Shell::load_page(const WindowSpec& spec) {
+  if (AppWindow* found = find(std::string(spec.label))) {
+    const std::string uri = std::string(kAppOrigin) + std::string(spec.page);
+    webkit_web_view_load_uri(found->view, uri.c_str());
+  }
 }
 
 gboolean Shell::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -469,8 +481,38 @@ void Shell::start() {
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_scheme();
   if (options_.automation) start_automation();
-  for (const auto& spec : app_windows()) create_window(spec);
+  // Every window exists at once, but only the first view's page loads now: it starts the
+  // web process the related views share, and they load once its page has committed.
+  // Loaded together, a related view sometimes took over the process while it was
+  // starting, and the first page never loaded.
+  const auto windows = app_windows();
+  for (const auto& spec : windows) create_window(spec);
+  AppWindow* first = find(std::string(windows.front().label));
+  pending_start_ = g_signal_connect(first->view, "load-changed",
+                                    G_CALLBACK(&Shell::on_first_load_changed), this);
+  failed_start_ =
+      g_signal_connect(first->view, "load-failed", G_CALLBACK(&Shell::on_first_load_failed), this);
+  load_page(windows.front());
   if (options_.on_started) options_.on_started(*this);
+}
+
+void Shell::load_related_pages() {
+  AppWindow* first = find(std::string(app_windows().front().label));
+  if (first) {
+    g_signal_handler_disconnect(first->view, pending_start_);
+    g_signal_handler_disconnect(first->view, failed_start_);
+  }
+  for (const auto& spec : app_windows().subspan(1)) load_page(spec);
+}
+
+void Shell::on_first_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<Shell*>(self)->load_related_pages();
+}
+
+gboolean Shell::on_first_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
+                                     gpointer self) {
+  static_cast<Shell*>(self)->load_related_pages();
+  return FALSE;
 }
 
 void Shell::activate() {
