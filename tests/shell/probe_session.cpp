@@ -153,7 +153,9 @@ std::optional<int> ProbeSession::run_beside(std::vector<std::string> args,
                                             std::chrono::seconds timeout) {
   platform::CommandLine command{"env", {"DISPLAY=" + display_, "DBUS_SESSION_BUS_ADDRESS=" + bus_}};
   command.args.insert(command.args.end(), args.begin(), args.end());
-  auto output = platform::run_captured(command, timeout);
+  platform::CaptureLimits limits;
+  limits.timeout = timeout;
+  auto output = platform::run_captured(command, limits);
   if (!output) return std::nullopt;
   return output->status.code;
 }
