@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/profile.hpp"
 #include "storage/records.hpp"
 #include "support/temp_profile.hpp"
 #include "util/paths.hpp"
@@ -14,8 +15,8 @@ namespace vidlark::commands {
 namespace {
 
 using vidlark::testing::CommandHarness;
+using vidlark::testing::install_stand_in;
 using vidlark::testing::TempProfile;
-using vidlark::testing::write_executable;
 using vidlark::testing::write_text;
 
 // A table of test commands, so dispatch rules are checked apart from real handlers.
@@ -146,10 +147,11 @@ TEST(Dispatch, AThrowingCommandAnswersItsExceptionText) {
 TEST(ToolCommands, VersionProbesAnswerInOrderWithoutHoldingTheCaller) {
   TempProfile profile;
   const auto release = profile.root() / "release";
-  write_executable(profile.bin_dir() / "yt-dlp", "#!/bin/sh\nwhile [ ! -e '" + release.string() +
-                                                     "' ]; do sleep 0.02; done\necho 2025.01.01\n");
-  write_executable(profile.bin_dir() / "quickjs", "#!/bin/sh\n");
-  write_executable(profile.bin_dir() / "ffmpeg", "#!/bin/sh\necho 'ffmpeg version 6.0'\n");
+  const auto& names = platform::native_profile();
+  install_stand_in(profile.bin_dir() / names.ytdlp_file,
+                   {"wait-for", path_to_utf8(release), "out", "2025.01.01\n"});
+  install_stand_in(profile.bin_dir() / names.quickjs_file, {});
+  install_stand_in(profile.bin_dir() / names.ffmpeg_file, {"out", "ffmpeg version 6.0\n"});
   CommandHarness harness;
   std::mutex mutex;
   std::vector<std::string> answers;
