@@ -28,7 +28,7 @@ describe('failed check', () => {
     },
     {
       name: 'a refused connection',
-      error: `Failed to download binaries: ${url}Failed to connect to 127.0.0.1 port 9: Connection refused`,
+      error: `Failed to download binaries: ${url}Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server`,
       status: '启动错误: 无法连接下载服务器，请检查网络连接',
     },
     {
