@@ -4,7 +4,10 @@
 // prepared document and "downloads" by printing progress lines slowly. Run on a display
 // (bench/app/run-bench wraps it in a private one); prints medians and ratios.
 
+#include <fcntl.h>
 #include <httplib.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <cstdio>
@@ -16,7 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "config/identity.hpp"
 #include "harness.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -75,7 +81,8 @@ std::string playlist_document(const ThumbnailServer& thumbnails) {
 }
 
 // Answers --version, the metadata query (with the document beside it), and otherwise prints
-// a progress line every 0.3 s for half a minute, as a download on a slow line would.
+// a progress line every 0.3 s for half a minute, as a download on a slow line would. It
+// stops once nobody reads it: the application's end does not reach its process group.
 constexpr const char* kFakeYtdlp = R"sh(#!/bin/sh
 for arg; do
   case "$arg" in
@@ -85,7 +92,7 @@ for arg; do
 done
 i=0
 while [ "$i" -lt 100 ]; do
-  echo "[download]  $i.0% of   10.00MiB at    1.00MiB/s ETA 00:30"
+  echo "[download]  $i.0% of   10.00MiB at    1.00MiB/s ETA 00:30" || exit 1
   i=$((i + 1))
   sleep 0.3
 done
@@ -140,7 +147,7 @@ const std::string kStartThree =
         "downloading");
 
 struct Figures {
-  std::vector<double> splash, download_page, listed_after;
+  std::vector<double> splash, download_page, listed_after, main_mapped;
   std::vector<TreeMemory> idle, listed, downloading;
   std::map<std::string, int> processes_downloading;
 };
@@ -184,6 +191,48 @@ void app_round(const std::string& app, const std::string& playlist, Figures& f) 
   f.processes_downloading = process_tree_names(s.pid());
 }
 
+// Whether the display shows a window whose title begins with `title`.
+bool window_shown(const std::string& title) {
+  const std::vector<std::string> args = {"xdotool", "search", "--onlyvisible", "--name",
+                                         "^" + title};
+  std::vector<char*> argv;
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  // A window that closes while it searches makes it print an X error; that is no answer.
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  const int failed = posix_spawnp(&pid, "xdotool", &quiet, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (failed) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The shipped executable reports nothing, so it is watched from outside: the time until
+// its main window is mapped, and its memory idle after that. This checks that the
+// instrumented host measured above costs what the real one does.
+void real_round(const std::string& app, Figures& f) {
+  const ScratchHome home;
+  install_stand_in_tools(home.path() / "data");
+  const auto started = Clock::now();
+  Subject s(app, home.environment());
+  while (!window_shown(vidlark::kMainWindowTitle)) {
+    if (Clock::now() - started > std::chrono::seconds(60)) {
+      std::fputs("bench: the main window of the application did not appear\n", stderr);
+      std::exit(1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  f.main_mapped.push_back(
+      std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+  settle(kSettle);
+  f.idle.push_back(tree_memory_mib(s.pid()));
+}
+
 std::vector<double> pss_of(const std::vector<TreeMemory>& samples) {
   std::vector<double> values;
   for (const auto& sample : samples) values.push_back(sample.pss);
@@ -199,17 +248,18 @@ std::vector<double> private_of(const std::vector<TreeMemory>& samples) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc == 4 ? std::atoi(argv[3]) : 5;
-  if ((argc != 3 && argc != 4) || rounds < 1) {
-    std::fputs("usage: bench_app PROBE_APP BARE_WEBKIT [ROUNDS] (on a display)\n", stderr);
+  const int rounds = argc == 5 ? std::atoi(argv[4]) : 5;
+  if ((argc != 4 && argc != 5) || rounds < 1) {
+    std::fputs("usage: bench_app PROBE_APP APP BARE_WEBKIT [ROUNDS] (on a display)\n", stderr);
     return 2;
   }
   ThumbnailServer thumbnails;
   const std::string playlist = playlist_document(thumbnails);
-  Figures app, base;
+  Figures app, real, base;
   for (int round = 0; round < rounds; ++round) {
-    baseline_round(argv[2], base);
+    baseline_round(argv[3], base);
     app_round(argv[1], playlist, app);
+    real_round(argv[2], real);
   }
 
   std::printf(
@@ -231,7 +281,11 @@ int main(int argc, char** argv) {
     print_row("private, " + std::string(state) + " (MiB)", private_of(app.*member),
               private_of(base.*member));
   }
-  std::printf("%-52s %12.1f\n", "click -> 1,000-entry playlist drawn (ms)",
+  print_row("shipped executable: exec -> main window mapped (ms)", real.main_mapped,
+            base.download_page);
+  print_row("shipped executable: PSS, idle on the Download page (MiB)", pss_of(real.idle),
+            pss_of(base.idle));
+  std::printf("%-58s %12.1f\n", "click -> 1,000-entry playlist drawn (ms)",
               median(app.listed_after));
   std::printf("thumbnails served from 127.0.0.1 in all rounds: %ld\n", thumbnails.served());
   std::printf("processes counted while downloading:");

@@ -157,12 +157,12 @@ double median(std::vector<double> values) {
 }
 
 void print_table_header() {
-  std::printf("%-52s %12s %12s %8s\n", "figure", "vidlark", "baseline", "ratio");
+  std::printf("%-58s %12s %12s %8s\n", "figure", "vidlark", "baseline", "ratio");
 }
 
 void print_row(const std::string& figure, const std::vector<double>& subject,
                const std::vector<double>& baseline) {
-  std::printf("%-52s %12.1f %12.1f %8.2f\n", figure.c_str(), median(subject), median(baseline),
+  std::printf("%-58s %12.1f %12.1f %8.2f\n", figure.c_str(), median(subject), median(baseline),
               median(subject) / median(baseline));
 }
 
