@@ -1,10 +1,9 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +20,8 @@ struct CommandLine {
   std::vector<std::string> args;
 };
 
-// Exit code, or none when the child was ended by a signal.
+// Exit code, or none when the child was ended by a signal (Linux only: a killed Windows
+// process has an exit code).
 struct ExitStatus {
   std::optional<int> code;
   bool success() const { return code == 0; }
@@ -31,27 +31,28 @@ enum class Stream { Out, Err };
 
 // A child with standard input on the null device and both output streams on pipes;
 // it inherits the working folder and the environment (on Windows it is created with
-// CREATE_NO_WINDOW, so no console flashes up).
+// CREATE_NO_WINDOW, so no console flashes up). Its system handles stay inside the
+// platform layer: callers read its output with `read_lines` and end it with `wait`.
 class Child {
  public:
+  struct Handles;  // the system's process and pipe handles
+
   static Result<Child> spawn(const CommandLine& command);
   Child(Child&& other) noexcept;
-  Child& operator=(Child&&) = delete;
+  Child& operator=(Child&& other) noexcept;
   Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
   ~Child();
 
-  int stdout_fd() const { return out_fd_; }
-  int stderr_fd() const { return err_fd_; }
-  pid_t pid() const { return pid_; }
+  // Ends the child at once, without letting it clean up.
   void kill();
   Result<ExitStatus> wait();
 
+  Handles& handles() const { return *handles_; }
+
  private:
-  Child(pid_t pid, int out_fd, int err_fd) : pid_(pid), out_fd_(out_fd), err_fd_(err_fd) {}
-  pid_t pid_;
-  int out_fd_;
-  int err_fd_;
-  bool reaped_ = false;
+  explicit Child(std::unique_ptr<Handles> handles);
+  std::unique_ptr<Handles> handles_;
 };
 
 // Starts a child without pipes or waiting (a file manager, a browser): its output goes

@@ -43,12 +43,7 @@ struct ToolProfile {
 const ToolProfile& windows_profile();
 const ToolProfile& linux_profile();
 
-inline const ToolProfile& native_profile() {
-#ifdef _WIN32
-  return windows_profile();
-#else
-  return linux_profile();
-#endif
-}
+// The profile of the system this build runs on.
+const ToolProfile& native_profile();
 
 }  // namespace vidlark::platform

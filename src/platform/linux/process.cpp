@@ -11,10 +11,22 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/line_splitter.hpp"
+
 extern char** environ;
 
 namespace vidlark::platform {
+
+struct Child::Handles {
+  pid_t pid = -1;
+  int out_fd = -1;
+  int err_fd = -1;
+  bool reaped = false;
+};
+
 namespace {
+
+using detail::LineSplitter;
 
 class FileActions {
  public:
@@ -58,57 +70,6 @@ Result<ExitStatus> wait_for(pid_t pid) {
   if (WIFEXITED(status)) return ExitStatus{WEXITSTATUS(status)};
   return ExitStatus{std::nullopt};
 }
-
-// Splits one stream's bytes into lines and enforces the line length limit.
-class LineSplitter {
- public:
-  LineSplitter(Stream stream, size_t max_line,
-               const std::function<void(Stream, std::string_view)>& sink)
-      : stream_(stream), max_line_(max_line), sink_(sink) {}
-
-  void feed(std::string_view data) {
-    while (!data.empty()) {
-      const auto newline = data.find('\n');
-      const std::string_view piece = data.substr(0, newline);
-      append(piece);
-      if (newline == std::string_view::npos) return;
-      emit();
-      discarding_ = false;
-      data.remove_prefix(newline + 1);
-    }
-  }
-
-  void finish() {
-    if (!line_.empty()) emit();
-  }
-
- private:
-  void append(std::string_view piece) {
-    if (discarding_) return;
-    const size_t room = max_line_ - line_.size();
-    if (piece.size() <= room) {
-      line_.append(piece);
-      return;
-    }
-    line_.append(piece.substr(0, room));
-    emit();
-    discarding_ = true;
-  }
-
-  void emit() {
-    if (discarding_) return;
-    std::string_view line(line_);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    sink_(stream_, line);
-    line_.clear();
-  }
-
-  Stream stream_;
-  size_t max_line_;
-  const std::function<void(Stream, std::string_view)>& sink_;
-  std::string line_;
-  bool discarding_ = false;
-};
 
 // Reads both fds until both report end of file; `on_data` gets each chunk as it arrives.
 // Returns false when the deadline passed first.
@@ -168,34 +129,31 @@ Result<Child> Child::spawn(const CommandLine& command) {
     ::close(err[0]);
     return fail_os(code);
   }
-  return Child(pid, out[0], err[0]);
+  return Child(std::make_unique<Handles>(Handles{pid, out[0], err[0]}));
 }
 
-Child::Child(Child&& other) noexcept
-    : pid_(other.pid_), out_fd_(other.out_fd_), err_fd_(other.err_fd_), reaped_(other.reaped_) {
-  other.pid_ = -1;
-  other.out_fd_ = -1;
-  other.err_fd_ = -1;
-  other.reaped_ = true;
-}
+Child::Child(std::unique_ptr<Handles> handles) : handles_(std::move(handles)) {}
+Child::Child(Child&& other) noexcept = default;
+Child& Child::operator=(Child&& other) noexcept = default;
 
 Child::~Child() {
-  close_fd(out_fd_);
-  close_fd(err_fd_);
-  if (!reaped_ && pid_ > 0) {
+  if (!handles_) return;
+  close_fd(handles_->out_fd);
+  close_fd(handles_->err_fd);
+  if (!handles_->reaped && handles_->pid > 0) {
     // Never leave a zombie behind: reap it on a thread of its own.
-    std::thread([pid = pid_] { wait_for(pid); }).detach();
+    std::thread([pid = handles_->pid] { wait_for(pid); }).detach();
   }
 }
 
 void Child::kill() {
-  if (!reaped_ && pid_ > 0) ::kill(pid_, SIGKILL);
+  if (handles_ && !handles_->reaped && handles_->pid > 0) ::kill(handles_->pid, SIGKILL);
 }
 
 Result<ExitStatus> Child::wait() {
-  if (reaped_) return fail("the process was already waited for");
-  auto status = wait_for(pid_);
-  reaped_ = true;
+  if (!handles_ || handles_->reaped) return fail("the process was already waited for");
+  auto status = wait_for(handles_->pid);
+  handles_->reaped = true;
   return status;
 }
 
@@ -219,7 +177,7 @@ Result<CapturedOutput> run_captured(const CommandLine& command,
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (timeout) deadline = std::chrono::steady_clock::now() + *timeout;
   const bool in_time = pump(
-      child->stdout_fd(), child->stderr_fd(),
+      child->handles().out_fd, child->handles().err_fd,
       [&](Stream stream, std::string_view data) {
         (stream == Stream::Out ? captured.out : captured.err).append(data);
       },
@@ -240,7 +198,7 @@ void read_lines(Child& child, const std::function<void(Stream, std::string_view)
   LineSplitter out(Stream::Out, limits.max_line_bytes, on_line);
   LineSplitter err(Stream::Err, limits.max_line_bytes, on_line);
   pump(
-      child.stdout_fd(), child.stderr_fd(),
+      child.handles().out_fd, child.handles().err_fd,
       [&](Stream stream, std::string_view data) { (stream == Stream::Out ? out : err).feed(data); },
       std::nullopt);
   out.finish();
