@@ -8,7 +8,7 @@ Result<Config> apply_config_overrides(Config base, std::string_view json_text) {
   Json json;
   try {
     json = Json::parse(json_text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // also numbers out of range, such as 1e400
     return fail(std::string("configuration is not valid JSON: ") + e.what());
   }
   if (!json.is_object()) return fail("configuration must be a JSON object");

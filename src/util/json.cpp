@@ -15,6 +15,18 @@ std::string write_compact_json(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+bool nests_deeper_than(const Json& value, size_t limit) {
+  std::vector<std::pair<const Json*, size_t>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    const auto [at, depth] = pending.back();
+    pending.pop_back();
+    if (!at->is_structured()) continue;
+    if (depth + 1 > limit) return true;
+    for (const Json& child : *at) pending.emplace_back(&child, depth + 1);
+  }
+  return false;
+}
+
 namespace schema {
 
 TypePtr string() {

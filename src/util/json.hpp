@@ -17,6 +17,14 @@ using Json = nlohmann::ordered_json;
 std::string write_pretty_json(const Json& value);
 std::string write_compact_json(const Json& value);
 
+// Deeper documents are refused before anything walks them recursively (nlohmann's writer
+// and comparisons recurse once per level, so a long enough chain of brackets would
+// exhaust a thread's stack).
+inline constexpr size_t kMaxJsonDepth = 256;
+
+// Whether `value` nests containers deeper than `limit` levels; measured without recursion.
+bool nests_deeper_than(const Json& value, size_t limit = kMaxJsonDepth);
+
 namespace schema {
 
 struct Type;

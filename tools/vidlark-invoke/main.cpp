@@ -94,8 +94,9 @@ int main(int argc, char** argv) {
   Json args;
   try {
     args = Json::parse(invocation->args_json);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // also numbers out of range, such as 1e400
     std::fprintf(stderr, "vidlark-invoke: ARGS_JSON is not valid JSON: %s\n", e.what());
+    std::fputs(kUsage, stderr);
     return 2;
   }
 
