@@ -56,8 +56,11 @@ uint64_t read_le(std::string_view bytes, size_t at, size_t width) {
   return value;
 }
 
+// Offsets come from the archive itself: a zip64 record can name any 64-bit offset, so
+// `at + length` is not formed before `at` is known to lie inside.
 bool has_signature(std::string_view bytes, uint64_t at, uint32_t signature, size_t length) {
-  return at + length <= bytes.size() && read_le(bytes, static_cast<size_t>(at), 4) == signature;
+  return at <= bytes.size() && length <= bytes.size() - at &&
+         read_le(bytes, static_cast<size_t>(at), 4) == signature;
 }
 
 struct CentralDirectory {
