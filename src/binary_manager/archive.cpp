@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/atomic_file.hpp"
+#include "util/ascii.hpp"
 
 namespace vidlark::binary_manager {
 namespace {
@@ -20,18 +21,6 @@ namespace {
 using platform::ArchiveFormat;
 
 constexpr size_t kCopyBufferBytes = 64 * 1024;
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
 
 // A name from an archive must not reach outside the tool folder or name a device.
 bool is_plain_file_name(std::string_view name, bool backslash_separates_paths) {

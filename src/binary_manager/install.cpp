@@ -9,6 +9,7 @@
 #include "platform/platform.hpp"
 #include "platform/process.hpp"
 #include "storage/store.hpp"
+#include "util/ascii.hpp"
 #include "util/utf8.hpp"
 
 namespace vidlark::binary_manager {
@@ -113,13 +114,9 @@ Result<fs::path> install_ffmpeg(const ToolSources& sources) {
                                       fixed_message("无法获取 FFmpeg releases 信息"),
                                       sources.limits.release_info_bytes);
     if (!description) return std::unexpected(description.error());
-    Json release;
-    try {
-      release = Json::parse(*description);
-    } catch (const Json::exception& e) {
-      return decoding_error(e.what());
-    }
-    asset = choose_ffmpeg_asset(release, profile);
+    const auto release = parse_json(*description);
+    if (!release) return decoding_error(release.error().message());
+    asset = choose_ffmpeg_asset(*release, profile);
   }
   if (!asset) return fail(std::string(profile.no_ffmpeg_asset_message));
 
@@ -289,7 +286,7 @@ std::optional<ReleaseAsset> choose_ffmpeg_asset(const Json& release,
 
 std::string ytdlp_url(const ToolSources& sources) {
   return sources.config.ytdlp_release_origin + "/yt-dlp/yt-dlp/releases/latest/download/" +
-         encode_path_segment(sources.profile.ytdlp_asset);
+         percent_encode(sources.profile.ytdlp_asset);
 }
 
 std::string quickjs_latest_url(const ToolSources& sources) {
@@ -299,32 +296,12 @@ std::string quickjs_latest_url(const ToolSources& sources) {
 std::string quickjs_archive_url(const ToolSources& sources, std::string_view version) {
   const std::string name =
       std::string(sources.profile.quickjs_archive_prefix) + std::string(version) + ".zip";
-  return sources.config.quickjs_release_origin + "/quickjs/binary_releases/" +
-         encode_path_segment(name);
+  return sources.config.quickjs_release_origin + "/quickjs/binary_releases/" + percent_encode(name);
 }
 
 std::string ffmpeg_release_url(const ToolSources& sources) {
   return sources.config.github_api_origin + "/repos/" +
-         encode_path_segment(sources.config.ffmpeg_builds_owner) + "/FFmpeg-Builds/releases/latest";
-}
-
-std::string encode_path_segment(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                            (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' ||
-                            c == '~';
-    if (unreserved) {
-      encoded += c;
-    } else {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0xF];
-    }
-  }
-  return encoded;
+         percent_encode(sources.config.ffmpeg_builds_owner) + "/FFmpeg-Builds/releases/latest";
 }
 
 namespace testing {

@@ -68,9 +68,6 @@ std::string quickjs_latest_url(const ToolSources& sources);
 std::string quickjs_archive_url(const ToolSources& sources, std::string_view version);
 std::string ffmpeg_release_url(const ToolSources& sources);
 
-// Percent-encodes everything but unreserved characters, so a text is one path segment.
-std::string encode_path_segment(std::string_view text);
-
 namespace testing {
 // Calls that have joined an install already running, over all tools.
 size_t joined_installs();

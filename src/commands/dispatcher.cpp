@@ -49,6 +49,13 @@ const Command* CommandTable::find(std::string_view name) const {
   return it == commands_.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> CommandTable::names() const {
+  std::vector<std::string> names;
+  names.reserve(commands_.size());
+  for (const auto& [name, command] : commands_) names.push_back(name);
+  return names;
+}
+
 const CommandTable& command_table() {
   static const CommandTable table = [] {
     CommandTable t;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "commands/context.hpp"
 #include "util/json.hpp"
@@ -52,6 +53,7 @@ class CommandTable {
  public:
   void add(std::string name, Runs runs, Handler handler);
   const Command* find(std::string_view name) const;
+  std::vector<std::string> names() const;  // in alphabetical order
 
  private:
   std::map<std::string, Command, std::less<>> commands_;

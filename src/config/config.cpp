@@ -5,12 +5,9 @@
 namespace vidlark {
 
 Result<Config> apply_config_overrides(Config base, std::string_view json_text) {
-  Json json;
-  try {
-    json = Json::parse(json_text);
-  } catch (const Json::exception& e) {  // also numbers out of range, such as 1e400
-    return fail(std::string("configuration is not valid JSON: ") + e.what());
-  }
+  const auto parsed = parse_json(json_text);
+  if (!parsed) return fail("configuration is not valid JSON: " + parsed.error().message());
+  const Json& json = *parsed;
   if (!json.is_object()) return fail("configuration must be a JSON object");
   for (const auto& [key, value] : json.items()) {
     std::string* text = key == "ytdlp_release_origin"     ? &base.ytdlp_release_origin

@@ -44,15 +44,6 @@ void log_analysis(EventSink& events, std::string message, const char* level) {
   emit_log(events, {std::string(kAnalysisLogId), std::move(message), level});
 }
 
-// nlohmann prefixes its messages with an internal code ("[json.exception.parse_error.101] ").
-std::string json_reader_message(const Json::exception& e) {
-  std::string what = e.what();
-  if (what.starts_with("[json.exception.")) {
-    if (const auto end = what.find("] "); end != std::string::npos) what.erase(0, end + 2);
-  }
-  return what;
-}
-
 bool is_one_of(const std::string& key, std::initializer_list<std::string_view> names) {
   return std::find(names.begin(), names.end(), key) != names.end();
 }
@@ -169,12 +160,9 @@ Result<MetadataResult> parse_metadata_output(std::string_view output,
     repaired = decode_utf8_lossy(output);
     output = repaired;
   }
-  Json document;
-  try {
-    document = Json::parse(output, keep_read_members);
-  } catch (const Json::exception& e) {
-    return fail(json_reader_message(e));
-  }
+  auto parsed = parse_json(output, keep_read_members);
+  if (!parsed) return std::unexpected(parsed.error());
+  const Json& document = *parsed;
   if (string_member(document, "_type") != "playlist") {
     return video_metadata_from_json(document, thumbnail_host);
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "util/ascii.hpp"
+
 namespace vidlark::shell {
 
 const Asset* find_asset(AssetTable table, std::string_view path) {
@@ -40,10 +42,7 @@ std::string_view content_type_for(std::string_view path) {
   const auto dot = path.rfind('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
     return "application/octet-stream";
-  std::string extension(path.substr(dot));
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  });
+  const std::string extension = ascii_lower(path.substr(dot));
   for (const auto& type : kTypes) {
     if (type.extension == extension) return type.content_type;
   }

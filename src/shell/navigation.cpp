@@ -1,23 +1,11 @@
 #include "shell/navigation.hpp"
 
+#include "util/ascii.hpp"
+
 namespace vidlark::shell {
-namespace {
-
-bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool is_external_url(std::string_view url) {
   for (const std::string_view scheme : {"http:", "https:", "mailto:", "tel:"}) {
-    if (starts_with_ascii_ci(url, scheme)) return true;
+    if (starts_with_ignoring_ascii_case(url, scheme)) return true;
   }
   return false;
 }

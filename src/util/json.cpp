@@ -27,6 +27,19 @@ bool nests_deeper_than(const Json& value, size_t limit) {
   return false;
 }
 
+Result<Json> parse_json(std::string_view text, const Json::parser_callback_t& keep) {
+  try {
+    return Json::parse(text, keep);
+  } catch (const Json::exception& e) {
+    // The library prefixes an internal code ("[json.exception.parse_error.101] ").
+    std::string what = e.what();
+    if (what.starts_with("[json.exception.")) {
+      if (const auto end = what.find("] "); end != std::string::npos) what.erase(0, end + 2);
+    }
+    return fail(std::move(what));
+  }
+}
+
 namespace schema {
 
 TypePtr string() {

@@ -84,6 +84,42 @@ TEST_F(Extract, ABackslashNameIsNotAFfmpegEntry) {
   EXPECT_TRUE(files().empty());
 }
 
+// The same archive ended as a Zip64 writer ends it: the classic end record's counts and
+// offset saturated, the real ones in a Zip64 end record that a locator points to.
+std::string with_zip64_end(std::string zip) {
+  constexpr size_t kEndLength = 22;
+  const size_t end = zip.size() - kEndLength;
+  const auto le = [](uint64_t value, size_t width) {
+    std::string bytes;
+    for (size_t i = 0; i < width; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+  };
+  const auto read = [&](size_t at, size_t width) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i)
+      value |= uint64_t{static_cast<unsigned char>(zip[at + i])} << (8 * i);
+    return value;
+  };
+  const uint64_t entries = read(end + 10, 2), size = read(end + 12, 4), offset = read(end + 16, 4);
+  const std::string end64 = le(0x06064b50, 4) + le(44, 8) + le(45, 2) + le(45, 2) + le(0, 4) +
+                            le(0, 4) + le(entries, 8) + le(entries, 8) + le(size, 8) +
+                            le(offset, 8);
+  const std::string locator = le(0x07064b50, 4) + le(0, 4) + le(end, 8) + le(1, 4);
+  const std::string classic = le(0x06054b50, 4) + le(0, 2) + le(0, 2) + le(0xFFFF, 2) +
+                              le(0xFFFF, 2) + le(0xFFFFFFFF, 4) + le(0xFFFFFFFF, 4) + le(0, 2);
+  return zip.substr(0, end) + end64 + locator + classic;
+}
+
+TEST_F(Extract, StoredNamesAreFoundThroughAZip64EndRecord) {
+  const auto zip = with_zip64_end(build_zip({{"bin\\ffmpeg.exe", "mpeg"}, {"a.dll", "lib"}}));
+  auto found = run(zip, quickjs_rule(platform::windows_profile()));
+  ASSERT_TRUE(found) << found.error().message();
+  EXPECT_EQ(files(), std::vector<std::string>{"a.dll"});
+  found = run(zip, ffmpeg_rule(platform::windows_profile()));
+  ASSERT_TRUE(found) << found.error().message();
+  EXPECT_FALSE(*found);
+}
+
 TEST_F(Extract, ALaterEntryWithTheSameNameWins) {
   const auto zip = build_zip({{"a/ffmpeg.exe", "first"}, {"b/ffmpeg.exe", "second"}});
   auto found = run(zip, ffmpeg_rule(platform::windows_profile()));

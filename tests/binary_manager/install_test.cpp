@@ -184,12 +184,14 @@ TEST_F(Installs, ARedirectChainEndsInTheFile) {
                          .body = "",
                          .redirect_to = "/hop/1",
                          .hang_up_half_way = false,
-                         .before = {}});
+                         .before = {},
+                         .respond = {}});
   server_.reply("/hop/1", {.status = 200,
                            .body = "",
                            .redirect_to = "/hop/2",
                            .hang_up_half_way = false,
-                           .before = {}});
+                           .before = {},
+                           .respond = {}});
   server_.reply("/hop/2", with_body(support::kFakeYtdlp));
   EXPECT_EQ(ask("update_ytdlp"), Json("yt-dlp 已全新下载"));
   EXPECT_EQ(support::read_text(bin() / "yt-dlp"), support::kFakeYtdlp);
@@ -328,11 +330,13 @@ TEST_F(Installs, AToolBodyTooLargeEndlessOrTricklingFailsAndLeavesNoFile) {
       {"announced_past_512_mib", huge, {}, " failed: the response body is larger than 512 MiB"},
       {"endless",
        endless,
-       {.tool_bytes = 4 << 20},
+       {.tool_bytes = 4 << 20, .release_info_bytes = 4 << 20, .speed_floor = {}},
        " failed: the response body is larger than 4 MiB"},
       {"trickling",
        trickle,
-       {.speed_floor = {.bytes_per_second = 1024, .seconds = 2}},
+       {.tool_bytes = 4 << 20,
+        .release_info_bytes = 4 << 20,
+        .speed_floor = {.bytes_per_second = 1024, .seconds = 2}},
        " failed: Operation too slow. Less than 1024 bytes/sec transferred the last 2 seconds"},
   };
   for (const auto& c : cases) {

@@ -45,11 +45,23 @@ TEST(InvokeTool, HostileArgumentsAreAnswersNotCrashes) {
   for (const char* number : {R"({"id": 1e400})", "-1e999"}) {
     const auto run = invoke_tool({"delete_history_item", number});
     EXPECT_EQ(run.status.code, 2) << number;
-    EXPECT_NE(run.err.find("usage: vidlark-invoke"), std::string::npos) << number;
+    EXPECT_NE(run.err.find("ARGS_JSON is not valid JSON: number overflow"), std::string::npos)
+        << run.err;
   }
   const auto config = profile.root() / "overflow.json";
   write_text(config, R"({"ca_file": 1e400})");
   EXPECT_EQ(invoke_tool({"--config", config.string(), "get_history"}).status.code, 2);
+}
+
+TEST(InvokeTool, HelpListsTheCommandsInsteadOfRunningOne) {
+  TempProfile profile;
+  const auto help = invoke_tool({"--help"});
+  EXPECT_EQ(help.status.code, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: vidlark-invoke")) << help.out;
+  for (const char* name : {"get_settings", "start_download", "close_splash"})
+    EXPECT_NE(help.out.find(std::string("\n  ") + name + "\n"), std::string::npos) << name;
+  EXPECT_EQ(invoke_tool({"--verbose"}).status.code, 2);
+  EXPECT_EQ(invoke_tool({"--help", "get_settings"}).status.code, 2);
 }
 
 TEST(InvokeTool, ConfigFileMembersAreCheckedByName) {

@@ -1,4 +1,5 @@
-// WebKitWebDriver drives the real application of an automation build.
+// WebKitWebDriver drives the application's automation variant (the same entry point, built to
+// accept "--automation").
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "config/identity.hpp"
 #include "probe_session.hpp"
 #include "support/temp_profile.hpp"
 
@@ -43,7 +44,7 @@ std::string hand_over(ProbeSession& s) {
   const bool shown = s.wait_x([&] {
     mapped = visible_windows(s);
     return mapped.size() == 1 &&
-           s.x({"xdotool", "getwindowname", mapped[0]}) == "Vidlark - 视频下载 v1.1.0\n";
+           s.x({"xdotool", "getwindowname", mapped[0]}) == std::string(kMainWindowTitle) + "\n";
   });
   return shown ? mapped[0] : "";
 }
@@ -96,7 +97,7 @@ TEST(Windows, AtStartOnlyTheCentredFramelessSplashIsMapped) {
   const Json& windows = (*states)["ok"];
   ASSERT_EQ(windows.size(), 2u) << windows.dump();
   EXPECT_EQ(window_named(windows, "main"), Json({{"label", "main"},
-                                                 {"title", "Vidlark - 视频下载 v1.1.0"},
+                                                 {"title", kMainWindowTitle},
                                                  {"visible", false},
                                                  {"width", 1300},
                                                  {"height", 900},
@@ -352,8 +353,7 @@ TEST(Application, StartsWithTheSplashAndHandsOverToTheMainWindow) {
         s.x({"xdotool", "search", "--onlyvisible", "--name", "^Vidlark", "getwindowname", "%@"}));
   };
   EXPECT_TRUE(s.wait_x([&] { return titles() == std::vector<std::string>{"Vidlark Loading"}; }));
-  EXPECT_TRUE(
-      s.wait_x([&] { return titles() == std::vector<std::string>{"Vidlark - 视频下载 v1.1.0"}; }));
+  EXPECT_TRUE(s.wait_x([&] { return titles() == std::vector<std::string>{kMainWindowTitle}; }));
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace vidlark {
 namespace {
 
 struct RoundTrip {
+  const char* name;
   const char* input;
   const char* written;
 };
@@ -20,21 +23,23 @@ TEST_P(Rfc3339RoundTrip, ReadsAndWritesInUtc) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Rfc3339RoundTrip,
-    ::testing::Values(RoundTrip{"2024-03-01T10:20:30Z", "2024-03-01T10:20:30Z"},
-                      RoundTrip{"2024-03-01T10:20:30.000Z", "2024-03-01T10:20:30Z"},
-                      RoundTrip{"2024-03-01T10:20:01.5Z", "2024-03-01T10:20:01.500Z"},
-                      RoundTrip{"2024-03-01T10:20:01.000120Z", "2024-03-01T10:20:01.000120Z"},
-                      RoundTrip{"2024-03-01T10:20:01.1234567Z", "2024-03-01T10:20:01.123456700Z"},
-                      RoundTrip{"2024-03-01T08:00:00+08:00", "2024-03-01T00:00:00Z"},
-                      RoundTrip{"2024-03-01T00:30:00-01:15", "2024-03-01T01:45:00Z"},
-                      RoundTrip{"2024-01-01T07:00:00+08:00", "2023-12-31T23:00:00Z"},
-                      RoundTrip{"2016-12-31T23:59:60Z", "2016-12-31T23:59:60Z"},
-                      RoundTrip{"2016-12-31T23:59:60.25Z", "2016-12-31T23:59:60.250Z"},
-                      RoundTrip{"2017-01-01T07:59:60+08:00", "2016-12-31T23:59:60Z"},
-                      RoundTrip{"2024-02-29t12:00:00z", "2024-02-29T12:00:00Z"},
-                      RoundTrip{"2024-02-29 12:00:00Z", "2024-02-29T12:00:00Z"},
-                      RoundTrip{"0000-01-01T00:00:00Z", "0000-01-01T00:00:00Z"},
-                      RoundTrip{"9999-12-31T23:59:59-00:00", "9999-12-31T23:59:59Z"}));
+    ::testing::Values(
+        RoundTrip{"whole_seconds", "2024-03-01T10:20:30Z", "2024-03-01T10:20:30Z"},
+        RoundTrip{"zero_fraction_dropped", "2024-03-01T10:20:30.000Z", "2024-03-01T10:20:30Z"},
+        RoundTrip{"milliseconds", "2024-03-01T10:20:01.5Z", "2024-03-01T10:20:01.500Z"},
+        RoundTrip{"microseconds", "2024-03-01T10:20:01.000120Z", "2024-03-01T10:20:01.000120Z"},
+        RoundTrip{"nanoseconds", "2024-03-01T10:20:01.1234567Z", "2024-03-01T10:20:01.123456700Z"},
+        RoundTrip{"east_offset", "2024-03-01T08:00:00+08:00", "2024-03-01T00:00:00Z"},
+        RoundTrip{"west_offset_with_minutes", "2024-03-01T00:30:00-01:15", "2024-03-01T01:45:00Z"},
+        RoundTrip{"offset_crosses_the_year", "2024-01-01T07:00:00+08:00", "2023-12-31T23:00:00Z"},
+        RoundTrip{"leap_second", "2016-12-31T23:59:60Z", "2016-12-31T23:59:60Z"},
+        RoundTrip{"leap_second_fraction", "2016-12-31T23:59:60.25Z", "2016-12-31T23:59:60.250Z"},
+        RoundTrip{"leap_second_offset", "2017-01-01T07:59:60+08:00", "2016-12-31T23:59:60Z"},
+        RoundTrip{"lower_case_t_and_z", "2024-02-29t12:00:00z", "2024-02-29T12:00:00Z"},
+        RoundTrip{"space_separator", "2024-02-29 12:00:00Z", "2024-02-29T12:00:00Z"},
+        RoundTrip{"first_year", "0000-01-01T00:00:00Z", "0000-01-01T00:00:00Z"},
+        RoundTrip{"last_year", "9999-12-31T23:59:59-00:00", "9999-12-31T23:59:59Z"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Rfc3339, ClockReadingsWithA100NanosecondGrainNeedNineDigits) {
   using namespace std::chrono;

@@ -46,6 +46,7 @@ class NoWindows : public commands::WindowHost {
 };
 
 struct Invocation {
+  bool help = false;
   std::string config_file;
   std::string command;
   std::string args_json = "{}";
@@ -60,10 +61,22 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
     i += 2;
   }
   if (i >= argv.size()) return std::nullopt;
+  if (argv[i] == "--help" || argv[i] == "-h") {
+    invocation.help = i + 1 == argv.size();
+    return invocation.help ? std::optional(invocation) : std::nullopt;
+  }
+  if (argv[i].starts_with('-')) return std::nullopt;  // no command name starts with one
   invocation.command = argv[i++];
   if (i < argv.size()) invocation.args_json = argv[i++];
   if (i != argv.size()) return std::nullopt;
   return invocation;
+}
+
+void print_help() {
+  std::string text = kUsage;
+  text += "\ncommands:\n";
+  for (const auto& name : commands::command_table().names()) text += "  " + name + "\n";
+  std::fputs(text.c_str(), stdout);
 }
 
 }  // namespace
@@ -73,6 +86,10 @@ int main(int argc, char** argv) {
   if (!invocation) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  if (invocation->help) {
+    print_help();
+    return 0;
   }
 
   Config config;
@@ -91,12 +108,10 @@ int main(int argc, char** argv) {
     config = *overridden;
   }
 
-  Json args;
-  try {
-    args = Json::parse(invocation->args_json);
-  } catch (const Json::exception& e) {  // also numbers out of range, such as 1e400
-    std::fprintf(stderr, "vidlark-invoke: ARGS_JSON is not valid JSON: %s\n", e.what());
-    std::fputs(kUsage, stderr);
+  auto args = parse_json(invocation->args_json);
+  if (!args) {
+    std::fprintf(stderr, "vidlark-invoke: ARGS_JSON is not valid JSON: %s\n",
+                 args.error().message().c_str());
     return 2;
   }
 
@@ -107,7 +122,7 @@ int main(int argc, char** argv) {
 
   std::promise<commands::Answer> answered;
   const bool known =
-      commands::dispatch(context, invocation->command, std::move(args),
+      commands::dispatch(context, invocation->command, std::move(*args),
                          [&](commands::Answer answer) { answered.set_value(std::move(answer)); });
   commands::Answer answer =
       known ? answered.get_future().get()

@@ -519,7 +519,7 @@ void Shell::start_automation() {
       G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
         WebKitApplicationInfo* info = webkit_application_info_new();
         webkit_application_info_set_name(info, kProductName);
-        webkit_application_info_set_version(info, 1, 1, 0);
+        webkit_application_info_set_version(info, kVersionMajor, kVersionMinor, kVersionPatch);
         webkit_automation_session_set_application_info(session, info);
         webkit_application_info_unref(info);
         g_signal_connect(

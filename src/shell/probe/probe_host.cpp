@@ -45,13 +45,9 @@ void print_line(const Json& line) {
 commands::Answer report(commands::AppContext&, const commands::Args& args) {
   auto text = args.string("json");
   if (!text) return std::unexpected(text.error());
-  Json value;
-  try {
-    value = Json::parse(*text);
-  } catch (const Json::exception& e) {
-    return std::unexpected(std::string(e.what()));
-  }
-  print_line({{"report", value}});
+  auto value = parse_json(*text);
+  if (!value) return std::unexpected(value.error().message());
+  print_line({{"report", std::move(*value)}});
   return Json(nullptr);
 }
 
@@ -88,16 +84,23 @@ const commands::CommandTable& probe_table() {
   return table;
 }
 
+const std::string* string_member(const Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : found->get_ptr<const std::string*>();
+}
+
 void read_scripts(ShellControl& shell) {
   std::thread([&shell] {
     std::string line;
     while (std::getline(std::cin, line)) {
-      try {
-        const Json request = Json::parse(line);
-        shell.run_script(request.at("window").get<std::string>(),
-                         request.at("script").get<std::string>());
-      } catch (const Json::exception& e) {
-        std::fprintf(stderr, "probe: bad request: %s\n", e.what());
+      const auto request = parse_json(line);
+      const std::string* window = request ? string_member(*request, "window") : nullptr;
+      const std::string* script = request ? string_member(*request, "script") : nullptr;
+      if (window && script) {
+        shell.run_script(*window, *script);
+      } else {
+        std::fprintf(stderr, "probe: bad request: %s\n", line.c_str());
       }
     }
     shell.quit();

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the .deb from this build folder, unpacks it into a scratch root and checks what a
+# user's system gets: the stripped executable, a valid desktop file and metainfo, the icons
+# and the declared dependencies. lintian's findings are printed, not judged.
+set -euo pipefail
+build="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack did not build the package"; }
+deb="$(find "$work/out" -maxdepth 1 -name '*.deb' | head -1)"
+[[ -n $deb ]] || fail "no .deb was written"
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+
+exe="$root/usr/bin/vidlark"
+[[ -x $exe ]] || fail "usr/bin/vidlark is missing or not executable"
+file "$exe" | grep -q ', stripped' || fail "usr/bin/vidlark is not stripped: $(file "$exe")"
+
+desktop="$root/usr/share/applications/vidlark.desktop"
+[[ -f $desktop ]] || fail "the desktop file is missing"
+desktop-file-validate "$desktop" || fail "desktop-file-validate reports the desktop file"
+
+metainfo="$root/usr/share/metainfo/app.vidlark.desktop.metainfo.xml"
+[[ -f $metainfo ]] || fail "the metainfo file is missing"
+appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli reports the metainfo file"
+
+[[ -f $root/usr/share/icons/hicolor/scalable/apps/vidlark.svg ]] || fail "the SVG icon is missing"
+for size in 16 22 24 32 48 64 128 256; do
+  png="$root/usr/share/icons/hicolor/${size}x${size}/apps/vidlark.png"
+  [[ -f $png ]] || fail "the ${size}px icon is missing"
+  file "$png" | grep -q "PNG image data, $size x $size" || fail "the ${size}px icon is $(file -b "$png")"
+done
+
+unexpected="$(cd "$root" && find . -type f | grep -v -E '^\./usr/(bin/vidlark|share/(applications|metainfo|icons|doc|man/man1)/)' || true)"
+[[ -z $unexpected ]] || fail "the package holds files it should not: $unexpected"
+
+depends="$(dpkg-deb -f "$deb" Depends)"
+for needed in libgtk-3-0 libwebkit2gtk-4.1-0 libcurl4 libarchive13 fonts-noto-cjk xdg-utils; do
+  grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
+done
+echo "Depends: $depends"
+
+if command -v lintian >/dev/null; then
+  echo "lintian findings:"
+  lintian --tag-display-limit 0 "$deb" || true
+fi
+echo "the package installs its files"
