@@ -351,6 +351,25 @@ TEST_F(Installs, AToolBodyTooLargeEndlessOrTricklingFailsAndLeavesNoFile) {
   }
 }
 
+TEST_F(Installs, AVersionRecordPastItsLimitFailsBeforeAnyArchiveIsAsked) {
+  server_.reply(latest_, streaming([](httplib::Response& res) {
+                  res.set_chunked_content_provider("application/json",
+                                                   [](size_t, httplib::DataSink& sink) {
+                                                     const std::string block(65536, ' ');
+                                                     return sink.write(block.data(), block.size());
+                                                   });
+                }));
+  const ToolSources sources{
+      server_.config(),
+      linux_profile(),
+      {.tool_bytes = 4 << 20, .release_info_bytes = 1 << 20, .speed_floor = {}}};
+  auto installed = download_quickjs(sources);
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error().message(), "request for " + quickjs_latest_url(sources) +
+                                             " failed: the response body is larger than 1 MiB");
+  EXPECT_EQ(server_.count(quickjs_), 0);
+}
+
 TEST_F(Installs, AnFfmpegAssetAtAPlainHttpAddressIsRefused) {
   support::TestServer plain(support::TestServer::Scheme::Http);
   plain.routes().Get(".*", [](const auto&, auto& res) { res.set_content("x", "text/plain"); });
