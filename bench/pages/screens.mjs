@@ -1,0 +1,224 @@
+// The Download and History pages with long lists, in Chromium with a fake shell bridge:
+// time from the fetch_metadata answer to the first painted list (1,000 and 10,000 entries),
+// frames per second and the longest frame while scrolling the 10,000-entry list from top to
+// bottom, and time from the get_history answer to the first painted History table with
+// 10,000 entries. Prints figures only; never fails on a time.
+import { spawnSync } from 'node:child_process';
+import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { delimiter, extname, join, resolve } from 'node:path';
+
+const here = import.meta.dirname;
+const ui = resolve(process.env.VIDLARK_UI_DIR ?? resolve(here, '../../ui'));
+const { chromium } = createRequire(join(ui, 'package.json'))('playwright-core');
+
+const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
+const SCROLL_STEP_PX = Number(process.env.BENCH_SCROLL_STEP ?? 800);
+
+function build(outDir) {
+  const args = ['build', '--logLevel', 'warn', '--outDir', outDir, '--emptyOutDir'];
+  const result = spawnSync(join(ui, 'node_modules/.bin/vite'), args, { cwd: ui, stdio: 'inherit' });
+  if (result.status !== 0) throw new Error('page build failed');
+}
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
+function serve(root) {
+  const server = createServer((request, response) => {
+    const path = new URL(request.url, 'http://127.0.0.1').pathname;
+    let file = join(root, path);
+    if (!file.startsWith(root) || !existsSync(file) || !statSync(file).isFile()) file = join(root, 'index.html');
+    response.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
+    createReadStream(file).pipe(response);
+  });
+  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
+}
+
+function findChromium() {
+  for (const folder of (process.env.PATH ?? '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) if (existsSync(join(folder, name))) return join(folder, name);
+  }
+  throw new Error('chromium not found on PATH');
+}
+
+// The shell's bridge for start-up, with fetch_metadata and get_history held until the
+// benchmark releases them, so that the clock starts at the answer.
+function fakeBridge() {
+  const answers = {
+    get_settings: { download_path: '/home/user/Downloads', theme: 'light', last_updated: null },
+    init_ytdlp: true,
+    get_ytdlp_version: '2025.11.12',
+    get_quickjs_version: '已安装',
+    get_ffmpeg_version: 'ffmpeg version 7.1',
+  };
+  const held = {};
+  window.__VIDLARK__ = {
+    invoke: (command) =>
+      new Promise((ok, fail) => {
+        if (command === 'fetch_metadata' || command === 'get_history') return (held[command] = ok);
+        setTimeout(() => (command in answers ? ok(answers[command]) : fail(`Command ${command} not found`)), 0);
+      }),
+    listen: () => () => {},
+  };
+  // Resolves at the first frame painted after `selector` appears, measured from the answer.
+  const afterPaint = (selector, answeredAt) =>
+    new Promise((done) => {
+      const check = () => {
+        if (!document.querySelector(selector)) return false;
+        observer.disconnect();
+        // The second frame callback runs after the frame that showed the rows was painted.
+        requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - answeredAt)));
+        return true;
+      };
+      const observer = new MutationObserver(check);
+      observer.observe(document.body, { childList: true, subtree: true });
+      check();
+    });
+  window.__bench = {
+    waiting: (command) => !!held[command],
+    answer: (command, value, selector) => {
+      const painted = afterPaint(selector, performance.now());
+      held[command](value);
+      delete held[command];
+      return painted;
+    },
+  };
+}
+
+function playlist(count) {
+  return {
+    id: 'PL1',
+    title: `播放列表 ${count}`,
+    entries: Array.from({ length: count }, (_, i) => ({
+      id: `vid${i}`,
+      title: `视频 ${i + 1} —— 一个相当长的标题，足以在一行里被截断并带上省略号`,
+      thumbnail: '',
+      duration: 30 + i,
+      uploader: `频道 ${i % 13}`,
+      url: `https://www.youtube.com/watch?v=vid${i}`,
+    })),
+  };
+}
+
+function history(count) {
+  const base = Date.parse('2025-01-01T00:00:00Z');
+  return Array.from({ length: count }, (_, i) => ({
+    id: `h${i}`,
+    title: `历史视频 ${i}`,
+    thumbnail: '',
+    url: `https://www.youtube.com/watch?v=h${i}`,
+    output_path: '/home/user/Downloads',
+    timestamp: new Date(base + ((i * 7919) % count) * 60_000).toISOString(),
+    status: i % 5 ? 'success' : 'error',
+    format: 'mp4',
+  }));
+}
+
+async function openPage(browser, origin, path) {
+  const context = await browser.newContext({ viewport: { width: 1300, height: 900 } });
+  await context.addInitScript(fakeBridge);
+  const page = await context.newPage();
+  await page.goto(origin + path);
+  return { context, page };
+}
+
+async function analyse(browser, origin, count, scroll) {
+  const { context, page } = await openPage(browser, origin, '/');
+  await page.getByLabel('链接').fill('https://www.youtube.com/playlist?list=PL1');
+  await page.getByRole('button', { name: '解析' }).click();
+  await page.waitForFunction(() => window.__bench.waiting('fetch_metadata'));
+  const record = playlist(count);
+  const firstPaintMs = await page.evaluate(
+    (value) => window.__bench.answer('fetch_metadata', value, '[data-testid=entry]'),
+    record,
+  );
+  let scrolling;
+  if (scroll) {
+    scrolling = await page.evaluate(
+      (step) =>
+        new Promise((done) => {
+          const area = document.querySelector('[data-testid=entries]');
+          const frames = [];
+          const frame = (t) => {
+            frames.push(t);
+            if (area.scrollTop + area.clientHeight < area.scrollHeight - 1) {
+              area.scrollTop += step;
+              requestAnimationFrame(frame);
+            } else {
+              const gaps = frames.slice(1).map((time, i) => time - frames[i]);
+              done({
+                fps: (frames.length - 1) / ((frames.at(-1) - frames[0]) / 1000),
+                longestFrameMs: Math.max(...gaps),
+                framesOver50ms: gaps.filter((gap) => gap > 50).length,
+                frames: frames.length,
+                lastShown: document.querySelector('[data-entry="9999"]') !== null,
+              });
+            }
+          };
+          requestAnimationFrame(frame);
+        }),
+      SCROLL_STEP_PX,
+    );
+  }
+  await context.close();
+  return { firstPaintMs, scrolling };
+}
+
+async function openHistory(browser, origin, count) {
+  const { context, page } = await openPage(browser, origin, '/history');
+  await page.waitForFunction(() => window.__bench.waiting('get_history'));
+  const firstPaintMs = await page.evaluate(
+    (items) => window.__bench.answer('get_history', items, '[data-testid=history-row]'),
+    history(count),
+  );
+  const rows = await page.locator('[data-testid=history-row]').count();
+  await context.close();
+  return { firstPaintMs, rows };
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (values) => `median ${median(values).toFixed(0)} ms (${values.map((v) => v.toFixed(0)).join('/')})`;
+
+async function main() {
+  const work = mkdtempSync(join(tmpdir(), 'vidlark-bench-screens-'));
+  build(work);
+  const server = await serve(work);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const root = typeof process.getuid === 'function' && process.getuid() === 0;
+  const browser = await chromium.launch({ executablePath: findChromium(), args: root ? ['--no-sandbox'] : [] });
+  const small = [];
+  const large = [];
+  const scrolls = [];
+  const histories = [];
+  try {
+    for (let round = 0; round < ROUNDS; round++) {
+      small.push((await analyse(browser, origin, 1_000, false)).firstPaintMs);
+      const big = await analyse(browser, origin, 10_000, true);
+      large.push(big.firstPaintMs);
+      scrolls.push(big.scrolling);
+      histories.push(await openHistory(browser, origin, 10_000));
+    }
+  } finally {
+    await browser.close();
+    server.close();
+    rmSync(work, { recursive: true, force: true });
+  }
+  console.log(`Download and History pages in Chromium, 1300 x 900, ${ROUNDS} rounds`);
+  console.log(`fetch_metadata answer -> first painted list,  1,000 entries: ${ms(small)}`);
+  console.log(`fetch_metadata answer -> first painted list, 10,000 entries: ${ms(large)}`);
+  console.log(
+    `scrolling 10,000 entries top to bottom, ${SCROLL_STEP_PX} px a frame: ` +
+      `fps median ${median(scrolls.map((s) => s.fps)).toFixed(1)}, ` +
+      `longest frame median ${median(scrolls.map((s) => s.longestFrameMs)).toFixed(0)} ms ` +
+      `(${scrolls.map((s) => s.longestFrameMs.toFixed(0)).join('/')}), ` +
+      `frames over 50 ms ${scrolls.map((s) => s.framesOver50ms).join('/')} of ${scrolls[0].frames}, ` +
+      `last entry shown ${scrolls.every((s) => s.lastShown)}`,
+  );
+  console.log(
+    `get_history answer -> first painted History table, 10,000 entries: ${ms(histories.map((h) => h.firstPaintMs))}, ` +
+      `rows in the page ${histories[0].rows}`,
+  );
+}
+
+await main();

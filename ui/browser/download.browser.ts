@@ -1,0 +1,433 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { openPage, startSession, startupAnswers, type FakeDriver, type Session } from './harness';
+import { playlist, video } from './fixtures';
+import { shotVariants } from './variants';
+import type { FakeAnswer } from '../src/testing/fakeBridge';
+
+let session: Session;
+beforeAll(async () => {
+  session = await startSession();
+});
+afterAll(async () => {
+  await session?.close();
+});
+
+const MIX = 'https://www.youtube.com/watch?v=abc&list=RDabc&index=2&start_radio=1&t=5';
+
+async function open(answers: Record<string, FakeAnswer | FakeAnswer[]> = {}, size = {}) {
+  const opened = await openPage(session, { script: startupAnswers(answers), ...size });
+  await opened.page.getByRole('heading', { name: '新建下载' }).waitFor();
+  return opened;
+}
+
+const field = (page: Page) => page.getByLabel('链接');
+const analyseButton = (page: Page) => page.getByRole('button', { name: '解析' });
+const startButton = (page: Page) => page.getByTestId('start');
+const errorLine = (page: Page) => page.getByTestId('error');
+
+async function callsOf(fake: FakeDriver, command: string) {
+  return (await fake.calls()).filter((call) => call.command === command);
+}
+
+async function analyse(page: Page, text: string) {
+  await field(page).fill(text);
+  await analyseButton(page).click();
+  await page.getByTestId('metadata-card').or(errorLine(page)).first().waitFor();
+}
+
+describe('analysis', () => {
+  it('does nothing for an empty field, and nothing more while a request runs', async () => {
+    const { page, context, fake } = await open({ fetch_metadata: { hold: true } });
+    await shotVariants(page, 'download-empty');
+    await analyseButton(page).click();
+    await field(page).press('Enter');
+    expect(await callsOf(fake, 'fetch_metadata')).toEqual([]);
+
+    await field(page).fill('   ');
+    await field(page).press('Enter');
+    await page.getByTestId('analysing').waitFor();
+    await field(page).press('Enter');
+    await analyseButton(page).click({ force: true });
+    const calls = await callsOf(fake, 'fetch_metadata');
+    expect(calls.map((call) => call.args)).toEqual([{ url: '   ', parseMixPlaylist: false }]);
+    expect(await analyseButton(page).isDisabled()).toBe(true);
+    await shotVariants(page, 'download-loading');
+
+    await fake.release('fetch_metadata', { error: 'ERROR: [generic] Unsupported URL:    ' });
+    await errorLine(page).waitFor();
+    expect(await errorLine(page).textContent()).toContain('ERROR: [generic] Unsupported URL:');
+    await shotVariants(page, 'download-error');
+    await context.close();
+  });
+
+  it.each([
+    {
+      name: 'mix with the switch off is stripped for the request and the download',
+      address: MIX,
+      switchOn: false,
+      sent: { url: 'https://www.youtube.com/watch?v=abc&t=5', parseMixPlaylist: false },
+    },
+    {
+      name: 'mix with the switch on asks for the playlist',
+      address: MIX,
+      switchOn: true,
+      sent: { url: MIX, parseMixPlaylist: true },
+    },
+  ])('$name', async ({ address, switchOn, sent }) => {
+    const { page, context, fake } = await open({
+      fetch_metadata: { ok: video(1, { title: '单个视频', uploader: '某频道' }) },
+      start_download: { ok: 'job-1' },
+    });
+    await field(page).fill(address);
+    const toggle = page.getByRole('switch', { name: '解析播放列表 (前20项)' });
+    await toggle.waitFor();
+    if (switchOn) await toggle.click();
+    if (!switchOn) await shotVariants(page, 'download-mix-switch');
+    await analyseButton(page).click();
+    await page.getByTestId('single').waitFor();
+    if (!switchOn) await shotVariants(page, 'download-single');
+    expect((await callsOf(fake, 'fetch_metadata')).map((call) => call.args)).toEqual([sent]);
+
+    await startButton(page).click();
+    await page.getByTestId('task').waitFor();
+    const [download] = await callsOf(fake, 'start_download');
+    expect(download!.args.url).toBe(switchOn ? MIX : sent.url);
+    // A successful start clears the field, the card and the switch.
+    expect(await field(page).inputValue()).toBe('');
+    expect(await page.getByTestId('metadata-card').count()).toBe(0);
+    expect(await toggle.count()).toBe(0);
+    await context.close();
+  });
+
+  it('sends a playlist address without v= whole and lists its entries', async () => {
+    const { page, context, fake } = await open({ fetch_metadata: { ok: playlist(3) } });
+    await field(page).fill('https://www.youtube.com/playlist?list=PL1');
+    expect(await page.getByRole('switch').count()).toBe(0);
+    await analyseButton(page).click();
+    await page.getByTestId('entries').waitFor();
+    expect((await callsOf(fake, 'fetch_metadata'))[0]!.args).toEqual({
+      url: 'https://www.youtube.com/playlist?list=PL1',
+      parseMixPlaylist: false,
+    });
+    expect(await page.getByTestId('entry').count()).toBe(3);
+    expect(await page.getByText('3 个视频').isVisible()).toBe(true);
+    expect(await page.getByTestId('entry-detail').allTextContents()).toEqual(['1:05•频道 1', '2:05•频道 2', '3:05•频道 3']);
+    await context.close();
+  });
+});
+
+describe('thumbnails', () => {
+  it('fetches image-host thumbnails through the backend, 8 at a time, before showing the list', async () => {
+    const entries = playlist(20).entries.map((entry, i) => ({
+      ...entry,
+      thumbnail: i < 19 ? `https://scontent.cdninstagram.com/${i}.jpg` : 'https://i.ytimg.com/vi/x/hq.jpg',
+    }));
+    const { page, context, fake } = await open({
+      fetch_metadata: { ok: { id: 'PL', title: '图片', entries } },
+      fetch_image: { hold: true },
+    });
+    await field(page).fill('https://www.instagram.com/reels/x');
+    await analyseButton(page).click();
+    await expect.poll(() => fake.held('fetch_image')).toBe(8);
+    expect(await page.getByTestId('metadata-card').count()).toBe(0);
+    const shown = 'data:image/svg+xml,<svg xmlns="http://www.w3.org/2000/svg" width="16" height="9"><rect width="16" height="9" fill="%2322c55e"/></svg>';
+    await fake.release('fetch_image', { error: 'HTTP 403' });
+    for (let released = 1; released < 19; released++) {
+      await expect.poll(() => fake.held('fetch_image')).toBeGreaterThan(0);
+      await fake.release('fetch_image', { ok: shown });
+    }
+    await page.getByTestId('entries').waitFor();
+    const sources = await page.getByTestId('entry').locator('img').evaluateAll((els) => els.map((el) => el.getAttribute('src')));
+    expect(sources[0]).toBe('https://scontent.cdninstagram.com/0.jpg');
+    expect(sources.slice(1, 5)).toEqual([shown, shown, shown, shown]);
+    const asked = (await callsOf(fake, 'fetch_image')).map((call) => call.args.url);
+    expect(asked).toHaveLength(19);
+    expect(asked).not.toContain('https://i.ytimg.com/vi/x/hq.jpg');
+    await context.close();
+  });
+});
+
+describe('batch input', () => {
+  it('refuses input without a single-video line and sends nothing', async () => {
+    const { page, context, fake } = await open();
+    await page.getByRole('button', { name: '批量输入模式' }).click();
+    await field(page).fill('https://www.youtube.com/playlist?list=PL1\nwww.example.org/watch?v=1\n\n');
+    await analyseButton(page).click();
+    await errorLine(page).waitFor();
+    expect(await errorLine(page).textContent()).toBe('Error: 未找到有效的单个视频链接（已忽略纯播放列表链接）。');
+    expect(await callsOf(fake, 'fetch_metadata')).toEqual([]);
+    await shotVariants(page, 'download-batch-error');
+    await context.close();
+  });
+
+  it('reports when every request fails or is a playlist', async () => {
+    const { page, context, fake } = await open({
+      fetch_metadata: [{ error: 'ERROR: 404' }, { ok: playlist(2) }],
+    });
+    await page.getByRole('button', { name: '批量输入模式' }).click();
+    await analyse(page, 'https://a.example/watch?v=1\nhttps://a.example/watch?v=2&list=RD2');
+    expect(await errorLine(page).textContent()).toBe('Error: 所有链接解析失败或均为播放列表。');
+    expect((await callsOf(fake, 'fetch_metadata')).map((call) => call.args.url)).toEqual([
+      'https://a.example/watch?v=1',
+      'https://a.example/watch?v=2',
+    ]);
+    await context.close();
+  });
+
+  it('lists the same address twice, in input order, keeping the text across modes', async () => {
+    const { page, context } = await open({
+      fetch_metadata: [{ ok: video(1) }, { ok: video(2) }, { ok: video(1) }],
+    });
+    await page.getByRole('button', { name: '批量输入模式' }).click();
+    await analyse(page, 'https://a.example/watch?v=1\nhttps://b.example/2\nhttps://a.example/watch?v=1');
+    expect(await page.getByText('批量解析结果 (3 个视频)').isVisible()).toBe(true);
+    expect(await page.locator('[data-testid=entry] [title]').allTextContents()).toEqual(['视频 1', '视频 2', '视频 1']);
+    await shotVariants(page, 'download-batch-list');
+    await page.getByRole('button', { name: '单链接模式' }).click();
+    expect(await field(page).inputValue()).toContain('https://a.example/watch?v=1');
+    await context.close();
+  });
+});
+
+describe('list view', () => {
+  it('selects all, none and the inverse, and the count follows', async () => {
+    const { page, context } = await open({ fetch_metadata: { ok: playlist(4) } });
+    await analyse(page, 'https://www.youtube.com/playlist?list=PL1');
+    const boxes = page.getByRole('checkbox');
+    const checked = async () => (await boxes.evaluateAll((els) => els.map((el) => el.getAttribute('aria-checked')))).join();
+    expect(await startButton(page).textContent()).toContain('立即下载 (4)');
+
+    await page.getByRole('button', { name: '取消全选' }).click();
+    expect(await checked()).toBe('false,false,false,false');
+    expect(await startButton(page).textContent()).toContain('立即下载 (0)');
+    await boxes.nth(1).click();
+    await boxes.nth(3).click();
+    expect(await startButton(page).textContent()).toContain('立即下载 (2)');
+    const greyed = await page.getByTestId('entry').evaluateAll((els) => els.map((el) => getComputedStyle(el).filter));
+    expect(greyed).toEqual(['grayscale(1)', 'none', 'grayscale(1)', 'none']);
+    await shotVariants(page, 'download-list-partial');
+
+    await page.getByRole('button', { name: '反选' }).click();
+    expect(await checked()).toBe('true,false,true,false');
+    await page.getByRole('button', { name: '全选', exact: true }).click();
+    expect(await checked()).toBe('true,true,true,true');
+    expect(await startButton(page).textContent()).toContain('立即下载 (4)');
+
+    await page.getByRole('button', { name: '取消全选' }).click();
+    await startButton(page).click();
+    expect(await errorLine(page).textContent()).toBe('请至少选择一个要下载的视频。');
+    await context.close();
+  });
+
+  it('audio only swaps the format list, greys the quality and resets the format', async () => {
+    const { page, context, fake } = await open({ fetch_metadata: { ok: playlist(1) }, start_download: { ok: 'j' } });
+    await analyse(page, 'https://www.youtube.com/playlist?list=PL1');
+    const quality = page.getByTestId('quality').getByRole('combobox');
+    const format = page.getByTestId('format').getByRole('combobox');
+
+    await quality.click();
+    await page.getByRole('option', { name: '720p' }).click();
+    await format.click();
+    expect(await page.getByRole('option').allTextContents()).toEqual(['原格式', 'MP4', 'WebM', 'Matroska (MKV)', 'FLV', 'AVI']);
+    await page.getByRole('option', { name: 'WebM' }).click();
+    expect(await format.textContent()).toContain('WebM');
+
+    await page.getByRole('switch', { name: '仅音频' }).click();
+    expect(await format.textContent()).toContain('原格式');
+    expect(await quality.isDisabled()).toBe(true);
+    await format.click();
+    expect(await page.getByRole('option').allTextContents()).toEqual(['原格式', 'MP3', 'M4A', 'AAC', 'Opus', 'Vorbis', 'WAV', 'FLAC']);
+    await page.getByRole('option', { name: 'FLAC' }).click();
+    await shotVariants(page, 'download-audio-only');
+
+    await page.getByRole('switch', { name: '仅音频' }).click();
+    expect(await format.textContent()).toContain('原格式');
+    expect(await quality.textContent()).toContain('720p');
+    await startButton(page).click();
+    await page.getByTestId('task').waitFor();
+    expect((await callsOf(fake, 'start_download'))[0]!.args.options).toEqual({
+      is_audio_only: false,
+      quality: '720',
+      output_path: '/home/user/Downloads',
+      output_format: 'original',
+    });
+    await context.close();
+  });
+
+  it('keeps the list after a failed start and starts every selected entry again', async () => {
+    const entries = playlist(3).entries.map((entry, i) => (i === 2 ? { ...entry, url: null } : entry));
+    const { page, context, fake } = await open({
+      fetch_metadata: { ok: { id: 'PL', title: '三个', entries } },
+      start_download: [{ ok: 'job-1' }, { error: 'Failed to start' }, { ok: 'job-2' }, { ok: 'job-3' }, { ok: 'job-4' }],
+    });
+    await analyse(page, 'https://www.youtube.com/playlist?list=PL');
+    await startButton(page).click();
+    await errorLine(page).waitFor();
+    expect(await errorLine(page).textContent()).toBe('下载启动失败： Failed to start');
+    expect(await page.getByTestId('task').count()).toBe(1);
+    await shotVariants(page, 'download-start-failed');
+
+    await startButton(page).click();
+    await page.getByTestId('metadata-card').waitFor({ state: 'detached' });
+    const urls = (await callsOf(fake, 'start_download')).map((call) => call.args.url);
+    expect(urls).toEqual([
+      'https://www.youtube.com/watch?v=vid1',
+      'https://www.youtube.com/watch?v=vid2',
+      'https://www.youtube.com/watch?v=vid1',
+      'https://www.youtube.com/watch?v=vid2',
+      'https://www.youtube.com/watch?v=vid3',
+    ]);
+    const sentEntry = (await callsOf(fake, 'start_download'))[0]!.args.metadata;
+    expect(sentEntry).toMatchObject({ id: 'vid1', selected: true });
+    // Newest first.
+    expect(await page.locator('[data-testid=task] [title]').allTextContents()).toEqual(['视频 3', '视频 2', '视频 1', '视频 1']);
+    expect(await errorLine(page).count()).toBe(0);
+    await context.close();
+  });
+});
+
+describe('tasks', () => {
+  it('moves bars to finished and failed with the row texts', async () => {
+    const { page, context, fake } = await open({
+      fetch_metadata: { ok: playlist(3) },
+      start_download: [{ ok: 'job-1' }, { ok: 'job-2' }, { ok: 'job-3' }],
+    });
+    await analyse(page, 'https://www.youtube.com/playlist?list=PL1');
+    await startButton(page).click();
+    await page.getByTestId('task').nth(2).waitFor();
+    await fake.emitMany('download-progress', [
+      { id: 'job-1', progress: 100, speed: '-', status: 'finished' },
+      { id: 'job-2', progress: 0, speed: '-', status: 'error' },
+      { id: 'job-3', progress: 42.5, speed: '1.50MiB/s', status: 'downloading' },
+    ]);
+    await page.waitForTimeout(400);
+    const rows = await page.getByTestId('task').evaluateAll((els) =>
+      els.map((el) => {
+        const bar = el.querySelector<HTMLElement>('[data-testid=task-bar]')!;
+        const track = bar.parentElement!.getBoundingClientRect().width;
+        return {
+          text: el.querySelector('[data-testid=task-text]')!.textContent!.trim(),
+          colour: getComputedStyle(bar).backgroundColor,
+          width: Math.round((bar.getBoundingClientRect().width / track) * 1000) / 10,
+        };
+      }),
+    );
+    expect(rows).toEqual([
+      { text: '1.50MiB/s', colour: 'rgb(37, 99, 235)', width: 42.5 },
+      { text: '失败', colour: 'rgb(239, 68, 68)', width: 0 },
+      { text: '已完成', colour: 'rgb(34, 197, 94)', width: 100 },
+    ]);
+    await shotVariants(page, 'download-tasks');
+    await context.close();
+  });
+});
+
+describe('download folder', () => {
+  it('follows the folder chosen in the settings after the field was filled', async () => {
+    const { page, context, fake } = await open({
+      fetch_metadata: { ok: video(1) },
+      start_download: { ok: 'job-1' },
+      'shell:pick_folder': { ok: '/media/videos' },
+    });
+    await analyse(page, 'https://a.example/watch?v=1');
+    await startButton(page).click();
+    await page.getByTestId('task').waitFor();
+    await page.getByRole('link', { name: '设置' }).click();
+    await page.getByRole('button', { name: '浏览' }).click();
+    await page.getByText('/media/videos').waitFor();
+    await page.getByRole('link', { name: '下载' }).click();
+    await analyse(page, 'https://a.example/watch?v=2');
+    await startButton(page).click();
+    await page.getByTestId('task').nth(1).waitFor();
+    const folders = (await callsOf(fake, 'start_download')).map((call) => (call.args.options as { output_path: string }).output_path);
+    expect(folders).toEqual(['/home/user/Downloads', '/media/videos']);
+    await context.close();
+  });
+});
+
+describe('long playlist', () => {
+  it('opens 10,000 entries, scrolls to the end and selects the last one', async () => {
+    const { page, context } = await open({ fetch_metadata: { ok: playlist(10_000) } });
+    await analyse(page, 'https://www.youtube.com/playlist?list=PL1');
+    await page.getByTestId('entry').first().waitFor();
+    expect(await page.getByTestId('entry').count()).toBeLessThan(60);
+    expect(await startButton(page).textContent()).toContain('立即下载 (10000)');
+    await page.getByRole('button', { name: '取消全选' }).click();
+
+    const list = page.getByTestId('entries');
+    expect((await list.boundingBox())!.height).toBeLessThanOrEqual(500);
+    await list.evaluate((el) => el.scrollTo({ top: el.scrollHeight }));
+    const last = page.locator('[data-entry="9999"]');
+    await last.waitFor();
+    await last.getByRole('checkbox').click();
+    expect(await last.getByRole('checkbox').getAttribute('aria-checked')).toBe('true');
+    expect(await startButton(page).textContent()).toContain('立即下载 (1)');
+    expect(await last.locator('[title]').textContent()).toBe('视频 10000');
+    expect(await last.locator('img').getAttribute('loading')).toBe('lazy');
+    await shotVariants(page, 'download-long-list-end');
+    await context.close();
+  });
+});
+
+describe('dropdown', () => {
+  it('opens over the list near the bottom edge, follows a scroll and closes on an outside click', async () => {
+    const { page, context } = await open({ fetch_metadata: { ok: playlist(20) } }, { width: 1300, height: 560 });
+    await analyse(page, 'https://www.youtube.com/playlist?list=PL1');
+    const control = page.getByTestId('format').getByRole('combobox');
+    // Bring the control near the window's bottom edge.
+    await page.getByTestId('content').evaluate((el) => (el.scrollTop = 0));
+    await control.evaluate((el) => {
+      const main = document.querySelector<HTMLElement>('[data-testid=content]')!;
+      main.scrollTop += el.getBoundingClientRect().bottom - (window.innerHeight - 40);
+    });
+    await control.click();
+    const list = page.getByRole('listbox');
+    await list.waitFor();
+    await page.waitForTimeout(150);
+
+    const placed = async () => {
+      const [c, l] = [await control.boundingBox(), await list.boundingBox()];
+      return { left: l!.x - c!.x, gap: Math.round(l!.y - (c!.y + c!.height)), width: l!.width - c!.width };
+    };
+    expect(await placed()).toEqual({ left: 0, gap: 8, width: 0 });
+    // Drawn at document level above the list, whose rows lie under it.
+    expect(await list.evaluate((el) => el.parentElement === document.body && getComputedStyle(el).zIndex)).toBe('100');
+    const box = (await list.boundingBox())!;
+    const top = await page.evaluate(([x, y]) => document.elementFromPoint(x!, y!)?.closest('[role=listbox]') !== null, [
+      box.x + 20,
+      box.y + box.height / 2,
+    ]);
+    expect(top).toBe(true);
+    await shotVariants(page, 'dropdown-open');
+
+    await page.getByTestId('content').evaluate((el) => (el.scrollTop -= 120));
+    await page.waitForTimeout(50);
+    expect(await placed()).toEqual({ left: 0, gap: 8, width: 0 });
+
+    await page.getByRole('heading', { name: '新建下载' }).click({ force: true }).catch(() => undefined);
+    await page.mouse.click(5, 5);
+    await list.waitFor({ state: 'detached' });
+    await context.close();
+  });
+
+  it('works from the keyboard', async () => {
+    const { page, context } = await open({ fetch_metadata: { ok: video(1) } });
+    await analyse(page, 'https://a.example/watch?v=1');
+    const quality = page.getByTestId('quality').getByRole('combobox');
+    await quality.focus();
+    await page.keyboard.press('Enter');
+    await page.getByRole('listbox').waitFor();
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await page.getByRole('listbox').waitFor({ state: 'detached' });
+    expect(await quality.textContent()).toContain('720p');
+    await page.keyboard.press(' ');
+    await page.getByRole('listbox').waitFor();
+    await page.keyboard.press('Escape');
+    await page.getByRole('listbox').waitFor({ state: 'detached' });
+    expect(await quality.textContent()).toContain('720p');
+    await context.close();
+  });
+});

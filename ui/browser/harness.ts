@@ -1,0 +1,176 @@
+import { existsSync, mkdirSync } from 'node:fs';
+import { delimiter, join, resolve } from 'node:path';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { onTestFinished } from 'vitest';
+import { installFakeBridge, type FakeAnswer, type FakeCall, type FakeScript } from '../src/testing/fakeBridge';
+import { serveFolder, type StaticServer } from './server';
+
+// The built pages in the system's Chromium (never a downloaded browser), served from
+// 127.0.0.1, with a fake shell bridge injected before any page script runs.
+
+function findChromium(): string {
+  const named = process.env.VIDLARK_CHROMIUM;
+  if (named) return named;
+  for (const folder of (process.env.PATH ?? '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = join(folder, name);
+      if (existsSync(candidate)) return candidate;
+    }
+  }
+  throw new Error('Chromium not found on PATH (scripts/setup installs it)');
+}
+
+function isRoot(): boolean {
+  return typeof process.getuid === 'function' && process.getuid() === 0;
+}
+
+export const distDir = resolve(process.env.VIDLARK_UI_DIST ?? join(import.meta.dirname, '..', 'dist'));
+// Screenshots belong to a build, never to the sources: by default the repository's build/.
+export const shotsDir = resolve(process.env.VIDLARK_SHOTS ?? join(import.meta.dirname, '..', '..', 'build', 'screenshots'));
+
+export interface Session {
+  browser: Browser;
+  server: StaticServer;
+  close(): Promise<void>;
+}
+
+export async function startSession(): Promise<Session> {
+  if (!existsSync(join(distDir, 'index.html'))) throw new Error(`No built pages in ${distDir}`);
+  const server = await serveFolder(distDir);
+  const browser = await chromium.launch({
+    executablePath: findChromium(),
+    // Chromium's sandbox refuses to run as root; elsewhere it stays on.
+    args: isRoot() ? ['--no-sandbox'] : [],
+  });
+  return {
+    browser,
+    server,
+    close: async () => {
+      await browser.close();
+      await server.close();
+    },
+  };
+}
+
+export interface OpenOptions {
+  path?: string;
+  script?: FakeScript;
+  width?: number;
+  height?: number;
+  colorScheme?: 'light' | 'dark';
+}
+
+export interface OpenedPage {
+  page: Page;
+  context: BrowserContext;
+  fake: FakeDriver;
+}
+
+export async function openPage(session: Session, options: OpenOptions = {}): Promise<OpenedPage> {
+  const context = await session.browser.newContext({
+    viewport: { width: options.width ?? 1300, height: options.height ?? 900 },
+    colorScheme: options.colorScheme ?? 'light',
+  });
+  await context.addInitScript(installFakeBridge, options.script ?? {});
+  const page = await context.newPage();
+  page.on('pageerror', (error) => console.error('page error:', error));
+  // Every case leaves a picture of where it ended, then its page goes.
+  onTestFinished(async ({ task }) => {
+    await shot(page, `${task.file.name.replace(/^.*\//, '').replace(/\.browser\.ts$/, '')}--${task.name}`).catch(() => {});
+    await context.close();
+  });
+  await page.goto(session.server.origin + (options.path ?? '/'));
+  return { page, context, fake: new FakeDriver(page) };
+}
+
+/** The test's side of the fake bridge inside the page. */
+export class FakeDriver {
+  constructor(private page: Page) {}
+
+  calls(): Promise<FakeCall[]> {
+    return this.page.evaluate(() => window.__VIDLARK_FAKE__!.calls);
+  }
+
+  async commands(): Promise<string[]> {
+    return (await this.calls()).map((call) => call.command);
+  }
+
+  subscriptions(): Promise<Record<string, number>> {
+    return this.page.evaluate(() => ({ ...window.__VIDLARK_FAKE__!.subscriptions }));
+  }
+
+  emit(event: string, payload: unknown): Promise<void> {
+    return this.page.evaluate((a: { event: string; payload: unknown }) => window.__VIDLARK_FAKE__!.emit(a.event, a.payload), {
+      event,
+      payload,
+    });
+  }
+
+  emitMany(event: string, payloads: unknown[]): Promise<void> {
+    return this.page.evaluate(
+      (a: { event: string; payloads: unknown[] }) => window.__VIDLARK_FAKE__!.emitMany(a.event, a.payloads),
+      { event, payloads },
+    );
+  }
+
+  release(command: string, answer: FakeAnswer): Promise<boolean> {
+    return this.page.evaluate(
+      (a: { command: string; answer: FakeAnswer }) => window.__VIDLARK_FAKE__!.release(a.command, a.answer),
+      { command, answer },
+    );
+  }
+
+  held(command: string): Promise<number> {
+    return this.page.evaluate((c: string) => window.__VIDLARK_FAKE__!.held(c), command);
+  }
+}
+
+/** Saves a screenshot of the page under the screenshots folder. */
+export async function shot(page: Page, name: string): Promise<void> {
+  mkdirSync(shotsDir, { recursive: true });
+  const file = name.replace(/[^\p{L}\p{N}-]+/gu, '-').replace(/^-+|-+$/g, '');
+  // Chromium now and then refuses a capture on a loaded machine; a second try succeeds.
+  for (let attempt = 1; ; attempt++) {
+    try {
+      await page.screenshot({ path: join(shotsDir, `${file}.png`) });
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+      await page.waitForTimeout(250);
+    }
+  }
+}
+
+/** Answers for a main page whose start-up succeeds; tests override single commands. */
+export function startupAnswers(overrides: Record<string, FakeAnswer | FakeAnswer[]> = {}): FakeScript {
+  return {
+    answers: {
+      get_settings: { ok: { download_path: '/home/user/Downloads', theme: 'light', last_updated: null } },
+      save_settings: { ok: null },
+      init_ytdlp: { ok: true },
+      get_ytdlp_version: { ok: '2025.11.12' },
+      get_quickjs_version: { ok: '已安装' },
+      get_ffmpeg_version: { ok: 'ffmpeg version 7.1' },
+      get_history: { ok: [] },
+      ...overrides,
+    },
+  };
+}
+
+/** Reads a field of one of the page's stores (through the mounted app). */
+export function storeField<T>(page: Page, store: string, field: string): Promise<T> {
+  return page.evaluate(
+    ({ store, field }) => {
+      const host = document.querySelector('#app') as unknown as {
+        __vue_app__: { config: { globalProperties: { $pinia: { _s: Map<string, Record<string, unknown>> } } } };
+      };
+      return host.__vue_app__.config.globalProperties.$pinia._s.get(store)?.[field] as never;
+    },
+    { store, field },
+  );
+}
+
+/** Resolves once the page has subscribed to `event`. */
+export async function waitForSubscription(page: Page, event: string): Promise<void> {
+  await page.waitForFunction((e) => (window.__VIDLARK_FAKE__?.subscriptions[e] ?? 0) > 0, event);
+}

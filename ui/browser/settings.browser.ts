@@ -1,0 +1,148 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { openPage, startSession, startupAnswers, type Session } from './harness';
+import { shotVariants } from './variants';
+import type { FakeAnswer } from '../src/testing/fakeBridge';
+
+let session: Session;
+beforeAll(async () => {
+  session = await startSession();
+});
+afterAll(async () => {
+  await session?.close();
+});
+
+async function open(answers: Record<string, FakeAnswer | FakeAnswer[]>) {
+  const opened = await openPage(session, { path: '/settings', script: startupAnswers(answers) });
+  await opened.page.getByRole('heading', { name: '设置' }).waitFor();
+  return opened;
+}
+
+const settingsWith = (extra: object) => ({
+  ok: { download_path: '', theme: 'light', last_updated: null, ...extra },
+});
+const isDark = (page: Page) => page.evaluate(() => document.documentElement.classList.contains('dark'));
+const message = (page: Page) => page.getByTestId('update-message');
+const updateButton = (page: Page, tool: string) => page.getByTestId(`tool-${tool}`).getByRole('button', { name: '更新' });
+
+describe('settings', () => {
+  it('shows an unset folder, the tool versions, and 从未', async () => {
+    const { page, context } = await open({
+      get_settings: settingsWith({}),
+      get_ffmpeg_version: { ok: 'ffmpeg version 7.1 Copyright (c) 2000-2024 the FFmpeg developers' },
+    });
+    await expect.poll(() => page.getByTestId('tool-ytdlp').getByTestId('version').textContent()).toBe('v2025.11.12');
+    expect(await page.getByTestId('download-path').textContent()).toContain('未设置 (使用默认)');
+    expect(await page.getByTestId('tool-quickjs').getByTestId('version').textContent()).toContain('已安装');
+    const ffmpeg = page.getByTestId('tool-ffmpeg').getByTestId('version');
+    expect((await ffmpeg.textContent())!.trim()).toBe('已安装');
+    expect(await ffmpeg.getAttribute('title')).toBe('ffmpeg version 7.1 Copyright (c) 2000-2024 the FFmpeg developers');
+    expect(await page.getByTestId('last-check').textContent()).toBe('上次检查： 从未');
+    await shotVariants(page, 'settings');
+    await context.close();
+  });
+
+  it.each([
+    { name: 'while checking', answer: { hold: true } as FakeAnswer, ytdlp: 'vChecking...', other: 'Checking...' },
+    { name: 'after a failed check', answer: { error: 'no tools' } as FakeAnswer, ytdlp: 'vError', other: 'Error' },
+  ])('version lines $name', async ({ name, answer, ytdlp, other }) => {
+    const { page, context } = await open({ init_ytdlp: answer });
+    await expect.poll(() => page.getByTestId('tool-ytdlp').getByTestId('version').textContent()).toContain(ytdlp);
+    for (const tool of ['quickjs', 'ffmpeg']) {
+      expect((await page.getByTestId(`tool-${tool}`).getByTestId('version').textContent())!.trim()).toBe(other);
+    }
+    if (name === 'while checking') await shotVariants(page, 'settings-checking');
+    await context.close();
+  });
+
+  it('turns dark only once the save has answered', async () => {
+    const { page, context, fake } = await open({ get_settings: settingsWith({}), save_settings: { hold: true } });
+    await expect.poll(() => fake.commands()).toContain('get_settings');
+    await page.getByRole('button', { name: '深色' }).click();
+    expect(await page.getByRole('button', { name: '深色' }).getAttribute('aria-pressed')).toBe('true');
+    expect(await isDark(page)).toBe(false);
+    await fake.release('save_settings', { ok: null });
+    await expect.poll(() => isDark(page)).toBe(true);
+    await shotVariants(page, 'settings-dark-chosen');
+    const saved = (await fake.calls()).find((c) => c.command === 'save_settings')!.args;
+    expect(saved).toEqual({ settings: { download_path: '', theme: 'dark', last_updated: null } });
+    await context.close();
+  });
+
+  it('picks a folder from no starting folder, and a cancelled picker changes nothing', async () => {
+    const { page, context, fake } = await open({
+      get_settings: settingsWith({}),
+      'shell:pick_folder': [{ ok: null }, { ok: '/home/user/Videos' }],
+    });
+    await expect.poll(() => fake.commands()).toContain('get_settings');
+    const browse = page.getByRole('button', { name: '浏览' });
+    await browse.click();
+    await page.waitForTimeout(100);
+    expect(await page.getByTestId('download-path').textContent()).toContain('未设置 (使用默认)');
+    expect(await fake.commands()).not.toContain('save_settings');
+    await browse.click();
+    await expect.poll(() => page.getByTestId('download-path').textContent()).toContain('/home/user/Videos');
+    const calls = await fake.calls();
+    expect(calls.filter((c) => c.command === 'shell:pick_folder').map((c) => c.args)).toEqual([
+      { defaultPath: '' },
+      { defaultPath: '' },
+    ]);
+    expect(calls.find((c) => c.command === 'save_settings')!.args.settings).toMatchObject({
+      download_path: '/home/user/Videos',
+    });
+    await context.close();
+  });
+
+  it('runs two updates at once: the last writer wins the message, each button comes back on its own', async () => {
+    const { page, context, fake } = await open({
+      get_settings: [settingsWith({}), settingsWith({ last_updated: '2025-03-07T14:05:09Z' })],
+      update_ytdlp: { hold: true },
+      update_ffmpeg: { hold: true },
+    });
+    await expect.poll(() => page.getByTestId('tool-ytdlp').getByTestId('version').textContent()).toBe('v2025.11.12');
+    await updateButton(page, 'ytdlp').click();
+    expect(await message(page).textContent()).toBe('正在更新 yt-dlp...');
+    await updateButton(page, 'ffmpeg').click();
+    expect(await message(page).textContent()).toBe('正在更新 FFmpeg...');
+    expect(await updateButton(page, 'ytdlp').isDisabled()).toBe(true);
+    expect(await updateButton(page, 'quickjs').isDisabled()).toBe(false);
+    await shotVariants(page, 'settings-updating');
+
+    await fake.release('update_ffmpeg', { error: 'Failed to download: HTTP 404' });
+    await expect.poll(() => message(page).textContent()).toBe('FFmpeg 错误：Failed to download: HTTP 404');
+    expect(await updateButton(page, 'ffmpeg').isDisabled()).toBe(false);
+    expect(await updateButton(page, 'ytdlp').isDisabled()).toBe(true);
+
+    await fake.release('update_ytdlp', { ok: 'yt-dlp 已更新到 2025.12.01\n  来源：  release' });
+    await expect.poll(() => updateButton(page, 'ytdlp').isDisabled()).toBe(false);
+    expect(await message(page).textContent()).toBe('yt-dlp 已更新到 2025.12.01\n  来源：  release');
+    expect(await message(page).evaluate((el) => getComputedStyle(el).whiteSpace)).toBe('pre-wrap');
+    // The time written by the update is read back and shown.
+    const local = await page.evaluate(() => {
+      const d = new Date('2025-03-07T14:05:09Z');
+      const p = (n: number) => String(n).padStart(2, '0');
+      return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())} ${p(d.getHours())}:${p(d.getMinutes())}:${p(d.getSeconds())}`;
+    });
+    await expect.poll(() => page.getByTestId('last-check').textContent()).toBe(`上次检查： ${local}`);
+    await shotVariants(page, 'settings-updated');
+
+    // A later save sends the time back instead of the value loaded at start.
+    await page.getByRole('button', { name: '浅色' }).click();
+    await expect.poll(async () => (await fake.calls()).filter((c) => c.command === 'save_settings').length).toBe(1);
+    const saved = (await fake.calls()).find((c) => c.command === 'save_settings')!.args.settings;
+    expect(saved).toMatchObject({ last_updated: '2025-03-07T14:05:09Z' });
+    await context.close();
+  });
+
+  it('shows the error prefix when reading the versions after an update fails', async () => {
+    const { page, context } = await open({
+      update_quickjs: { ok: 'QuickJS 已更新' },
+      get_ffmpeg_version: [{ ok: 'ffmpeg version 7.1' }, { error: 'spawn failed' }],
+    });
+    await expect.poll(() => page.getByTestId('tool-ffmpeg').getByTestId('version').textContent()).toContain('已安装');
+    await updateButton(page, 'quickjs').click();
+    await expect.poll(() => message(page).textContent()).toBe('QuickJS 错误：spawn failed');
+    await shotVariants(page, 'settings-update-error');
+    await context.close();
+  });
+});

@@ -1,0 +1,123 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { openPage, shot, startSession, startupAnswers, waitForSubscription, type Session } from './harness';
+
+let session: Session;
+beforeAll(async () => {
+  session = await startSession();
+});
+afterAll(async () => {
+  await session?.close();
+});
+
+const isDark = (page: import('playwright-core').Page) =>
+  page.evaluate(() => document.documentElement.classList.contains('dark'));
+
+describe('sidebar', () => {
+  it.each([
+    { name: 'narrow', width: 1000, labels: false, sidebarPx: 80, markCentred: true },
+    { name: 'wide', width: 1100, labels: true, sidebarPx: 192, markCentred: false },
+  ])('$name window', async ({ name, width, labels, sidebarPx, markCentred }) => {
+    const { page } = await openPage(session, { width, script: startupAnswers() });
+    const nav = page.getByRole('navigation');
+    const navBox = (await nav.boundingBox())!;
+    expect(navBox.width).toBe(sidebarPx);
+    expect(await page.getByText('Vidlark', { exact: true }).isVisible()).toBe(labels);
+    for (const label of ['下载', '历史', '日志', '设置']) {
+      expect(await nav.getByText(label, { exact: true }).isVisible()).toBe(labels);
+    }
+    const mark = (await page.getByTestId('mark').boundingBox())!;
+    const centreOffset = Math.abs(mark.x + mark.width / 2 - (navBox.x + navBox.width / 2));
+    expect(centreOffset < 1).toBe(markCentred);
+    await shot(page, `sidebar-${name}`);
+  });
+
+  it.each([{ height: 560 }, { height: 1200 }])('keeps 日志 and 设置 at the bottom at $height px high', async ({ height }) => {
+    const { page } = await openPage(session, { height, script: startupAnswers() });
+    const nav = (await page.getByRole('navigation').boundingBox())!;
+    const logs = (await page.getByRole('link', { name: '日志' }).boundingBox())!;
+    const settings = (await page.getByRole('link', { name: '设置' }).boundingBox())!;
+    const history = (await page.getByRole('link', { name: '历史' }).boundingBox())!;
+    expect(nav.height).toBe(height);
+    expect(nav.y + nav.height - (settings.y + settings.height)).toBeLessThanOrEqual(32);
+    expect(settings.y).toBeGreaterThan(logs.y);
+    expect(logs.y - (history.y + history.height)).toBeGreaterThan(height / 3);
+  });
+
+  it.each([
+    { path: '/', active: '下载', heading: '新建下载' },
+    { path: '/history', active: '历史', heading: '下载历史' },
+    { path: '/logs', active: '日志', heading: '运行日志' },
+    { path: '/settings', active: '设置', heading: '设置' },
+  ])('tints only $active on $path', async ({ path, active, heading }) => {
+    const { page } = await openPage(session, { path, script: startupAnswers() });
+    await page.getByRole('heading', { name: heading }).waitFor();
+    const current = await page.locator('nav a[aria-current="page"]').allTextContents();
+    expect(current.map((text) => text.trim())).toEqual([active]);
+  });
+
+  it('switches screens without reloading the document', async () => {
+    const { page } = await openPage(session, { script: startupAnswers() });
+    await page.evaluate(() => ((window as unknown as { marker: number }).marker = 1));
+    await page.getByRole('link', { name: '历史' }).click();
+    await page.getByRole('heading', { name: '下载历史' }).waitFor();
+    expect(new URL(page.url()).pathname).toBe('/history');
+    expect(await page.evaluate(() => (window as unknown as { marker?: number }).marker)).toBe(1);
+  });
+
+  it('shows an empty content area on a path with no screen', async () => {
+    const { page } = await openPage(session, { path: '/nowhere', script: startupAnswers() });
+    await page.getByRole('navigation').waitFor();
+    expect((await page.getByTestId('content').innerText()).trim()).toBe('');
+    expect(await page.locator('nav a[aria-current="page"]').count()).toBe(0);
+  });
+});
+
+describe('start-up', () => {
+  it('draws light first and turns dark once get_settings answers with "dark"', async () => {
+    const { page, fake } = await openPage(session, { script: startupAnswers({ get_settings: { hold: true } }) });
+    await page.getByRole('heading', { name: '新建下载' }).waitFor();
+    await page.waitForFunction(() => window.__VIDLARK_FAKE__!.held('get_settings') === 1);
+    expect(await isDark(page)).toBe(false);
+    await shot(page, 'home-light');
+    await fake.release('get_settings', { ok: { download_path: '/d', theme: 'dark', last_updated: null } });
+    await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
+    await page.waitForTimeout(400); // let the 0.3 s fade end before the picture
+    await shot(page, 'home-dark');
+  });
+
+  it('follows the system colour scheme for theme "system"', async () => {
+    const { page } = await openPage(session, {
+      colorScheme: 'dark',
+      script: startupAnswers({ get_settings: { ok: { download_path: '', theme: 'system', last_updated: null } } }),
+    });
+    await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
+    await page.emulateMedia({ colorScheme: 'light' });
+    await page.waitForFunction(() => !document.documentElement.classList.contains('dark'));
+  });
+
+  it('runs every step in order and subscribes to both events although get_settings fails', async () => {
+    const { page, fake } = await openPage(session, {
+      colorScheme: 'dark',
+      script: startupAnswers({ get_settings: { error: 'settings.json: expected value at line 1 column 1' } }),
+    });
+    await waitForSubscription(page, 'download-log');
+    expect(await fake.commands()).toEqual([
+      'get_settings',
+      'init_ytdlp',
+      'get_ytdlp_version',
+      'get_quickjs_version',
+      'get_ffmpeg_version',
+    ]);
+    expect(await fake.subscriptions()).toEqual({ 'download-progress': 1, 'download-log': 1 });
+    expect(await isDark(page)).toBe(false);
+  });
+
+  it('subscribes to both events when the tools are missing', async () => {
+    const { page, fake } = await openPage(session, {
+      script: startupAnswers({ init_ytdlp: { error: '下载 yt-dlp 失败' } }),
+    });
+    await waitForSubscription(page, 'download-log');
+    expect(await fake.commands()).toEqual(['get_settings', 'init_ytdlp']);
+    expect(await fake.subscriptions()).toEqual({ 'download-progress': 1, 'download-log': 1 });
+  });
+});

@@ -1,0 +1,58 @@
+import { describe, expect, it } from 'vitest';
+import { createBackend, toError, type Bridge } from './backend';
+
+function recordingBridge(answer: (command: string) => Promise<unknown>) {
+  const calls: Array<[string, unknown]> = [];
+  const bridge: Bridge = {
+    invoke: (command, args) => {
+      calls.push([command, args]);
+      return answer(command);
+    },
+    listen: () => () => {},
+  };
+  return { calls, api: createBackend(() => bridge) };
+}
+
+describe('backend module', () => {
+  it.each([
+    { name: 'a text (the shell today)', reason: 'Command nope not found', message: 'Command nope not found' },
+    { name: 'an Error carrying the text', reason: new Error('disk full'), message: 'disk full' },
+    { name: 'an empty text', reason: '', message: '' },
+    { name: 'an object with a message', reason: { message: 'bad' }, message: 'bad' },
+  ])('turns a rejection with $name into an Error', async ({ reason, message }) => {
+    const { api } = recordingBridge(() => Promise.reject(reason));
+    const error = await api.getSettings().catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(Error);
+    expect((error as Error).message).toBe(message);
+    expect(toError(reason).message).toBe(message);
+  });
+
+  it('sends every command with its argument keys', async () => {
+    const { calls, api } = recordingBridge(() => Promise.resolve(null));
+    const options = { is_audio_only: false, quality: 'best', output_path: '/d', output_format: 'mp4' };
+    const video = { id: 'v', title: 't', thumbnail: 'x', duration: 1, uploader: null, url: null };
+    const settings = { download_path: '/d', theme: 'dark', last_updated: null };
+    await Promise.all([
+      api.saveSettings(settings),
+      api.deleteHistoryItem('h1'),
+      api.openInExplorer('/d'),
+      api.fetchMetadata('https://a', true),
+      api.startDownload('https://a', options, video),
+      api.fetchImage('https://img'),
+      api.pickFolder(''),
+      api.openUrl('https://site'),
+      api.initYtdlp(),
+    ]);
+    expect(calls).toEqual([
+      ['save_settings', { settings }],
+      ['delete_history_item', { id: 'h1' }],
+      ['open_in_explorer', { path: '/d' }],
+      ['fetch_metadata', { url: 'https://a', parseMixPlaylist: true }],
+      ['start_download', { url: 'https://a', options, metadata: video }],
+      ['fetch_image', { url: 'https://img' }],
+      ['shell:pick_folder', { defaultPath: '' }],
+      ['shell:open_url', { url: 'https://site' }],
+      ['init_ytdlp', {}],
+    ]);
+  });
+});

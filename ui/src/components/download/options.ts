@@ -1,0 +1,30 @@
+import type { SelectOption } from '../AppSelect.vue';
+
+export const QUALITY_OPTIONS: SelectOption<string>[] = [
+  { label: '最佳画质', value: 'best' },
+  { label: '1080p', value: '1080' },
+  { label: '720p', value: '720' },
+  { label: '480p', value: '480' },
+];
+
+export const VIDEO_FORMAT_OPTIONS: SelectOption<string>[] = [
+  { label: '原格式', value: 'original' },
+  { label: 'MP4', value: 'mp4' },
+  { label: 'WebM', value: 'webm' },
+  { label: 'Matroska (MKV)', value: 'mkv' },
+  { label: 'FLV', value: 'flv' },
+  { label: 'AVI', value: 'avi' },
+];
+
+export const AUDIO_FORMAT_OPTIONS: SelectOption<string>[] = [
+  { label: '原格式', value: 'original' },
+  { label: 'MP3', value: 'mp3' },
+  { label: 'M4A', value: 'm4a' },
+  { label: 'AAC', value: 'aac' },
+  { label: 'Opus', value: 'opus' },
+  { label: 'Vorbis', value: 'vorbis' },
+  { label: 'WAV', value: 'wav' },
+  { label: 'FLAC', value: 'flac' },
+];
+
+export const PLACEHOLDER_IMAGE = '/placeholder.png';

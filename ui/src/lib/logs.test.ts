@@ -1,0 +1,42 @@
+import { describe, expect, it } from 'vitest';
+import { filterLines, formatLogTime, isNearBottom, type LevelFilter } from './logs';
+
+const lines = [
+  { taskId: 'Analysis', message: '正在为 URL: https://Example.org 获取元数据', level: 'info' },
+  { taskId: '3f2a9c1e-aaaa-4bbb-8ccc-0123456789ab', message: 'ERROR: Video Unavailable', level: 'error' },
+  { taskId: '3f2a9c1e-aaaa-4bbb-8ccc-0123456789ab', message: '[download]  40.0% of 10MiB', level: 'info' },
+  { taskId: 'other', message: 'a warning', level: 'warning' },
+];
+
+describe('log filter', () => {
+  it.each<{ name: string; level: LevelFilter; search: string; shown: number[] }>([
+    { name: 'everything', level: 'all', search: '', shown: [0, 1, 2, 3] },
+    { name: 'info only', level: 'info', search: '', shown: [0, 2] },
+    { name: 'errors only, not other levels', level: 'error', search: '', shown: [1] },
+    { name: 'message in another case', level: 'all', search: 'video unavailable', shown: [1] },
+    { name: 'message with upper-case search', level: 'all', search: 'EXAMPLE.ORG', shown: [0] },
+    { name: 'task id as written', level: 'all', search: '3f2a9c1e-aaaa', shown: [1, 2] },
+    { name: 'task id in another case finds none', level: 'all', search: '3F2A9C1E-AAAA', shown: [] },
+    { name: 'task id and level together', level: 'error', search: '3f2a9c1e', shown: [1] },
+    { name: 'nothing matches', level: 'all', search: 'zzz', shown: [] },
+  ])('$name', ({ level, search, shown }) => {
+    expect(filterLines(lines, level, search)).toEqual(shown.map((i) => lines[i]));
+  });
+});
+
+describe('log time column', () => {
+  it('writes local time with padded fields', () => {
+    const local = new Date(2025, 2, 7, 9, 4, 5).getTime();
+    expect(formatLogTime(local)).toBe('2025-03-07 09:04:05');
+  });
+});
+
+describe('auto-scroll rule', () => {
+  it.each([
+    { name: 'at the bottom', top: 600, result: true },
+    { name: 'exactly 20 px above', top: 580, result: true },
+    { name: '21 px above', top: 579, result: false },
+  ])('$name', ({ top, result }) => {
+    expect(isNearBottom(top, 400, 1000)).toBe(result);
+  });
+});

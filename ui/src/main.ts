@@ -1,0 +1,7 @@
+import './style.css';
+import { createPinia } from 'pinia';
+import { createApp } from 'vue';
+import App from './App.vue';
+import { createAppRouter } from './router';
+
+createApp(App).use(createPinia()).use(createAppRouter()).mount('#app');

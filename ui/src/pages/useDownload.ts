@@ -1,0 +1,121 @@
+import { toRaw } from 'vue';
+import { fetchImage, fetchMetadata, startDownload, type VideoMetadata } from '@/backend';
+import { batchAddresses, isMixAddress, stripPlaylistParams, watchPageUrl } from '@/lib/playlist';
+import { resolveRecordThumbnails } from '@/lib/thumbnails';
+import { useAnalysisStore, type AnalysisRecord } from '@/stores/analysis';
+import { useQueueStore } from '@/stores/queue';
+import { useSettingsStore } from '@/stores/settings';
+
+export const NO_USABLE_LINE = '未找到有效的单个视频链接（已忽略纯播放列表链接）。';
+export const NOTHING_FOUND = '所有链接解析失败或均为播放列表。';
+export const NONE_SELECTED = '请至少选择一个要下载的视频。';
+export const START_FAILED = '下载启动失败： ';
+
+/** A failure whose text the error line shows as it is. */
+class ShownError extends Error {}
+
+function messageOf(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+function hasEntries(record: AnalysisRecord | null): record is AnalysisRecord & { entries: VideoMetadata[] } {
+  return !!record && 'entries' in record && Array.isArray(record.entries);
+}
+
+function withAllSelected(record: AnalysisRecord): AnalysisRecord {
+  if (!hasEntries(record)) return record;
+  return { ...record, entries: record.entries.map((entry) => ({ ...entry, selected: true })) };
+}
+
+export function useDownload() {
+  const analysis = useAnalysisStore();
+  const queue = useQueueStore();
+  const settings = useSettingsStore();
+
+  async function analyseSingle(): Promise<AnalysisRecord> {
+    let address = analysis.url;
+    let playlist = false;
+    if (analysis.isMix) {
+      if (analysis.scanMix) playlist = true;
+      else address = stripPlaylistParams(address);
+    }
+    const record = (await fetchMetadata(address, playlist)) as AnalysisRecord;
+    // Work on the plain record: a long playlist would otherwise be resolved through proxies.
+    await resolveRecordThumbnails([record], fetchImage);
+    return withAllSelected(record);
+  }
+
+  async function analyseBatch(): Promise<AnalysisRecord> {
+    const lines = batchAddresses(analysis.url);
+    if (!lines.length) throw new ShownError(`Error: ${NO_USABLE_LINE}`);
+    const found: VideoMetadata[] = [];
+    for (const line of lines) {
+      const address = isMixAddress(line) ? stripPlaylistParams(line) : line;
+      try {
+        const record = (await fetchMetadata(address, false)) as AnalysisRecord;
+        if (!hasEntries(record)) found.push(record as VideoMetadata);
+      } catch (error) {
+        console.error(`Failed to parse ${line}`, error);
+      }
+    }
+    if (!found.length) throw new ShownError(`Error: ${NOTHING_FOUND}`);
+    await resolveRecordThumbnails(found, fetchImage);
+    return {
+      id: `batch_download_${Date.now()}`,
+      title: `批量解析结果 (${found.length} 个视频)`,
+      entries: found.map((entry) => ({ ...entry, selected: true })),
+    };
+  }
+
+  async function analyse(): Promise<void> {
+    if (!analysis.url || analysis.loading) return;
+    analysis.loading = true;
+    analysis.error = '';
+    analysis.metadata = null;
+    try {
+      analysis.metadata = analysis.isBatchMode ? await analyseBatch() : await analyseSingle();
+    } catch (error) {
+      analysis.error = messageOf(error);
+    } finally {
+      analysis.loading = false;
+    }
+  }
+
+  async function startOne(address: string, metadata: VideoMetadata): Promise<void> {
+    const plain = toRaw(metadata);
+    const id = await startDownload(address, { ...toRaw(analysis.options) }, plain);
+    queue.addTask({
+      id,
+      title: plain.title,
+      thumbnail: plain.thumbnail,
+      progress: 0,
+      speed: '等待中...',
+      status: 'pending',
+    });
+  }
+
+  async function startDownloads(): Promise<void> {
+    const record = analysis.metadata;
+    if (!record) return;
+    if (!analysis.options.output_path) analysis.options.output_path = settings.settings.download_path;
+    try {
+      if (hasEntries(record)) {
+        const chosen = record.entries.filter((entry) => entry.selected);
+        if (!chosen.length) {
+          analysis.error = NONE_SELECTED;
+          return;
+        }
+        for (const entry of chosen) await startOne(entry.url || watchPageUrl(entry.id), entry);
+      } else {
+        const address = analysis.isMix && !analysis.scanMix ? stripPlaylistParams(analysis.url) : analysis.url;
+        await startOne(address, record as VideoMetadata);
+      }
+      analysis.reset();
+    } catch (error) {
+      analysis.error = START_FAILED + messageOf(error);
+    }
+  }
+
+  return { analyse, startDownloads, hasEntries };
+}

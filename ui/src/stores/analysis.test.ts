@@ -1,0 +1,59 @@
+import { describe, expect, it } from 'vitest';
+import type { VideoMetadata } from '@/backend';
+import { useAnalysisStore } from './analysis';
+
+const entry = (id: string, selected?: boolean): VideoMetadata => ({
+  id,
+  title: id,
+  thumbnail: '',
+  duration: null,
+  uploader: null,
+  url: null,
+  ...(selected === undefined ? {} : { selected }),
+});
+
+const video: VideoMetadata = entry('solo');
+
+describe('analysis store', () => {
+  it('reset clears the working state but keeps batch mode and every option', () => {
+    const store = useAnalysisStore();
+    Object.assign(store, { url: 'https://a', loading: true, error: 'x', isMix: true, scanMix: true, isBatchMode: true });
+    store.metadata = video;
+    store.options = { is_audio_only: true, quality: '720', output_path: '/music', output_format: 'mp3' };
+    store.reset();
+    expect(store.$state).toEqual({
+      url: '',
+      loading: false,
+      error: '',
+      metadata: null,
+      isMix: false,
+      scanMix: false,
+      isBatchMode: true,
+      options: { is_audio_only: true, quality: '720', output_path: '/music', output_format: 'mp3' },
+    });
+  });
+
+  it('selects, deselects and inverts playlist entries', () => {
+    const store = useAnalysisStore();
+    store.metadata = { id: 'p', title: 'list', entries: [entry('a', true), entry('b', false), entry('c')] };
+    const selected = () => (store.metadata as { entries: VideoMetadata[] }).entries.map((e) => e.selected);
+
+    store.invertSelection();
+    expect(selected()).toEqual([false, true, true]);
+    store.setAllEntries(false);
+    expect(selected()).toEqual([false, false, false]);
+    store.setAllEntries(true);
+    expect(selected()).toEqual([true, true, true]);
+  });
+
+  it.each([
+    { name: 'no metadata', metadata: null },
+    { name: 'a single video', metadata: video },
+  ])('selection actions do nothing with $name', ({ metadata }) => {
+    const store = useAnalysisStore();
+    store.metadata = metadata;
+    store.setAllEntries(true);
+    store.invertSelection();
+    expect(store.metadata).toEqual(metadata);
+  });
+});

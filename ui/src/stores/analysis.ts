@@ -1,0 +1,49 @@
+import { defineStore } from 'pinia';
+import { ref } from 'vue';
+import type { DownloadOptions, MetadataResult, VideoMetadata } from '@/backend';
+
+/** A fetched record, or the batch record the Download page builds from several. */
+export type AnalysisRecord =
+  | (MetadataResult & { entries?: VideoMetadata[] })
+  | { id: string; title: string; entries: VideoMetadata[] };
+
+export const useAnalysisStore = defineStore('analysis', () => {
+  const url = ref('');
+  const loading = ref(false);
+  const error = ref('');
+  const metadata = ref<AnalysisRecord | null>(null);
+  const options = ref<DownloadOptions>({
+    is_audio_only: false,
+    quality: 'best',
+    output_path: '',
+    output_format: 'original',
+  });
+  const isMix = ref(false);
+  const scanMix = ref(false);
+  const isBatchMode = ref(false);
+
+  function mapEntries(select: (entry: VideoMetadata) => boolean): void {
+    const record = metadata.value;
+    if (!record || !('entries' in record) || !Array.isArray(record.entries)) return;
+    record.entries = record.entries.map((entry) => ({ ...entry, selected: select(entry) }));
+  }
+
+  function setAllEntries(selected: boolean): void {
+    mapEntries(() => selected);
+  }
+
+  function invertSelection(): void {
+    mapEntries((entry) => !entry.selected);
+  }
+
+  function reset(): void {
+    url.value = '';
+    loading.value = false;
+    error.value = '';
+    metadata.value = null;
+    isMix.value = false;
+    scanMix.value = false;
+  }
+
+  return { url, loading, error, metadata, options, isMix, scanMix, isBatchMode, setAllEntries, invertSelection, reset };
+});

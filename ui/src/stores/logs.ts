@@ -1,0 +1,78 @@
+import { defineStore } from 'pinia';
+import { ref, shallowRef } from 'vue';
+import { DOWNLOAD_LOG, listen, type LogPayload } from '@/backend';
+
+export const MAX_LOG_LINES = 5000;
+
+export interface LogLine {
+  id: string;
+  taskId: string;
+  message: string;
+  level: string;
+  timestamp: number;
+}
+
+/** The list after appending `added`, cut to the newest `MAX_LOG_LINES`. */
+export function appendCapped<T>(lines: readonly T[], added: readonly T[]): T[] {
+  const joined = lines.concat(added);
+  return joined.length > MAX_LOG_LINES ? joined.slice(joined.length - MAX_LOG_LINES) : joined;
+}
+
+function makeLine(taskId: string, message: string, level: string): LogLine {
+  return { id: crypto.randomUUID(), taskId, message, level, timestamp: Date.now() };
+}
+
+// A hidden window gets no animation frames; the timer keeps the log current there.
+const HIDDEN_FLUSH_MS = 250;
+
+export const useLogsStore = defineStore('logs', () => {
+  // Replaced whole on every change: one reactive update per batch instead of per line, and
+  // no deep proxies over thousands of lines.
+  const logs = shallowRef<LogLine[]>([]);
+  const autoScroll = ref(true);
+  const scrollTop = ref(0);
+  let listening = false;
+
+  let pending: LogLine[] = [];
+  let frame: number | undefined;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+
+  function addLog(taskId: string, message: string, level: string): void {
+    logs.value = appendCapped(logs.value, [makeLine(taskId, message, level)]);
+  }
+
+  function flush(): void {
+    if (frame !== undefined) cancelAnimationFrame(frame);
+    if (timer !== undefined) clearTimeout(timer);
+    frame = timer = undefined;
+    if (!pending.length) return;
+    const batch = pending;
+    pending = [];
+    logs.value = appendCapped(logs.value, batch);
+  }
+
+  // Lines keep the time they arrived at; only drawing them waits for the next frame.
+  function queue(payload: LogPayload): void {
+    pending.push(makeLine(payload.id, payload.message, payload.level));
+    if (pending.length > MAX_LOG_LINES) pending = pending.slice(pending.length - MAX_LOG_LINES);
+    if (frame === undefined && typeof requestAnimationFrame === 'function') frame = requestAnimationFrame(flush);
+    if (timer === undefined) timer = setTimeout(flush, HIDDEN_FLUSH_MS);
+  }
+
+  async function initListener(): Promise<void> {
+    if (listening) return;
+    listening = true;
+    try {
+      listen(DOWNLOAD_LOG, queue);
+    } catch (error) {
+      console.error('Failed to listen for download logs', error);
+    }
+  }
+
+  function clearLogs(): void {
+    pending = [];
+    logs.value = [];
+  }
+
+  return { logs, autoScroll, scrollTop, addLog, initListener, clearLogs, flush };
+});

@@ -1,0 +1,45 @@
+import { describe, expect, it, vi } from 'vitest';
+import { fakeBackend } from '@/testing/fakeBackend';
+import { useQueueStore, type Task } from './queue';
+
+vi.mock('@/backend', () => import('@/testing/backendMock'));
+
+const task = (id: string): Task => ({ id, title: `video ${id}`, progress: 0, speed: '等待中...', status: 'pending' });
+
+describe('queue store', () => {
+  it('applies progress events to the task with the same id and drops unknown ids', async () => {
+    const queue = useQueueStore();
+    queue.addTask(task('a'));
+    queue.addTask(task('b'));
+    await queue.initListener();
+
+    fakeBackend.emit('download-progress', { id: 'b', progress: 42.5, speed: '待定', status: 'downloading' });
+    fakeBackend.emit('download-progress', { id: 'zzz', progress: 99, speed: '-', status: 'finished' });
+
+    expect(queue.tasks).toEqual([task('a'), { ...task('b'), progress: 42.5, speed: '待定', status: 'downloading' }]);
+  });
+
+  it('leaves speed missing when the event has none', async () => {
+    const queue = useQueueStore();
+    queue.addTask(task('a'));
+    await queue.initListener();
+    fakeBackend.emit('download-progress', { id: 'a', progress: 100, status: 'finished' });
+    expect(queue.tasks[0]!.speed).toBeUndefined();
+    expect(queue.tasks[0]!.status).toBe('finished');
+  });
+
+  it('subscribes once when initListener calls overlap', async () => {
+    const queue = useQueueStore();
+    await Promise.all([queue.initListener(), queue.initListener()]);
+    await queue.initListener();
+    expect(fakeBackend.listenerCount('download-progress')).toBe(1);
+  });
+
+  it('matches ids by strict equality', async () => {
+    const queue = useQueueStore();
+    queue.addTask({ ...task('1') });
+    await queue.initListener();
+    fakeBackend.emit('download-progress', { id: 1, progress: 50, speed: '待定', status: 'downloading' });
+    expect(queue.tasks[0]!.progress).toBe(0);
+  });
+});

@@ -1,0 +1,126 @@
+// A stand-in for the shell's `window.__VIDLARK__`, driven by data so that it can be handed to
+// a browser as an init script (Playwright serialises `installFakeBridge` with its argument)
+// and used by `vite dev`. It records every call, answers from a script and emits events on
+// request through `window.__VIDLARK_FAKE__`.
+//
+// `installFakeBridge` must stay self-contained: no imports, no helpers outside its body.
+
+/** One answer: a value, an error text, or held until the test releases it. */
+export type FakeAnswer =
+  | { ok: unknown; delayMs?: number }
+  | { error: string; delayMs?: number }
+  | { hold: true };
+
+export interface FakeScript {
+  /** Answers per command; a list answers successive calls in turn, its last entry repeating. */
+  answers?: Record<string, FakeAnswer | FakeAnswer[]>;
+  /** Reject with the text itself (today's shell) instead of an Error carrying it. */
+  rejectWithStrings?: boolean;
+}
+
+export interface FakeCall {
+  command: string;
+  args: Record<string, unknown>;
+  at: number;
+}
+
+export interface FakeControl {
+  calls: FakeCall[];
+  /** Subscriptions made so far, per event name (also those removed again). */
+  subscriptions: Record<string, number>;
+  emit(event: string, payload: unknown): void;
+  emitMany(event: string, payloads: unknown[]): void;
+  setAnswer(command: string, answer: FakeAnswer | FakeAnswer[]): void;
+  /** Answers the oldest held call of `command`; false when none is waiting. */
+  release(command: string, answer: FakeAnswer): boolean;
+  held(command: string): number;
+}
+
+declare global {
+  interface Window {
+    __VIDLARK_FAKE__?: FakeControl;
+  }
+}
+
+export function installFakeBridge(script: FakeScript): void {
+  const answers: Record<string, unknown> = Object.assign({}, script.answers ?? {});
+  const used: Record<string, number> = {};
+  const listeners: Record<string, Set<{ handler: (event: unknown) => void }>> = {};
+  const held: Record<string, Array<(answer: FakeAnswer) => void>> = {};
+  const calls: FakeCall[] = [];
+  const subscriptions: Record<string, number> = {};
+
+  const nextAnswer = (command: string): FakeAnswer => {
+    const entry = answers[command];
+    if (entry === undefined) return { error: 'Command ' + command + ' not found' };
+    if (!Array.isArray(entry)) return entry as FakeAnswer;
+    const index = Math.min(used[command] ?? 0, entry.length - 1);
+    used[command] = (used[command] ?? 0) + 1;
+    return entry[index] as FakeAnswer;
+  };
+
+  const settle = (answer: FakeAnswer, resolve: (v: unknown) => void, reject: (e: unknown) => void) => {
+    const finish = () => {
+      if ('error' in answer) reject(script.rejectWithStrings ? answer.error : new Error(answer.error));
+      else if ('ok' in answer) resolve(answer.ok);
+    };
+    const delay = 'delayMs' in answer ? answer.delayMs : undefined;
+    if (delay) setTimeout(finish, delay);
+    else finish();
+  };
+
+  const invoke = (command: string, args?: Record<string, unknown>) =>
+    new Promise((resolve, reject) => {
+      calls.push({ command: String(command), args: JSON.parse(JSON.stringify(args ?? {})), at: Date.now() });
+      const answer = nextAnswer(command);
+      if ('hold' in answer) {
+        (held[command] ??= []).push((later) => settle(later, resolve, reject));
+        return;
+      }
+      // Answers arrive on a later task, as they do from the shell.
+      setTimeout(() => settle(answer, resolve, reject), 0);
+    });
+
+  const listen = (event: string, handler: (event: unknown) => void) => {
+    const entry = { handler };
+    (listeners[event] ??= new Set()).add(entry);
+    subscriptions[event] = (subscriptions[event] ?? 0) + 1;
+    return () => {
+      listeners[event]?.delete(entry);
+    };
+  };
+
+  const emit = (event: string, payload: unknown) => {
+    for (const { handler } of [...(listeners[event] ?? [])]) {
+      try {
+        handler({ event, payload });
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  };
+
+  const control: FakeControl = {
+    calls,
+    subscriptions,
+    emit,
+    emitMany: (event, payloads) => payloads.forEach((payload) => emit(event, payload)),
+    setAnswer: (command, answer) => {
+      answers[command] = answer;
+      used[command] = 0;
+    },
+    release: (command, answer) => {
+      const waiting = held[command]?.shift();
+      if (!waiting) return false;
+      waiting(answer);
+      return true;
+    },
+    held: (command) => held[command]?.length ?? 0,
+  };
+
+  Object.defineProperty(window, '__VIDLARK__', {
+    value: Object.freeze({ invoke, listen }),
+    configurable: true,
+  });
+  Object.defineProperty(window, '__VIDLARK_FAKE__', { value: control, configurable: true });
+}

@@ -1,0 +1,27 @@
+import { resolve } from 'node:path';
+import tailwindcss from '@tailwindcss/vite';
+import vue from '@vitejs/plugin-vue';
+import { defineConfig } from 'vite';
+
+// Two documents, the main page and the splash page, sharing one script chunk and one style
+// sheet. The shell embeds the output and serves it by path.
+export default defineConfig({
+  base: '/',
+  plugins: [vue(), tailwindcss()],
+  resolve: {
+    alias: { '@': resolve(import.meta.dirname, 'src') },
+  },
+  define: {
+    __VIDLARK_VERSION__: JSON.stringify(process.env.VIDLARK_VERSION ?? '0.0.0'),
+  },
+  build: {
+    target: 'es2022',
+    cssCodeSplit: false,
+    rollupOptions: {
+      input: {
+        main: resolve(import.meta.dirname, 'index.html'),
+        splashscreen: resolve(import.meta.dirname, 'splashscreen.html'),
+      },
+    },
+  },
+});
