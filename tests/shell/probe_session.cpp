@@ -140,7 +140,9 @@ std::optional<Json> ProbeSession::call(const std::string& window, const std::str
 std::string ProbeSession::x(std::vector<std::string> args) {
   platform::CommandLine command{"env", {"DISPLAY=" + display_}};
   command.args.insert(command.args.end(), args.begin(), args.end());
-  auto output = platform::run_captured(command, std::chrono::seconds(20));
+  platform::CaptureLimits limits;
+  limits.timeout = std::chrono::seconds(20);
+  auto output = platform::run_captured(command, limits);
   return output ? output->out + output->err : output.error().message();
 }
 
