@@ -14,6 +14,8 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   options.assets = ui_assets();
 #ifdef VIDLARK_AUTOMATION
   options.automation = argc == 2 && std::string_view(argv[1]) == "--automation";
+  // A driven copy must not hand its session over to one the user runs.
+  options.single_instance = !options.automation;
 #endif
   const int status = vidlark::shell::run_shell(std::move(options));
   // Closing the main window ends the process at once, also while downloads run.

@@ -498,6 +498,9 @@ TEST_F(StartDownload, InvokeToolPrintsTheJobsEventsUntilItEnds) {
   ASSERT_FALSE(lines.empty());
   ASSERT_TRUE(
       std::any_of(lines.begin(), lines.end(), [](const Json& l) { return l.contains("ok"); }));
+  // The answer is printed when it arrives, which may be after a quick job has ended.
+  std::erase_if(lines, [](const Json& l) { return !l.contains("event"); });
+  ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back()["event"], kDownloadProgressEvent);
   EXPECT_EQ(lines.back()["payload"]["status"], "finished");
 }
