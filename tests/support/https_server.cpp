@@ -1,12 +1,12 @@
 #include "support/https_server.hpp"
 
+#include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -41,7 +41,13 @@ KeyAndCert make_certificate() {
   check(made.key != nullptr, "key");
   made.cert = X509_new();
   X509_set_version(made.cert, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(made.cert), static_cast<long>(std::rand()) + 1);
+  // Certificates made by parallel test processes share their subject; an unseeded rand()
+  // gave them one serial too, which certificate caches such as Schannel's cannot tell apart.
+  BIGNUM* serial = BN_new();
+  check(serial != nullptr && BN_rand(serial, 63, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ODD) == 1,
+        "serial");
+  BN_to_ASN1_INTEGER(serial, X509_get_serialNumber(made.cert));
+  BN_free(serial);
   X509_gmtime_adj(X509_getm_notBefore(made.cert), -3600);
   X509_gmtime_adj(X509_getm_notAfter(made.cert), 86400);
   X509_set_pubkey(made.cert, made.key);
