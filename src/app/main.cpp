@@ -44,6 +44,8 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   if (options.automation && argc == 4 && std::string_view(argv[2]) == "--config") {
     options.config = read_test_config(argv[3]);
   }
+  // A driven copy must not hand its session over to one the user runs.
+  options.single_instance = !options.automation;
 #endif
   const int status = vidlark::shell::run_shell(std::move(options));
   // Closing the main window ends the process at once, also while downloads run.

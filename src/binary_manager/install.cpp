@@ -217,8 +217,11 @@ Result<std::string> update_ytdlp(const ToolSources& sources) {
       return std::unexpected(installed.error());
     return std::string("yt-dlp 已全新下载");
   }
-  // yt-dlp fetches and replaces itself; how long that takes is the network's business.
-  auto run = platform::run_captured({*path, {"-U"}});
+  platform::CaptureLimits limits;
+  limits.timeout = sources.self_update_timeout;
+  limits.timeout_message = std::string(kSelfUpdatePrefix) + "更新在 " +
+                           duration_text(sources.self_update_timeout) + "内没有结束";
+  auto run = platform::run_captured({*path, {"-U"}}, limits);
   if (!run) return std::unexpected(run.error());
   if (!run->status.success())
     return fail(std::string(kSelfUpdatePrefix) + decode_utf8_lossy(run->err));
@@ -299,14 +302,5 @@ std::string ffmpeg_release_url(const ToolSources& sources) {
   return sources.config.github_api_origin + "/repos/" +
          percent_encode(sources.config.ffmpeg_builds_owner) + "/FFmpeg-Builds/releases/latest";
 }
-
-namespace testing {
-size_t joined_installs() {
-  return flights().joined();
-}
-void set_install_join_hook(std::function<void()> hook) {
-  flights().set_join_hook(std::move(hook));
-}
-}  // namespace testing
 
 }  // namespace vidlark::binary_manager

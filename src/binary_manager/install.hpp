@@ -2,6 +2,7 @@
 
 // Installing and updating the external tools from their release locations.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,6 +20,8 @@ namespace vidlark::binary_manager {
 struct ToolSources {
   const Config& config;
   const platform::ToolProfile& profile = platform::native_profile();
+  // yt-dlp's self-update is killed, with all it started, when it runs longer than this.
+  std::chrono::milliseconds self_update_timeout = std::chrono::minutes(5);
 };
 
 // GET whose body is kept only for a 2xx status; any other status fails with
@@ -57,11 +60,5 @@ std::string ytdlp_url(const ToolSources& sources);
 std::string quickjs_latest_url(const ToolSources& sources);
 std::string quickjs_archive_url(const ToolSources& sources, std::string_view version);
 std::string ffmpeg_release_url(const ToolSources& sources);
-
-namespace testing {
-// Calls that have joined an install already running, over all tools.
-size_t joined_installs();
-void set_install_join_hook(std::function<void()> hook);
-}  // namespace testing
 
 }  // namespace vidlark::binary_manager

@@ -17,6 +17,9 @@ namespace vidlark::binary_manager {
 template <class T>
 class SingleFlight {
  public:
+  // `on_join` is called (outside the lock) whenever a call joins a run.
+  explicit SingleFlight(std::function<void()> on_join = {}) : on_join_(std::move(on_join)) {}
+
   // `shortcut`, checked under the lock when no run is in progress, answers without
   // running at all (a tool that another call has just finished installing).
   T run(const std::string& key, const std::function<T()>& work,
@@ -27,9 +30,8 @@ class SingleFlight {
       if (auto running = flights_.find(key); running != flights_.end()) {
         auto shared = running->second;
         ++joined_;
-        const auto hook = on_join_;
         lock.unlock();
-        if (hook) hook();
+        if (on_join_) on_join_();
         return shared.get();
       }
       if (shortcut) {
@@ -49,12 +51,6 @@ class SingleFlight {
     }
   }
 
-  // Called (outside the lock) whenever a call joins a run: lets a test see the overlap.
-  void set_join_hook(std::function<void()> hook) {
-    std::lock_guard lock(mutex_);
-    on_join_ = std::move(hook);
-  }
-
   // How many calls have joined a run so far.
   size_t joined() const {
     std::lock_guard lock(mutex_);
@@ -70,7 +66,7 @@ class SingleFlight {
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_future<T>> flights_;
   size_t joined_ = 0;
-  std::function<void()> on_join_;
+  const std::function<void()> on_join_;
 };
 
 }  // namespace vidlark::binary_manager

@@ -1,6 +1,5 @@
 #include "binary_manager/tools.hpp"
 
-#include <atomic>
 #include <chrono>
 
 #include "storage/store.hpp"
@@ -12,16 +11,16 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ToolProfile;
 
-// A tool that hangs on its version query must not hold the window for ever.
-std::atomic<std::chrono::milliseconds> probe_timeout{std::chrono::seconds(30)};
-
 constexpr std::string_view kUnknown = "未知";
 constexpr std::string_view kInstalled = "已安装";
 
 Result<platform::CapturedOutput> run_probe(const fs::path& program, std::string_view argument,
-                                           std::string_view tool_name) {
-  return platform::run_captured({program, {std::string(argument)}}, probe_timeout.load(),
-                                std::string(tool_name) + " 的版本查询在 30 秒内没有结束");
+                                           std::string_view tool_name, const ProbeLimits& limits) {
+  return platform::run_captured({program, {std::string(argument)}},
+                                {.timeout = limits.timeout,
+                                 .timeout_message = std::string(tool_name) + " 的版本查询在 " +
+                                                    duration_text(limits.timeout) + "内没有结束",
+                                 .max_bytes = limits.max_output_bytes});
 }
 
 }  // namespace
@@ -101,25 +100,25 @@ namespace {
 
 // Absent tools answer without starting anything; a present one is run with its probe
 // argument and its output read by `interpret`.
-Result<std::string> probe_version(Tool tool, const ToolProfile& profile, std::string_view argument,
-                                  std::string_view display_name,
+Result<std::string> probe_version(Tool tool, const ToolProfile& profile, const ProbeLimits& limits,
+                                  std::string_view argument, std::string_view display_name,
                                   std::string (*interpret)(const platform::CapturedOutput&)) {
   auto path = tool_path(tool, profile);
   if (!path) return std::unexpected(path.error());
   if (!is_present(*path)) return std::string(kNotInstalled);
-  auto probe = run_probe(*path, argument, display_name);
+  auto probe = run_probe(*path, argument, display_name, limits);
   if (!probe) return std::unexpected(probe.error());
   return interpret(*probe);
 }
 
 }  // namespace
 
-Result<std::string> get_ytdlp_version(const ToolProfile& profile) {
-  return probe_version(Tool::Ytdlp, profile, "--version", "yt-dlp", ytdlp_version_text);
+Result<std::string> get_ytdlp_version(const ToolProfile& profile, const ProbeLimits& limits) {
+  return probe_version(Tool::Ytdlp, profile, limits, "--version", "yt-dlp", ytdlp_version_text);
 }
 
-Result<std::string> get_ffmpeg_version(const ToolProfile& profile) {
-  return probe_version(Tool::Ffmpeg, profile, "-version", "FFmpeg", ffmpeg_version_text);
+Result<std::string> get_ffmpeg_version(const ToolProfile& profile, const ProbeLimits& limits) {
+  return probe_version(Tool::Ffmpeg, profile, limits, "-version", "FFmpeg", ffmpeg_version_text);
 }
 
 Result<std::string> get_quickjs_version(const ToolProfile& profile) {
@@ -128,10 +127,13 @@ Result<std::string> get_quickjs_version(const ToolProfile& profile) {
   return std::string(is_present(*path) ? kInstalled : kNotInstalled);
 }
 
-namespace testing {
-void set_probe_timeout(std::chrono::milliseconds timeout) {
-  probe_timeout = timeout;
+std::string duration_text(std::chrono::milliseconds duration) {
+  using namespace std::chrono;
+  if (duration.count() % 60000 == 0)
+    return std::to_string(duration_cast<minutes>(duration).count()) + " 分钟";
+  if (duration.count() % 1000 == 0)
+    return std::to_string(duration_cast<seconds>(duration).count()) + " 秒";
+  return std::to_string(duration.count()) + " 毫秒";
 }
-}  // namespace testing
 
 }  // namespace vidlark::binary_manager

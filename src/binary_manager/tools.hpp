@@ -34,11 +34,20 @@ bool is_present(const std::filesystem::path& path);
 // True only when all three tools are present; never fails.
 bool check_binaries(const platform::ToolProfile& profile = platform::native_profile());
 
+// Bounds on one version probe, so that a hung or chatty tool cannot hold its caller.
+struct ProbeLimits {
+  // Past it the tool and everything it started are killed.
+  std::chrono::milliseconds timeout = std::chrono::seconds(30);
+  size_t max_output_bytes = 64 * 1024;  // kept of each stream
+};
+
 // The answers of the version commands: display texts, or an error text.
 Result<std::string> get_ytdlp_version(
-    const platform::ToolProfile& profile = platform::native_profile());
+    const platform::ToolProfile& profile = platform::native_profile(),
+    const ProbeLimits& limits = {});
 Result<std::string> get_ffmpeg_version(
-    const platform::ToolProfile& profile = platform::native_profile());
+    const platform::ToolProfile& profile = platform::native_profile(),
+    const ProbeLimits& limits = {});
 Result<std::string> get_quickjs_version(
     const platform::ToolProfile& profile = platform::native_profile());
 
@@ -49,11 +58,9 @@ std::string ffmpeg_version_text(const platform::CapturedOutput& probe);
 // The text before the first "\n", without a "\r" right before it; all of it without "\n".
 std::string_view first_line(std::string_view text);
 
-inline constexpr std::string_view kNotInstalled = "未安装";
+// A time limit as the messages name it: "30 秒", "5 分钟", "300 毫秒".
+std::string duration_text(std::chrono::milliseconds duration);
 
-namespace testing {
-// Shortens the bound on a version probe (30 s) so that a test can watch it expire.
-void set_probe_timeout(std::chrono::milliseconds timeout);
-}  // namespace testing
+inline constexpr std::string_view kNotInstalled = "未安装";
 
 }  // namespace vidlark::binary_manager

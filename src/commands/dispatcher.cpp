@@ -1,5 +1,9 @@
 #include "commands/dispatcher.hpp"
 
+#include <atomic>
+#include <exception>
+#include <memory>
+
 namespace vidlark::commands {
 
 Args::Args(std::string command, Json args) : command_(std::move(command)), args_(std::move(args)) {}
@@ -68,18 +72,58 @@ std::string command_not_found(std::string_view command) {
   return "Command " + std::string(command) + " not found";
 }
 
+namespace {
+
+// A handler that throws (the system's random source, an allocation) still answers: its
+// exception's text becomes the error, so the page's call settles.
+Answer run_handler(const Handler& handler, AppContext& context, Args args) {
+  try {
+    return handler(context, args);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  } catch (...) {
+    return std::unexpected(std::string("the command failed with an unknown exception"));
+  }
+}
+
+// The first answer wins; a later one (a task that ran although starting it seemed to fail)
+// is dropped.
+Reply answer_once(Reply reply) {
+  struct State {
+    std::atomic<bool> sent{false};
+    Reply reply;
+  };
+  auto state = std::make_shared<State>();
+  state->reply = std::move(reply);
+  return [state](Answer answer) {
+    if (!state->sent.exchange(true)) state->reply(std::move(answer));
+  };
+}
+
+}  // namespace
+
 bool dispatch(AppContext& context, std::string_view command, Json args, Reply reply,
               const CommandTable& table) {
   const Command* entry = table.find(command);
   if (!entry) return false;
   if (entry->runs == Runs::Sync) {
-    reply(entry->handler(context, Args(std::string(command), std::move(args))));
+    reply(run_handler(entry->handler, context, Args(std::string(command), std::move(args))));
     return true;
   }
-  context.tasks.spawn([&context, handler = entry->handler, name = std::string(command),
-                       args = std::move(args), reply = std::move(reply)]() mutable {
-    reply(handler(context, Args(std::move(name), std::move(args))));
-  });
+  Reply answer = answer_once(std::move(reply));
+  auto task = [&context, handler = entry->handler, name = std::string(command),
+               args = std::move(args), answer]() mutable {
+    answer(run_handler(handler, context, Args(std::move(name), std::move(args))));
+  };
+  try {
+    if (entry->runs == Runs::InOrder) {
+      context.tasks.spawn_in_order(std::move(task));
+    } else {
+      context.tasks.spawn(std::move(task));
+    }
+  } catch (const std::exception& e) {
+    answer(std::unexpected(std::string(e.what())));
+  }
   return true;
 }
 

@@ -40,7 +40,11 @@ class Args {
   Json args_;
 };
 
-enum class Runs { Sync, Async };
+// Sync commands answer on the calling thread before dispatch returns; async ones run as
+// tasks, any number at once; in-order ones run one at a time on a worker, in the order
+// they were dispatched (commands that are quick but may block on a tool, such as the
+// version probes, so that they never hold the main thread).
+enum class Runs { Sync, Async, InOrder };
 
 using Handler = std::function<Answer(AppContext&, const Args&)>;
 
@@ -69,8 +73,9 @@ void register_window_commands(CommandTable& table);
 std::string command_not_found(std::string_view command);
 
 // Returns false for an unknown command (the caller answers `command_not_found`). A sync
-// command is answered before this returns; an async one from its task, on that task's
-// thread. Exactly one answer is sent for a recognised command.
+// command is answered before this returns; the others from their task, on that task's
+// thread. Exactly one answer is sent for a recognised command, also when its handler
+// throws or its task cannot start.
 bool dispatch(AppContext& context, std::string_view command, Json args, Reply reply,
               const CommandTable& table = command_table());
 

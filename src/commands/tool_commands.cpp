@@ -42,9 +42,9 @@ Answer update_ffmpeg(AppContext& context, const Args&) {
 }  // namespace
 
 void register_tool_commands(CommandTable& table) {
-  table.add("get_ytdlp_version", Runs::Sync, get_ytdlp_version);
-  table.add("get_quickjs_version", Runs::Sync, get_quickjs_version);
-  table.add("get_ffmpeg_version", Runs::Sync, get_ffmpeg_version);
+  table.add("get_ytdlp_version", Runs::InOrder, get_ytdlp_version);
+  table.add("get_quickjs_version", Runs::InOrder, get_quickjs_version);
+  table.add("get_ffmpeg_version", Runs::InOrder, get_ffmpeg_version);
   table.add("init_ytdlp", Runs::Async, init_ytdlp);
   table.add("update_ytdlp", Runs::Async, update_ytdlp);
   table.add("update_quickjs", Runs::Async, update_quickjs);

@@ -6,6 +6,7 @@
 
 #include "binary_manager/tools.hpp"
 #include "downloader/events.hpp"
+#include "platform/platform.hpp"
 #include "util/utf8.hpp"
 
 namespace vidlark::downloader {
@@ -51,6 +52,14 @@ const schema::TypePtr& download_options_schema() {
 DownloadOptions download_options_from_checked(const Json& json) {
   return {json.at("is_audio_only").get<bool>(), json.at("quality").get<std::string>(),
           json.at("output_path").get<std::string>(), json.at("output_format").get<std::string>()};
+}
+
+std::string output_folder(std::string_view output_path, std::string_view downloads,
+                          std::string_view home) {
+  for (const std::string_view folder : {output_path, downloads, home}) {
+    if (!folder.empty()) return std::string(folder);
+  }
+  return ".";
 }
 
 std::string output_template(std::string_view output_path) {
@@ -129,22 +138,39 @@ void LineHandler::handle(platform::Stream stream, std::string_view bytes) {
   }
 }
 
+namespace {
+
+// A job that ends before yt-dlp could run says why and ends its row on the page, which
+// would otherwise wait for a final event for ever.
+std::unexpected<Error> end_before_run(EventSink& events, const std::string& id,
+                                      std::string_view reason, const Error& error) {
+  emit_log(events, {id, std::string(reason) + error.message(), "error"});
+  emit_progress(events, {id, 0.0, "-", "error"});
+  return std::unexpected(error);
+}
+
+}  // namespace
+
 Status run_download(EventSink& events, const std::string& id, const std::string& url,
                     const DownloadOptions& options) {
-  if (auto checked = check_address(url); !checked) return checked;
+  if (auto checked = check_address(url); !checked)
+    return end_before_run(events, id, "下载未能开始：", checked.error());
   auto tools = resolve_tools();
-  if (!tools) return std::unexpected(tools.error());
-  const auto args = download_arguments(*tools, url, options);
+  if (!tools) return end_before_run(events, id, "无法获取工具目录：", tools.error());
+  DownloadOptions resolved = options;
+  resolved.output_path =
+      output_folder(options.output_path, platform::downloads_dir(), platform::home_dir());
+  const auto args = download_arguments(*tools, url, resolved);
   emit_log(events, {id, command_log_message(tools->ytdlp, args), "info"});
 
   auto child = platform::Child::spawn({tools->ytdlp, args});
-  if (!child) return std::unexpected(child.error());
+  if (!child) return end_before_run(events, id, "无法启动 yt-dlp：", child.error());
   LineHandler handler(events, id);
   platform::read_lines(*child, [&](platform::Stream stream, std::string_view line) {
     handler.handle(stream, line);
   });
   auto exit = child->wait();
-  if (!exit) return std::unexpected(exit.error());
+  if (!exit) return end_before_run(events, id, "无法等待 yt-dlp 结束：", exit.error());
   if (!exit->success()) {
     emit_progress(events, {id, 0.0, "-", "error"});
     return fail("yt-dlp exited with " +

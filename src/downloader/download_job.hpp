@@ -36,6 +36,11 @@ struct ToolPaths {
   std::filesystem::path ffmpeg;
 };
 
+// The folder the files go to: `output_path`, or when it is empty (the template would then
+// start at the file system's root) the Downloads folder, else the home folder, else the
+// current folder.
+std::string output_folder(std::string_view output_path, std::string_view downloads,
+                          std::string_view home);
 std::string output_template(std::string_view output_path);
 std::string format_selector(std::string_view quality);
 std::vector<std::string> download_arguments(const ToolPaths& tools, const std::string& url,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <string_view>
 
 #include "util/error.hpp"
@@ -37,10 +36,5 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
 
 // Reads a whole file; failures carry the system's message.
 Result<std::string> read_file(const std::filesystem::path& path);
-
-namespace testing {
-// Called between the flush and the rename: lets a test stop a store at its worst moment.
-void set_before_rename_hook(std::function<void()> hook);
-}  // namespace testing
 
 }  // namespace vidlark::platform

@@ -14,8 +14,12 @@ namespace vidlark::platform {
 // $XDG_DATA_HOME or ~/.local/share on Linux). Fails with "unknown path".
 Result<std::filesystem::path> user_data_dir();
 
-// The user's Downloads folder as text, or "" when it cannot be resolved.
+// The user's Downloads folder as text, or "" when there is none (Linux: the XDG user
+// dir DOWNLOAD, else $HOME/Downloads when that folder exists).
 std::string downloads_dir();
+
+// The user's home folder as text, or "" when it cannot be resolved.
+std::string home_dir();
 
 // Opens a file or folder with the desktop's default handler, without waiting for it.
 Status open_with_default_handler(const std::filesystem::path& target);

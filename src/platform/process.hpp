@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,13 +30,32 @@ struct ExitStatus {
 
 enum class Stream { Out, Err };
 
+// A tool may start helpers that keep its output pipes open after it has exited; a reader
+// gives them this long before it stops and goes on with the tool's exit code.
+inline constexpr std::chrono::milliseconds kExitGrace{2000};
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// How a read of a child's output ended.
+enum class ReadEnd {
+  Closed,     // both pipes reached their end
+  Abandoned,  // the child had exited and something it started held the pipes past the grace
+  TimedOut,   // the deadline came first
+};
+
+struct ReadBounds {
+  std::optional<Deadline> deadline;
+  std::chrono::milliseconds exit_grace = kExitGrace;
+};
+
 // A child with standard input on the null device and both output streams on pipes;
 // it inherits the working folder and the environment (on Windows it is created with
-// CREATE_NO_WINDOW, so no console flashes up). Its system handles stay inside the
-// platform layer: callers read its output with `read_lines` and end it with `wait`.
+// CREATE_NO_WINDOW, so no console flashes up). The child and everything it starts form
+// one group (a process group of its own on Linux, a job object on Windows), so `kill`
+// ends all of them. Its system handles stay inside the platform layer.
 class Child {
  public:
-  struct Handles;  // the system's process and pipe handles
+  struct Handles;  // the system's process, group and pipe handles
 
   static Result<Child> spawn(const CommandLine& command);
   Child(Child&& other) noexcept;
@@ -44,8 +64,20 @@ class Child {
   Child& operator=(const Child&) = delete;
   ~Child();
 
-  // Ends the child at once, without letting it clean up.
+  // Reads both pipes concurrently and passes each chunk to `on_data` as it comes, on the
+  // calling thread, until the read ends as `ReadEnd` says.
+  ReadEnd read_output(const std::function<void(Stream, std::string_view)>& on_data,
+                      const ReadBounds& bounds);
+
+  // True once the child has ended, false when `deadline` passed first. The child is not
+  // collected, so `kill` still reaches what it left running; `wait` collects it.
+  bool wait_until(Deadline deadline);
+
+  // Ends the child and every process of its group at once, without letting them clean up.
+  // Does nothing once `wait` has collected the child.
   void kill();
+
+  // Blocks until the child exits and collects its exit status.
   Result<ExitStatus> wait();
 
   Handles& handles() const { return *handles_; }
@@ -65,20 +97,29 @@ struct CapturedOutput {
   std::string err;
 };
 
-// Runs the command to its end and collects both streams in full. With a timeout, a child
-// still running then is killed and the call fails with `timeout_message`.
-Result<CapturedOutput> run_captured(
-    const CommandLine& command, std::optional<std::chrono::milliseconds> timeout = {},
-    std::string timeout_message = "the process did not exit in time");
+struct CaptureLimits {
+  // The bound on the whole run, the wait for the exit included. A child still running
+  // then is killed with its whole group and the call fails with `timeout_message`.
+  std::optional<std::chrono::milliseconds> timeout;
+  std::string timeout_message = "the process did not exit in time";
+  // Bytes kept of each stream; the rest is still read, so the child never blocks on a
+  // full pipe, and dropped.
+  size_t max_bytes = SIZE_MAX;
+};
+
+// Runs the command to its end and collects both streams.
+Result<CapturedOutput> run_captured(const CommandLine& command, const CaptureLimits& limits = {});
 
 struct LineReaderLimits {
   size_t max_line_bytes = 1 << 20;  // longer lines are cut here; the rest up to "\n" is dropped
+  std::chrono::milliseconds exit_grace = kExitGrace;
 };
 
-// Reads both pipes of `child` concurrently to their end and calls `on_line` for every
-// line as soon as it is complete (without its "\n" or "\r\n"); a last line without a line
-// feed is delivered at the end. Bytes are passed on as they came: decoding is the caller's.
-void read_lines(Child& child, const std::function<void(Stream, std::string_view)>& on_line,
-                LineReaderLimits limits = {});
+// Reads both pipes of `child` to their end (or until the exit grace has passed) and calls
+// `on_line` for every line as soon as it is complete (without its "\n" or "\r\n"); a last
+// line without a line feed is delivered at the end. Bytes are passed on as they came:
+// decoding is the caller's.
+ReadEnd read_lines(Child& child, const std::function<void(Stream, std::string_view)>& on_line,
+                   LineReaderLimits limits = {});
 
 }  // namespace vidlark::platform

@@ -30,6 +30,8 @@ struct ShellOptions {
   Config config;
   // Lets WebKitWebDriver drive the windows; only hosts built for testing set it.
   bool automation = false;
+  // A second start raises the running windows and ends instead of running beside them.
+  bool single_instance = true;
   // Instrumented hosts only: a script injected into every page after the bridge, and
   // console messages copied to standard output.
   std::string probe_script;

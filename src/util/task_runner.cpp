@@ -10,19 +10,65 @@ TaskRunner::~TaskRunner() {
   drain();
 }
 
+namespace {
+
+void run_guarded(const std::function<void()>& task) {
+  try {
+    task();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vidlark: task ended with an exception: %s\n", e.what());
+  }
+}
+
+}  // namespace
+
 void TaskRunner::spawn(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
     ++active_;
   }
-  std::thread([this, task = std::move(task)] {
-    try {
-      task();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "vidlark: task ended with an exception: %s\n", e.what());
+  try {
+    std::thread([this, task = std::move(task)] {
+      run_guarded(task);
+      finished();
+    }).detach();
+  } catch (...) {
+    finished();  // no thread: nothing will end this task, and drain() must not wait for it
+    throw;
+  }
+}
+
+void TaskRunner::spawn_in_order(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    in_order_.push_back(std::move(task));
+    if (in_order_running_) return;
+    in_order_running_ = true;
+  }
+  try {
+    spawn([this] { run_in_order(); });
+  } catch (...) {
+    // What is queued runs with the next call that can start its task.
+    std::lock_guard lock(mutex_);
+    in_order_running_ = false;
+    throw;
+  }
+}
+
+void TaskRunner::run_in_order() {
+  for (;;) {
+    std::function<void()> next;
+    {
+      std::lock_guard lock(mutex_);
+      if (in_order_.empty()) {
+        in_order_running_ = false;
+        return;
+      }
+      next = std::move(in_order_.front());
+      in_order_.pop_front();
     }
-    finished();
-  }).detach();
+    run_guarded(next);
+  }
 }
 
 void TaskRunner::finished() {

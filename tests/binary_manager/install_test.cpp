@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <future>
+#include <thread>
 
 #include "binary_manager/tools.hpp"
 #include "release_fixture.hpp"
@@ -238,6 +239,20 @@ TEST_F(Installs, AFailedSelfUpdateAnswersItsStandardError) {
   EXPECT_FALSE(last_updated());
 }
 
+TEST_F(Installs, ASelfUpdateIsBoundedAndNotHeldByWhatItLeavesRunning) {
+  const Config config = server_.config();
+  const ToolSources sources{config, linux_profile(), std::chrono::milliseconds(300)};
+  put_tool("yt-dlp", "#!/bin/sh\nexec >&- 2>&-\nexec sleep 30\n");
+  auto hung = update_ytdlp(sources);
+  ASSERT_FALSE(hung);
+  EXPECT_EQ(hung.error().message(), "yt-dlp 更新失败：更新在 300 毫秒内没有结束");
+  EXPECT_FALSE(last_updated());
+
+  put_tool("yt-dlp", "#!/bin/sh\nsleep 30 &\necho updated\n");
+  EXPECT_EQ(update_ytdlp({config, linux_profile()}).value(), "yt-dlp 已更新");
+  EXPECT_TRUE(last_updated());
+}
+
 TEST_F(Installs, ASettingsFileThatCannotBeReadFailsTheUpdateAfterTheSelfUpdate) {
   put_tool("yt-dlp", "#!/bin/sh\ntouch \"$0.updated\"\n");
   support::write_text(profile_.data_dir() / "settings.json", "{ broken");
@@ -290,14 +305,13 @@ TEST_F(Installs, AConnectionLostHalfWayLeavesNoToolFileBehind) {
 }
 
 TEST_F(Installs, TwoOverlappingStartsMakeOneRequestPerTool) {
-  std::promise<void> joined;
-  auto joined_future = joined.get_future().share();
-  std::once_flag once;
-  binary_manager::testing::set_install_join_hook(
-      [&] { std::call_once(once, [&] { joined.set_value(); }); });
-  // Hold the yt-dlp download until the second start has joined it.
+  // The first yt-dlp download is held while the second start runs; were the second to
+  // download too, its request would show up here.
   auto held = with_body(support::kFakeYtdlp);
-  held.before = [joined_future] { joined_future.wait_for(std::chrono::seconds(20)); };
+  held.before = [this] {
+    for (int i = 0; i < 100 && server_.count(ytdlp_) < 2; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
   server_.reply(ytdlp_, held);
 
   commands::AppContext context{harness_.config, harness_.events, harness_.tasks, harness_.windows};
@@ -309,9 +323,7 @@ TEST_F(Installs, TwoOverlappingStartsMakeOneRequestPerTool) {
   EXPECT_EQ(first.get_future().get(), Json(true));
   EXPECT_EQ(second.get_future().get(), Json(true));
   harness_.tasks.drain();
-  binary_manager::testing::set_install_join_hook({});
 
-  EXPECT_GE(binary_manager::testing::joined_installs(), 1u);
   for (const auto& path : {ytdlp_, latest_, quickjs_, api_, ffmpeg_})
     EXPECT_EQ(server_.count(path), 1) << path;
 }

@@ -9,9 +9,8 @@ namespace vidlark::binary_manager {
 namespace {
 
 TEST(SingleFlight, AnOverlappingCallSharesTheRunningResult) {
-  SingleFlight<int> flights;
   std::promise<void> entered, joined, release;
-  flights.set_join_hook([&] { joined.set_value(); });
+  SingleFlight<int> flights([&] { joined.set_value(); });
   int runs = 0;
   std::thread leader([&] {
     EXPECT_EQ(flights.run("k",

@@ -110,17 +110,54 @@ TEST_F(ToolProbes, AnEmptyToolFileIsPresentButCannotStart) {
   EXPECT_EQ(answer.error(), "Exec format error (os error 8)");
 }
 
-TEST_F(ToolProbes, AProbeThatDoesNotExitInTimeIsKilledAndAnError) {
-  support::write_text(bin() / "pid", "");
-  write_executable(bin() / "yt-dlp",
-                   "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 60\n");
-  binary_manager::testing::set_probe_timeout(std::chrono::milliseconds(300));
-  auto answer = ask("get_ytdlp_version");
-  binary_manager::testing::set_probe_timeout(std::chrono::seconds(30));
-  ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error(), "yt-dlp 的版本查询在 30 秒内没有结束");
-  const int pid = std::stoi(support::read_text(bin() / "pid"));
-  EXPECT_NE(::kill(pid, 0), 0);  // already reaped
+TEST_F(ToolProbes, AProbeThatDoesNotEndInTimeIsKilledAndAnError) {
+  struct Case {
+    const char* name;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"sleeps", "exec sleep 60"},
+      {"closes its pipes and sleeps", "exec >&- 2>&-\nexec sleep 60"},
+      {"prints without end", "exec yes 2024.03.10"},
+  };
+  for (const auto& c : cases) {
+    write_executable(bin() / "yt-dlp", "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid\"\n" +
+                                           std::string(c.body) + "\n");
+    auto answer = get_ytdlp_version(
+        platform::native_profile(),
+        {.timeout = std::chrono::milliseconds(300), .max_output_bytes = 64 * 1024});
+    ASSERT_FALSE(answer) << c.name;
+    EXPECT_EQ(answer.error().message(), "yt-dlp 的版本查询在 300 毫秒内没有结束") << c.name;
+    const int pid = std::stoi(support::read_text(bin() / "pid"));
+    EXPECT_NE(::kill(pid, 0), 0) << c.name;  // already reaped
+  }
+}
+
+TEST_F(ToolProbes, AProbeKeepsTheFirstBytesOfALongAnswer) {
+  write_executable(bin() / "ffmpeg",
+                   "#!/bin/sh\necho 'ffmpeg version 7'\nhead -c 10000000 /dev/zero\n");
+  EXPECT_EQ(get_ffmpeg_version(platform::native_profile(),
+                               {.timeout = std::chrono::seconds(30), .max_output_bytes = 64})
+                .value(),
+            "ffmpeg version 7");
+  write_executable(bin() / "yt-dlp", "#!/bin/sh\nprintf 2024.03.10; head -c 10000000 /dev/zero\n");
+  EXPECT_EQ(get_ytdlp_version(platform::native_profile(),
+                              {.timeout = std::chrono::seconds(30), .max_output_bytes = 4})
+                .value(),
+            "2024");
+}
+
+TEST_F(ToolProbes, AHelperLeftRunningByTheToolDoesNotHoldTheAnswer) {
+  write_executable(bin() / "yt-dlp", "#!/bin/sh\nsleep 60 &\necho 2024.03.10\n");
+  EXPECT_EQ(ask("get_ytdlp_version"), Json("2024.03.10"));
+}
+
+TEST(ProbeMessages, NameTheLimitInItsLargestWholeUnit) {
+  using namespace std::chrono_literals;
+  EXPECT_EQ(duration_text(30s), "30 秒");
+  EXPECT_EQ(duration_text(5min), "5 分钟");
+  EXPECT_EQ(duration_text(90s), "90 秒");
+  EXPECT_EQ(duration_text(300ms), "300 毫秒");
 }
 
 TEST_F(ToolProbes, TheWindowsProfileUsesItsOwnFileNames) {

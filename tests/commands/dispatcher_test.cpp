@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "storage/records.hpp"
@@ -12,6 +14,8 @@ namespace {
 
 using vidlark::testing::CommandHarness;
 using vidlark::testing::TempProfile;
+using vidlark::testing::write_executable;
+using vidlark::testing::write_text;
 
 // A table of test commands, so dispatch rules are checked apart from real handlers.
 CommandTable probe_table(std::thread::id& ran_on) {
@@ -115,6 +119,54 @@ TEST(Dispatch, AsyncCommandsRunAsTasksAndHandlerErrorsPassUnchanged) {
   dispatch(
       context, "fails", Json::object(), [&](Answer a) { failed = std::move(a); }, table);
   EXPECT_EQ(failed->error(), "handler text");
+}
+
+TEST(Dispatch, AThrowingCommandAnswersItsExceptionText) {
+  CommandTable table;
+  auto thrower = [](AppContext&, const Args&) -> Answer {
+    throw std::system_error(std::make_error_code(std::errc::no_such_device), "getrandom");
+  };
+  table.add("sync_throws", Runs::Sync, thrower);
+  table.add("async_throws", Runs::Async, thrower);
+  table.add("in_order_throws", Runs::InOrder, thrower);
+  CommandHarness harness;
+  for (const char* command : {"sync_throws", "async_throws", "in_order_throws"}) {
+    std::promise<Answer> answered;
+    ASSERT_TRUE(dispatch(
+        harness.context(), command, Json::object(),
+        [&](Answer a) { answered.set_value(std::move(a)); }, table));
+    EXPECT_EQ(answered.get_future().get().error(), "getrandom: No such device") << command;
+    harness.tasks.drain();
+  }
+}
+
+// The version probes start their tool and wait for it; they answer from a worker, one
+// after another in the order they were asked, never holding the caller.
+TEST(ToolCommands, VersionProbesAnswerInOrderWithoutHoldingTheCaller) {
+  TempProfile profile;
+  const auto release = profile.root() / "release";
+  write_executable(profile.bin_dir() / "yt-dlp", "#!/bin/sh\nwhile [ ! -e '" + release.string() +
+                                                     "' ]; do sleep 0.02; done\necho 2025.01.01\n");
+  write_executable(profile.bin_dir() / "quickjs", "#!/bin/sh\n");
+  write_executable(profile.bin_dir() / "ffmpeg", "#!/bin/sh\necho 'ffmpeg version 6.0'\n");
+  CommandHarness harness;
+  std::mutex mutex;
+  std::vector<std::string> answers;
+  for (const char* command : {"get_ytdlp_version", "get_quickjs_version", "get_ffmpeg_version"}) {
+    ASSERT_TRUE(dispatch(harness.context(), command, Json::object(), [&, command](Answer a) {
+      std::lock_guard lock(mutex);
+      answers.push_back(std::string(command) + " " + (a ? a->get<std::string>() : a.error()));
+    }));
+  }
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(answers.empty()) << "the later probes wait for the first";
+  }
+  write_text(release, "");
+  harness.tasks.drain();
+  EXPECT_EQ(answers,
+            (std::vector<std::string>{"get_ytdlp_version 2025.01.01", "get_quickjs_version 已安装",
+                                      "get_ffmpeg_version ffmpeg version 6.0"}));
 }
 
 TEST(StorageCommands, RoundTripThroughTheDispatcher) {

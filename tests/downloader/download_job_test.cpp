@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <condition_variable>
@@ -258,12 +259,85 @@ TEST_F(StartDownload, NonZeroExitEndsWithErrorAndAFailedEntry) {
   EXPECT_EQ(history()[0].format, "mp3");
 }
 
-TEST_F(StartDownload, MissingToolLogsTheCommandThenRecordsAFailure) {
+TEST_F(StartDownload, AJobThatCannotRunYtdlpSaysWhyAndEndsInError) {
+  struct Case {
+    const char* name;
+    std::function<void(const testing::TempProfile&)> set_up;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"no tool folder",
+       [](const auto& p) { testing::write_text(p.bin_dir(), "a file where the folder belongs"); },
+       "无法获取工具目录：Not a directory (os error 20)"},
+      {"yt-dlp missing", [](const auto&) {},
+       "无法启动 yt-dlp：No such file or directory (os error 2)"},
+      {"waiting fails",
+       [](const auto& p) {
+         // Children of a process that ignores SIGCHLD are reaped by the system.
+         install_fake_ytdlp(p, "exit 0");
+         signal(SIGCHLD, SIG_IGN);
+       },
+       "无法等待 yt-dlp 结束：No child processes (os error 10)"},
+  };
+  for (const auto& c : cases) {
+    testing::TempProfile fresh;
+    testing::CommandHarness jobs;
+    c.set_up(fresh);
+    auto answer = jobs.invoke("start_download", start_args("https://v/1"));
+    signal(SIGCHLD, SIG_DFL);
+    ASSERT_TRUE(answer) << c.name;
+    const std::string id = answer->get<std::string>();
+    const auto events = jobs.events.events();
+    ASSERT_GE(events.size(), 2u) << c.name;
+    const auto& log = events[events.size() - 2];
+    EXPECT_EQ(log.name, kDownloadLogEvent) << c.name;
+    EXPECT_EQ(log.payload, (Json{{"id", id}, {"message", c.reason}, {"level", "error"}})) << c.name;
+    EXPECT_EQ(events.back().name, kDownloadProgressEvent) << c.name;
+    EXPECT_EQ(events.back().payload, final_event(id, false)) << c.name;
+    EXPECT_EQ(events_named(jobs.events, kDownloadProgressEvent).size(), 1u) << c.name;
+    const auto items = storage::load_history();
+    ASSERT_TRUE(items && items->size() == 1u) << c.name;
+    EXPECT_EQ((*items)[0].status, "failed") << c.name;
+  }
+}
+
+TEST_F(StartDownload, AHelperThatYtdlpLeavesHoldingThePipesDoesNotHoldTheJob) {
+  const auto pid_file = profile.root() / "helper";
+  install_fake_ytdlp(profile, "sleep 600 &\necho $! > '" + pid_file.string() +
+                                  "'\nprintf '[download]  50.0%%\\n'\nexit 0");
   const std::string id = start(start_args("https://v/1"));
-  EXPECT_EQ(payloads(kDownloadLogEvent, id).size(), 1u);
-  EXPECT_TRUE(payloads(kDownloadProgressEvent, id).empty());
+  const pid_t helper = std::stoi(testing::read_text(pid_file));
+  EXPECT_EQ(::kill(helper, 0), 0);  // the job ended while the helper still ran
+  ::kill(helper, SIGKILL);
+  EXPECT_EQ(payloads(kDownloadProgressEvent, id).back(), final_event(id, true));
   ASSERT_EQ(history().size(), 1u);
-  EXPECT_EQ(history()[0].status, "failed");
+  EXPECT_EQ(history()[0].status, "success");
+}
+
+TEST_F(StartDownload, AnEmptyFolderMeansTheDownloadsFolderElseHome) {
+  install_fake_ytdlp(profile, "exit 0");
+  const DownloadOptions no_folder{false, "best", "", "original"};
+  const auto template_of_last_run = [&] {
+    const auto args = recorded_ytdlp_args(profile);
+    const auto o = std::find(args.begin(), args.end(), "-o");
+    return o != args.end() && o + 1 != args.end() ? *(o + 1) : std::string();
+  };
+  start(start_args("https://v/1", no_folder));
+  EXPECT_EQ(template_of_last_run(), profile.downloads().string() + "/%(title)s.%(ext)s");
+
+  std::filesystem::remove(profile.root() / "config" / "user-dirs.dirs");
+  std::filesystem::remove(profile.downloads());
+  start(start_args("https://v/2", no_folder));
+  EXPECT_EQ(template_of_last_run(), (profile.root() / "home").string() + "/%(title)s.%(ext)s");
+  for (const auto& item : history()) EXPECT_EQ(item.output_path, "");
+}
+
+TEST(OutputFolder, FallsBackOnlyForAnEmptyFolder) {
+  EXPECT_EQ(output_folder("D:\\Videos\\", "/d", "/h"), "D:\\Videos\\");
+  EXPECT_EQ(output_folder(" ", "/d", "/h"), " ");
+  EXPECT_EQ(output_folder("", "/d", "/h"), "/d");
+  EXPECT_EQ(output_folder("", "", "/h"), "/h");
+  EXPECT_EQ(output_folder("", "", ""), ".");
 }
 
 TEST_F(StartDownload, DrainsBothPipesWithoutBlocking) {
@@ -381,6 +455,9 @@ TEST_F(StartDownload, InvokeToolPrintsTheJobsEventsUntilItEnds) {
   ASSERT_FALSE(lines.empty());
   ASSERT_TRUE(
       std::any_of(lines.begin(), lines.end(), [](const Json& l) { return l.contains("ok"); }));
+  // The answer is printed when it arrives, which may be after a quick job has ended.
+  std::erase_if(lines, [](const Json& l) { return !l.contains("event"); });
+  ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back()["event"], kDownloadProgressEvent);
   EXPECT_EQ(lines.back()["payload"]["status"], "finished");
 }

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "fake_ytdlp.hpp"
 #include "support/temp_profile.hpp"
@@ -164,6 +165,18 @@ TEST_F(FetchMetadataCommand, AnswersAPlaylistAndLogsTheSteps) {
   EXPECT_EQ(recorded_ytdlp_args(profile)[1], "quickjs:" + (profile.bin_dir() / "quickjs").string());
   EXPECT_THAT(logs(), ElementsAre(log_line("正在为 URL: https://v/list 获取元数据", "info"),
                                   log_line("元数据获取成功（播放列表）", "info")));
+}
+
+TEST_F(FetchMetadataCommand, AHelperThatYtdlpLeavesHoldingThePipesDoesNotHoldTheAnswer) {
+  const auto pid_file = profile.root() / "helper";
+  testing::install_fake_ytdlp(profile, "sleep 600 &\necho $! > '" + pid_file.string() +
+                                           "'\necho '{\"id\":\"v\",\"title\":\"T\"}'");
+  auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
+  const pid_t helper = std::stoi(testing::read_text(pid_file));
+  EXPECT_EQ(::kill(helper, 0), 0);  // answered while the helper still ran
+  ::kill(helper, SIGKILL);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["title"], "T");
 }
 
 TEST_F(FetchMetadataCommand, AnswersAVideoDespiteInvalidUtf8) {

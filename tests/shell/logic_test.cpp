@@ -170,6 +170,7 @@ TEST_F(OpenInExplorer, MissingOrEmptyPathsOpenTheDownloadsFolder) {
 
 TEST_F(OpenInExplorer, WithoutADownloadsFolderTheCurrentFolderOpens) {
   std::filesystem::remove(profile_.root() / "config" / "user-dirs.dirs");
+  std::filesystem::remove(profile_.downloads());
   EXPECT_EQ(harness_.invoke("open_in_explorer", {{"path", "/no/such/folder"}}), Json(nullptr));
   EXPECT_EQ(opened(), "1\n" + platform::file_uri(std::filesystem::current_path()) + "\n");
 }

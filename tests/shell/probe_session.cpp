@@ -90,7 +90,10 @@ void ProbeSession::read_output() {
         continue;  // console messages of the pages
       }
       std::lock_guard lock(mutex_);
-      if (value.is_object() && value.contains("display")) display_ = value["display"];
+      if (value.is_object() && value.contains("display")) {
+        display_ = value["display"];
+        bus_ = value.value("bus", "");
+      }
       if (value.is_object() && value.contains("started")) app_pid_ = value["started"]["pid"];
       lines_.push_back(std::move(value));
       changed_.notify_all();
@@ -140,8 +143,21 @@ std::optional<Json> ProbeSession::call(const std::string& window, const std::str
 std::string ProbeSession::x(std::vector<std::string> args) {
   platform::CommandLine command{"env", {"DISPLAY=" + display_}};
   command.args.insert(command.args.end(), args.begin(), args.end());
-  auto output = platform::run_captured(command, std::chrono::seconds(20));
+  platform::CaptureLimits limits;
+  limits.timeout = std::chrono::seconds(20);
+  auto output = platform::run_captured(command, limits);
   return output ? output->out + output->err : output.error().message();
+}
+
+std::optional<int> ProbeSession::run_beside(std::vector<std::string> args,
+                                            std::chrono::seconds timeout) {
+  platform::CommandLine command{"env", {"DISPLAY=" + display_, "DBUS_SESSION_BUS_ADDRESS=" + bus_}};
+  command.args.insert(command.args.end(), args.begin(), args.end());
+  platform::CaptureLimits limits;
+  limits.timeout = timeout;
+  auto output = platform::run_captured(command, limits);
+  if (!output) return std::nullopt;
+  return output->status.code;
 }
 
 bool ProbeSession::wait_x(const std::function<bool()>& done, std::chrono::seconds timeout) {

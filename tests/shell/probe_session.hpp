@@ -39,6 +39,9 @@ class ProbeSession {
 
   // Runs an X client (xdotool, xwininfo, xprop) against the session's display.
   std::string x(std::vector<std::string> args);
+  // Runs any program on the session's display and bus; its exit code, or none when it
+  // did not end within `timeout`.
+  std::optional<int> run_beside(std::vector<std::string> args, std::chrono::seconds timeout);
   // Polls an X query until `done` holds; the display state has no change notification here.
   bool wait_x(const std::function<bool()>& done,
               std::chrono::seconds timeout = std::chrono::seconds(30));
@@ -63,6 +66,7 @@ class ProbeSession {
   std::vector<Json> lines_;
   bool ended_ = false;
   std::string display_;
+  std::string bus_;
   long app_pid_ = 0;
   std::optional<int> exit_code_;
 };

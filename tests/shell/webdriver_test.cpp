@@ -48,8 +48,9 @@ TEST(WebDriver, DrivesBothWindowsOfTheApplication) {
 
   auto handles = driver.Get(base + "/window/handles");
   EXPECT_EQ(Json::parse(handles->body)["value"].size(), 2u);
-  const Json script = {{"script", "window.__VIDLARK__.invoke('x').catch(arguments[0])"},
-                       {"args", Json::array()}};
+  const Json script = {
+      {"script", "window.__VIDLARK__.invoke('x').catch((e) => arguments[0](e.message))"},
+      {"args", Json::array()}};
   auto answered =
       driver.Post(base + "/execute/async", write_compact_json(script), "application/json");
   ASSERT_TRUE(answered);

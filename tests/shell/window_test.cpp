@@ -269,6 +269,43 @@ TEST(Bridge, PagesOfAnotherOriginCannotInvokeOrLeave) {
                              std::chrono::seconds(0)));
 }
 
+TEST(Bridge, PageScriptsCannotDeliverEventsOrTakeTheBridge) {
+  ProbeSession s;
+  wait_both_pages(s);
+  // A forged hand-over and forged events on its port reach no handler; the bridge's own
+  // channel still carries invocations.
+  auto got = s.call("main", "forged",
+                    "(() => { let forged = 0; __VIDLARK__.listen('download-log', () => forged++);"
+                    " const channel = new MessageChannel();"
+                    " window.postMessage('vidlark:bridge', '*', [channel.port2]);"
+                    " channel.port1.postMessage({ events: [['download-log', {}]] });"
+                    " return new Promise((resolve) => setTimeout(resolve, 100))"
+                    ".then(() => __VIDLARK__.invoke('probe_echo_sync', { text: 'real' }))"
+                    ".then((echo) => ({ echo, forged, deliver: typeof __VIDLARK__.deliver,"
+                    " hidden: typeof window.__vidlarkDeliver })); })()");
+  ASSERT_TRUE(got);
+  EXPECT_EQ(
+      (*got)["ok"],
+      Json({{"echo", "real"}, {"forged", 0}, {"deliver", "undefined"}, {"hidden", "undefined"}}));
+}
+
+TEST(Bridge, ASlowVersionProbeLeavesTheWindowResponsive) {
+  TempProfile profile;
+  const auto release = profile.root() / "release";
+  write_executable(profile.bin_dir() / "yt-dlp", "#!/bin/sh\nwhile [ ! -e '" + release.string() +
+                                                     "' ]; do sleep 0.02; done\necho 2025.01.01\n");
+  ProbeSession s;
+  wait_both_pages(s);
+  s.run_script("main", "outcome('version', __VIDLARK__.invoke('get_ytdlp_version'));");
+  auto echo = s.call("main", "echo", "__VIDLARK__.invoke('probe_echo_sync', {text: 'still here'})");
+  EXPECT_EQ(echo, Json({{"name", "echo"}, {"ok", "still here"}}));
+  EXPECT_FALSE(s.wait_report([](const Json& r) { return r.value("name", "") == "version"; },
+                             std::chrono::seconds(0)))
+      << "the probe answered before its tool could end";
+  write_text(release, "");
+  EXPECT_EQ(s.outcome("version"), Json({{"name", "version"}, {"ok", "2025.01.01"}}));
+}
+
 TEST(Links, AClickOnAnOutsideLinkOpensTheSystemHandler) {
   TempProfile profile;
   const auto bin = profile.root() / "bin";
@@ -354,6 +391,34 @@ TEST(Application, StartsWithTheSplashAndHandsOverToTheMainWindow) {
   };
   EXPECT_TRUE(s.wait_x([&] { return titles() == std::vector<std::string>{"Vidlark Loading"}; }));
   EXPECT_TRUE(s.wait_x([&] { return titles() == std::vector<std::string>{kMainWindowTitle}; }));
+}
+
+// A second start while the application runs brings its window back to the front and ends
+// at once; the running copy keeps its one set of windows.
+TEST(Application, ASecondStartRaisesTheRunningWindowAndEnds) {
+  TempProfile profile;
+  for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"})
+    write_executable(profile.bin_dir() / tool, "#!/bin/sh\necho 2025.01.01\n");
+  ProbeSession s({VIDLARK_APP}, {});
+  auto visible = [&] {
+    return split_lines(s.x({"xdotool", "search", "--onlyvisible", "--name", "^Vidlark"}));
+  };
+  std::vector<std::string> shown;
+  ASSERT_TRUE(s.wait_x([&] {
+    shown = visible();
+    return shown.size() == 1 &&
+           s.x({"xdotool", "getwindowname", shown[0]}) == "Vidlark - 视频下载 v1.1.0\n";
+  }));
+  const std::string main_window = shown[0];
+  ASSERT_TRUE(s.wait_x([&] { return managed(s, main_window); }));
+  s.x({"xdotool", "windowminimize", "--sync", main_window});
+  ASSERT_TRUE(s.wait_x([&] { return visible().empty(); }));
+
+  EXPECT_EQ(s.run_beside({VIDLARK_APP}, std::chrono::seconds(30)), 0);
+  EXPECT_TRUE(s.wait_x([&] {
+    return visible() == std::vector<std::string>{main_window} &&
+           s.x({"xdotool", "getactivewindow"}) == main_window + "\n";
+  })) << s.x({"xdotool", "search", "--name", "^Vidlark"});
 }
 
 }  // namespace

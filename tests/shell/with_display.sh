@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs a command on a private virtual display, with openbox as its window manager.
-# Prints {"display":":N"} first, so a caller can inspect the display while it runs.
+# Runs a command on a private virtual display, with openbox as its window manager, and
+# on a session bus of its own, where the application keeps its single-instance name: no
+# session meets another one or a copy running on the desktop.
+# Prints {"display":":N","bus":"…"} first, so a caller can reach both while it runs.
 set -euo pipefail
 dir="$(mktemp -d)"
 pids=()
@@ -32,6 +34,20 @@ start_display() {
   done
 }
 
+start_bus() {
+  : >"$dir/bus"
+  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$dir/bus" </dev/null >/dev/null 2>&1 &
+  local bus=$!
+  pids+=("$bus")
+  until [ "$(wc -l <"$dir/bus")" -ge 1 ]; do
+    kill -0 "$bus" 2>/dev/null || return 1
+    sleep 0.02
+  done
+  DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$dir/bus")"
+  export DBUS_SESSION_BUS_ADDRESS
+}
+start_bus || { echo "the session bus did not start" >&2; exit 1; }
+
 # A number left taken by a server that did not clean up is skipped on the next attempt.
 started=0
 for attempt in 1 2 3; do
@@ -52,7 +68,7 @@ pids+=("$program")
 caller=$PPID
 (while kill -0 "$caller" 2>/dev/null; do sleep 1; done; kill "$program" 2>/dev/null) </dev/null >/dev/null 2>&1 &
 pids+=($!)
-printf '{"display":"%s"}\n' "$DISPLAY"
+printf '{"display":"%s","bus":"%s"}\n' "$DISPLAY" "$DBUS_SESSION_BUS_ADDRESS"
 status=0
 wait "$program" || status=$?
 exit "$status"

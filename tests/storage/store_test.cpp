@@ -6,8 +6,19 @@
 
 #include <thread>
 
-#include "platform/atomic_file.hpp"
 #include "support/temp_profile.hpp"
+
+// The test is linked with --wrap=rename: every rename of the program comes here, so a test
+// can stop a store between writing its new file and renaming it into place.
+namespace {
+bool die_before_rename = false;
+}  // namespace
+
+extern "C" int __real_rename(const char* from, const char* to);
+extern "C" int __wrap_rename(const char* from, const char* to) {
+  if (die_before_rename) _exit(0);
+  return __real_rename(from, to);
+}
 
 namespace vidlark::storage {
 namespace {
@@ -52,8 +63,9 @@ TEST_F(Store, AFreshProfileAnswersDefaultsAndCreatesOnlyTheDataFolder) {
   EXPECT_TRUE(fs::is_empty(profile.data_dir()));
 }
 
-TEST_F(Store, DownloadsFolderIsEmptyWhenTheUserDirsDoNotName) {
+TEST_F(Store, DownloadsFolderIsEmptyWhenThereIsNone) {
   fs::remove(profile.root() / "config" / "user-dirs.dirs");
+  fs::remove(profile.downloads());
   EXPECT_EQ(load_settings()->download_path, "");
 }
 
@@ -144,7 +156,7 @@ TEST_F(Store, AStoreInterruptedBeforeItsRenameLeavesTheOldFileIntact) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     // The child dies between writing the new file and renaming it into place.
-    platform::testing::set_before_rename_hook([] { _exit(0); });
+    die_before_rename = true;
     (void)store_history({item("new"), item("old")});
     _exit(1);
   }

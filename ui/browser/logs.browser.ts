@@ -184,4 +184,23 @@ describe('logs page', () => {
       return rows.length === 2 && rows[1]!.top >= rows[0]!.bottom && rows[0]!.height > 40;
     });
   });
+
+  it('shows keyboard focus on every control', async () => {
+    const { page } = await openLogs();
+    const seen: string[] = [];
+    for (let stop = 0; stop < 9; stop++) {
+      await page.keyboard.press('Tab');
+      const focus = await page.evaluate(() => {
+        const el = document.activeElement as HTMLElement;
+        const style = getComputedStyle(el);
+        return {
+          name: el.getAttribute('aria-label') ?? el.getAttribute('placeholder') ?? el.textContent?.trim() ?? '',
+          visible: style.outlineStyle !== 'none' || style.boxShadow !== 'none',
+        };
+      });
+      seen.push(focus.name);
+      expect(focus, focus.name).toMatchObject({ visible: true });
+    }
+    expect(seen).toEqual(['下载', '历史', '日志', '设置', '搜索日志...', '全部', '信息', '错误', '清空日志']);
+  });
 });

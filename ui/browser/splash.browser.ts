@@ -26,9 +26,19 @@ describe('splash page', () => {
     expect(await page.getByTestId('splash').evaluate((el) => getComputedStyle(el).backgroundColor)).toBe('rgb(255, 255, 255)');
     await shot(page, 'splash-checking');
 
+    // The moment the check appears is taken inside the page: measured from the test, it
+    // arrives late by a round trip and makes the 800 ms look shorter on a busy machine.
+    await page.evaluate(() => {
+      const marker = window as unknown as { readyAt?: number };
+      new MutationObserver((_, observer) => {
+        if (!document.querySelector('[data-testid=splash-ready]')) return;
+        marker.readyAt = Date.now();
+        observer.disconnect();
+      }).observe(document.body, { childList: true, subtree: true });
+    });
     await fake.release('init_ytdlp', { ok: true });
     await page.getByTestId('splash-ready').waitFor();
-    const readyAt = await page.evaluate(() => Date.now());
+    const readyAt = await page.evaluate(() => (window as unknown as { readyAt: number }).readyAt);
     expect(await status(page).innerText()).toBe('准备就绪');
     expect(await page.getByTestId('splash-ready').evaluate((el) => getComputedStyle(el).color)).toBe('rgb(34, 197, 94)');
     await shot(page, 'splash-ready');

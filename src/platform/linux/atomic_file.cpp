@@ -10,21 +10,6 @@
 #include "platform/platform.hpp"
 
 namespace vidlark::platform {
-namespace {
-
-std::function<void()>& before_rename_hook() {
-  static std::function<void()> hook;
-  return hook;
-}
-
-}  // namespace
-
-namespace testing {
-void set_before_rename_hook(std::function<void()> hook) {
-  before_rename_hook() = std::move(hook);
-}
-}  // namespace testing
-
 Result<AtomicFile> AtomicFile::create(const std::filesystem::path& target, unsigned mode) {
   // A random suffix keeps concurrent writers of the same target apart.
   auto temp = target;
@@ -75,7 +60,6 @@ Status AtomicFile::commit() {
     return fail_os(errno);
   }
   fd_ = -1;
-  if (auto& hook = before_rename_hook()) hook();
   if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail_os(errno);
   temp_.clear();
   return {};

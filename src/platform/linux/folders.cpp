@@ -11,7 +11,7 @@
 namespace vidlark::platform {
 namespace {
 
-std::optional<std::filesystem::path> home_dir() {
+std::optional<std::filesystem::path> home_path() {
   if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
   if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir == '/')
     return entry->pw_dir;
@@ -21,7 +21,7 @@ std::optional<std::filesystem::path> home_dir() {
 // The XDG base-directory rule: an absolute value of the variable, else HOME + fallback.
 std::optional<std::filesystem::path> xdg_base(const char* variable, const char* fallback) {
   if (const char* value = std::getenv(variable); value && *value == '/') return value;
-  if (auto home = home_dir()) return *home / fallback;
+  if (auto home = home_path()) return *home / fallback;
   return std::nullopt;
 }
 
@@ -57,15 +57,25 @@ Result<std::filesystem::path> user_data_dir() {
 }
 
 std::string downloads_dir() {
-  const auto home = home_dir();
-  const auto config = xdg_base("XDG_CONFIG_HOME", ".config");
-  if (!home || !config) return "";
-  std::ifstream file(*config / "user-dirs.dirs");
-  std::string line, found;
-  while (std::getline(file, line)) {
-    if (auto value = user_dir_value(line, "XDG_DOWNLOAD_DIR", *home)) found = *value;
+  const auto home = home_path();
+  if (!home) return "";
+  if (const auto config = xdg_base("XDG_CONFIG_HOME", ".config")) {
+    std::ifstream file(*config / "user-dirs.dirs");
+    std::string line, found;
+    while (std::getline(file, line)) {
+      if (auto value = user_dir_value(line, "XDG_DOWNLOAD_DIR", *home)) found = *value;
+    }
+    if (!found.empty()) return found;
   }
-  return found;
+  // What the desktop's file managers show when no user dir is configured.
+  std::error_code ec;
+  const auto fallback = *home / "Downloads";
+  return std::filesystem::is_directory(fallback, ec) ? fallback.string() : "";
+}
+
+std::string home_dir() {
+  const auto home = home_path();
+  return home ? home->string() : "";
 }
 
 }  // namespace vidlark::platform

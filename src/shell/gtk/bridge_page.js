@@ -1,47 +1,30 @@
-// The pages' side of the bridge, in the page's own script world. It only talks to the
-// isolated bridge world through DOM events on the document; the message handler itself
-// is not reachable from here.
+// The pages' side of the bridge, in the page's own script world. It reaches the isolated
+// bridge world only through the message port that world hands over at document start;
+// nothing reachable from page scripts can post to the shell or deliver events.
 (() => {
   if (window.__VIDLARK__) return;
   const pending = new Map();
   const listeners = new Map();
+  const unsent = [];
+  let port = null;
   let nextId = 1;
 
-  document.addEventListener('vidlark:answer', (event) => {
-    const { id, answer } = JSON.parse(event.detail);
-    const waiting = pending.get(id);
-    if (!waiting) return;
-    pending.delete(id);
+  function answer(envelope) {
     let parsed;
     try {
-      parsed = JSON.parse(answer);
+      parsed = JSON.parse(envelope);
     } catch (e) {
-      waiting.reject(String(answer));
       return;
     }
-    if ('error' in parsed) waiting.reject(parsed.error);
+    const waiting = pending.get(parsed.id);
+    if (!waiting) return;
+    pending.delete(parsed.id);
+    if ('error' in parsed) waiting.reject(new Error(String(parsed.error)));
     else waiting.resolve(parsed.ok);
-  });
-
-  function invoke(command, args = {}) {
-    return new Promise((resolve, reject) => {
-      const id = nextId++;
-      pending.set(id, { resolve, reject });
-      const detail = JSON.stringify({ id, command: String(command), args: args ?? {} });
-      document.dispatchEvent(new CustomEvent('vidlark:invoke', { detail }));
-    });
   }
 
-  function listen(event, handler) {
-    let handlers = listeners.get(event);
-    if (!handlers) listeners.set(event, (handlers = new Set()));
-    const entry = { handler };
-    handlers.add(entry);
-    return () => handlers.delete(entry);
-  }
-
-  // Called by the shell with every event of one main-loop turn, oldest first; each
-  // reaches the handlers on its own, so no event is merged or lost.
+  // Every event of one batch reaches the handlers on its own, oldest first, so no event
+  // is merged or lost.
   function deliver(batch) {
     for (const [event, payload] of batch) {
       const handlers = listeners.get(event);
@@ -56,8 +39,41 @@
     }
   }
 
+  // The first hand-over is the bridge's: it is posted before any page script runs, and
+  // this listener, added first and capturing, keeps it from every other listener.
+  function takePort(event) {
+    if (port || event.source !== window || event.data !== 'vidlark:bridge') return;
+    if (!event.ports || event.ports.length !== 1) return;
+    event.stopImmediatePropagation();
+    port = event.ports[0];
+    port.onmessage = ({ data }) => {
+      if (data && Array.isArray(data.events)) deliver(data.events);
+      else if (data && typeof data.answer === 'string') answer(data.answer);
+    };
+    for (const text of unsent.splice(0)) port.postMessage(text);
+  }
+  window.addEventListener('message', takePort, true);
+
+  function invoke(command, args = {}) {
+    return new Promise((resolve, reject) => {
+      const id = nextId++;
+      pending.set(id, { resolve, reject });
+      const text = JSON.stringify({ id, command: String(command), args: args ?? {} });
+      if (port) port.postMessage(text);
+      else unsent.push(text);
+    });
+  }
+
+  function listen(event, handler) {
+    let handlers = listeners.get(event);
+    if (!handlers) listeners.set(event, (handlers = new Set()));
+    const entry = { handler };
+    handlers.add(entry);
+    return () => handlers.delete(entry);
+  }
+
   Object.defineProperty(window, '__VIDLARK__', {
-    value: Object.freeze({ invoke, listen, deliver }),
+    value: Object.freeze({ invoke, listen }),
     enumerable: false,
     configurable: false,
     writable: false,

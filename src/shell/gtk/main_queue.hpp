@@ -24,8 +24,6 @@ class MainQueue {
     g_idle_add_full(G_PRIORITY_DEFAULT, &MainQueue::run, this, nullptr);
   }
 
-  static bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
-
  private:
   static gboolean run(gpointer self) {
     auto* queue = static_cast<MainQueue*>(self);

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "commands/close_splash.hpp"
 #include "config/identity.hpp"
 #include "platform/platform.hpp"
+#include "shell/bridge.hpp"
 #include "shell/gtk/bridge_scripts.hpp"
 #include "shell/gtk/main_queue.hpp"
 #include "shell/navigation.hpp"
@@ -24,9 +24,6 @@ namespace {
 
 constexpr const char* kHandlerName = "vidlark";
 constexpr const char* kBridgeWorld = "vidlark-bridge";
-constexpr const char* kPickFolder = "shell:pick_folder";
-constexpr const char* kOpenUrl = "shell:open_url";
-constexpr const char* kStartDrag = "shell:start_drag";
 
 std::string take_string(char* text) {
   std::string copy = text ? text : "";
@@ -48,15 +45,8 @@ class PageReply {
     g_object_unref(context_);
   }
 
-  void send(const commands::Answer& answer) {
-    Json envelope = Json::object();
-    if (answer) {
-      envelope["ok"] = *answer;
-    } else {
-      envelope["error"] = answer.error();
-    }
-    const std::string text = write_compact_json(envelope);
-    JSCValue* value = jsc_value_new_string(context_, text.c_str());
+  void send(const std::string& envelope) {
+    JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
   }
@@ -80,22 +70,6 @@ struct ViewBinding {
   std::string label;
 };
 
-// Events reach the pages in batches: everything emitted until the main loop's next turn
-// travels in one script evaluation per page.
-class EventBroadcaster : public EventSink {
- public:
-  explicit EventBroadcaster(Shell& shell) : shell_(shell) {}
-  void emit(std::string_view event, const Json& payload) override;
-
- private:
-  void flush();
-
-  Shell& shell_;
-  std::mutex mutex_;
-  std::string batch_;  // "[name,payload],[name,payload]…"
-  bool scheduled_ = false;
-};
-
 class WindowRequests : public commands::WindowHost {
  public:
   explicit WindowRequests(Shell& shell) : shell_(shell) {}
@@ -106,15 +80,21 @@ class WindowRequests : public commands::WindowHost {
   Shell& shell_;
 };
 
-class Shell : public ShellControl {
+class Shell : public ShellControl, public ShellFacilities {
  public:
-  explicit Shell(ShellOptions options)
+  Shell(ShellOptions options, GtkApplication* application)
       : options_(std::move(options)),
-        events_(*this),
+        application_(application),
+        events_([this](std::function<void()> work) { queue_.post(std::move(work)); },
+                [this](const std::string& script) { broadcast(script); }),
         windows_host_(*this),
-        context_{options_.config, events_, tasks_, windows_host_} {}
+        context_{options_.config, events_, tasks_, windows_host_},
+        bridge_(context_, *options_.commands, *this,
+                [this](std::function<void()> work) { queue_.post(std::move(work)); }) {}
 
-  bool start();
+  // The application's activation: the first creates the windows, every later one (a
+  // second start of the program) brings the running window to the front.
+  void activate();
 
   void run_script(std::string label, std::string script) override {
     queue_.post([this, label = std::move(label), script = std::move(script)] {
@@ -122,21 +102,28 @@ class Shell : public ShellControl {
     });
   }
   void quit() override {
-    queue_.post([] { gtk_main_quit(); });
+    queue_.post([this] { end(); });
   }
   Json window_states() const override;
 
+  void pick_folder(const std::string& window, const PickFolder& request,
+                   commands::Reply reply) override;
+  commands::Answer open_url(const OpenUrl& request) override;
+  commands::Answer start_drag(const std::string& window) override;
+
   MainQueue& queue() { return queue_; }
+  // Deliveries run in the bridge's own world, where page scripts cannot reach them.
   void broadcast(const std::string& script) {
-    for (auto& [label, window] : windows_) evaluate(window.view, script);
+    for (auto& [label, window] : windows_) evaluate(window.view, script, kBridgeWorld);
   }
   void close_window(const std::string& label);
   void show_window(const std::string& label);
 
  private:
-  static void evaluate(WebKitWebView* view, const std::string& script) {
+  static void evaluate(WebKitWebView* view, const std::string& script,
+                       const char* world = nullptr) {
     webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+                                        world, nullptr, nullptr, nullptr, nullptr);
   }
 
   AppWindow* find(const std::string& label) {
@@ -149,8 +136,6 @@ class Shell : public ShellControl {
   WebKitUserContentManager* make_content_manager(const std::string& label);
   void create_window(const WindowSpec& spec);
   void handle_message(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply);
-  void handle_shell_command(AppWindow& source, const std::string& command, const Json& args,
-                            std::shared_ptr<PageReply> reply);
   void window_destroyed(const std::string& label);
   void start_automation();
 
@@ -162,37 +147,30 @@ class Shell : public ShellControl {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer binding);
   static void on_destroy(GtkWidget*, gpointer binding);
 
+  void start();
+  void load_page(const WindowSpec& spec);
+  void load_related_pages();
+  static void on_first_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_first_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
+                                       gpointer self);
+  void present_running_window();
+  void end() { g_application_quit(G_APPLICATION(application_)); }
+
   ShellOptions options_;
+  GtkApplication* application_;
+  bool started_ = false;
+  gulong pending_start_ = 0;
+  gulong failed_start_ = 0;
   MainQueue queue_;
-  EventBroadcaster events_;
+  EventBatcher events_;
   WindowRequests windows_host_;
   TaskRunner tasks_;
   commands::AppContext context_;
+  Bridge bridge_;
   WebKitWebContext* web_context_ = nullptr;
   std::map<std::string, AppWindow> windows_;
   std::vector<std::unique_ptr<ViewBinding>> bindings_;
 };
-
-void EventBroadcaster::emit(std::string_view event, const Json& payload) {
-  Json entry = Json::array({event, payload});
-  std::string text = write_compact_json(entry);
-  std::lock_guard lock(mutex_);
-  if (!batch_.empty()) batch_ += ',';
-  batch_ += text;
-  if (scheduled_) return;
-  scheduled_ = true;
-  shell_.queue().post([this] { flush(); });
-}
-
-void EventBroadcaster::flush() {
-  std::string batch;
-  {
-    std::lock_guard lock(mutex_);
-    batch.swap(batch_);
-    scheduled_ = false;
-  }
-  shell_.broadcast("window.__VIDLARK__ && window.__VIDLARK__.deliver([" + batch + "]);");
-}
 
 void WindowRequests::close_window(std::string_view label) {
   shell_.queue().post([this, label = std::string(label)] { shell_.close_window(label); });
@@ -331,6 +309,7 @@ void Shell::create_window(const WindowSpec& spec) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(&Shell::on_decide_policy), nullptr);
 
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_application(window, application_);
   const std::string title(spec.title);
   gtk_window_set_title(window, title.c_str());
   gtk_window_set_default_size(window, spec.width, spec.height);
@@ -347,9 +326,14 @@ void Shell::create_window(const WindowSpec& spec) {
   g_signal_connect(window, "delete-event", G_CALLBACK(&Shell::on_delete), binding.get());
   g_signal_connect(window, "destroy", G_CALLBACK(&Shell::on_destroy), binding.get());
 
-  const std::string uri = std::string(kAppOrigin) + std::string(spec.page);
-  webkit_web_view_load_uri(view, uri.c_str());
   if (spec.visible) gtk_widget_show(GTK_WIDGET(window));
+}
+
+void Shell::load_page(const WindowSpec& spec) {
+  if (AppWindow* found = find(std::string(spec.label))) {
+    const std::string uri = std::string(kAppOrigin) + std::string(spec.page);
+    webkit_web_view_load_uri(found->view, uri.c_str());
+  }
 }
 
 gboolean Shell::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -358,7 +342,7 @@ gboolean Shell::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   // window; the user asked to close the application, so it ends.
   if (binding->label == commands::kSplashWindowLabel) {
     auto* found = binding->shell->find(binding->label);
-    if (found && !found->closing_by_request) gtk_main_quit();
+    if (found && !found->closing_by_request) binding->shell->end();
   }
   return FALSE;
 }
@@ -370,7 +354,7 @@ void Shell::on_destroy(GtkWidget*, gpointer data) {
 
 void Shell::window_destroyed(const std::string& label) {
   windows_.erase(label);
-  if (label == commands::kMainWindowLabel || windows_.empty()) gtk_main_quit();
+  if (label == commands::kMainWindowLabel || windows_.empty()) end();
 }
 
 gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -417,58 +401,26 @@ void Shell::handle_message(const std::string& label, JSCValue* message,
   auto page_reply = std::make_shared<PageReply>(reply, jsc_value_get_context(message));
   AppWindow* source = find(label);
   const char* page_uri = source ? webkit_web_view_get_uri(source->view) : nullptr;
-  if (!page_uri || !is_app_url(page_uri)) {
-    page_reply->send(
-        std::unexpected(std::string("messages are accepted only from the application's pages")));
-    return;
-  }
-  Json request;
-  try {
-    request = Json::parse(take_string(jsc_value_to_string(message)));
-  } catch (const Json::exception&) {
-  }
-  if (!request.is_object() || !request.contains("command") || !request["command"].is_string()) {
-    page_reply->send(std::unexpected(std::string("malformed invocation")));
-    return;
-  }
-  const std::string command = request["command"].get<std::string>();
-  Json args =
-      request.contains("args") && !request["args"].is_null() ? request["args"] : Json::object();
-  if (command.starts_with("shell:")) {
-    handle_shell_command(*source, command, args, page_reply);
-    return;
-  }
-  // The reply moves its reference onto the main thread, so the last release of the
-  // WebKit reply object never happens on a task thread.
-  commands::Reply answer = [this, page_reply](commands::Answer result) mutable {
-    auto owned = std::move(page_reply);
-    if (MainQueue::on_main_thread()) {
-      owned->send(result);
-    } else {
-      queue_.post([owned = std::move(owned), result = std::move(result)] { owned->send(result); });
-    }
-  };
-  if (!commands::dispatch(context_, command, std::move(args), answer, *options_.commands))
-    page_reply->send(std::unexpected(commands::command_not_found(command)));
+  bridge_.receive(label, page_uri ? page_uri : "", take_string(jsc_value_to_string(message)),
+                  [page_reply](const std::string& envelope) { page_reply->send(envelope); });
 }
 
-void pick_folder(GtkWindow* parent, const std::string& start, std::shared_ptr<PageReply> reply) {
+void show_folder_chooser(GtkWindow* parent, const std::string& start, commands::Reply reply) {
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
       nullptr, parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), FALSE);
   if (!start.empty()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start.c_str());
-  auto* pending = new std::shared_ptr<PageReply>(std::move(reply));
+  auto* pending = new commands::Reply(std::move(reply));
   g_signal_connect(chooser, "response",
                    G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-                     std::unique_ptr<std::shared_ptr<PageReply>> owned(
-                         static_cast<std::shared_ptr<PageReply>*>(data));
+                     std::unique_ptr<commands::Reply> owned(static_cast<commands::Reply*>(data));
                      Json chosen = nullptr;
                      if (response == GTK_RESPONSE_ACCEPT) {
                        const std::string path =
                            take_string(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
                        if (!path.empty()) chosen = path;
                      }
-                     (*owned)->send(chosen);
+                     (*owned)(chosen);
                      g_object_unref(dialog);
                    }),
                    pending);
@@ -483,33 +435,23 @@ void start_window_drag(GtkWindow* window) {
   gtk_window_begin_move_drag(window, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
 }
 
-void Shell::handle_shell_command(AppWindow& source, const std::string& command, const Json& args,
-                                 std::shared_ptr<PageReply> reply) {
-  if (command == kPickFolder) {
-    const auto start =
-        args.is_object() && args.contains("defaultPath") && args["defaultPath"].is_string()
-            ? args["defaultPath"].get<std::string>()
-            : std::string();
-    pick_folder(source.window, start, std::move(reply));
-  } else if (command == kOpenUrl) {
-    const auto url = args.is_object() && args.contains("url") && args["url"].is_string()
-                         ? args["url"].get<std::string>()
-                         : std::string();
-    if (!is_external_url(url)) {
-      reply->send(std::unexpected("not allowed to open " + url));
-    } else if (auto opened = platform::open_url(url); !opened) {
-      reply->send(std::unexpected(opened.error().message()));
-    } else {
-      reply->send(Json(nullptr));
-    }
-  } else if (command == kStartDrag) {
-    // Moving the frameless splash by its page is allowed; the page marks itself as the
-    // handle and asks on a primary-button press.
-    start_window_drag(source.window);
-    reply->send(Json(nullptr));
-  } else {
-    reply->send(std::unexpected(commands::command_not_found(command)));
-  }
+void Shell::pick_folder(const std::string& window, const PickFolder& request,
+                        commands::Reply reply) {
+  AppWindow* source = find(window);
+  show_folder_chooser(source ? source->window : nullptr, request.default_path, std::move(reply));
+}
+
+commands::Answer Shell::open_url(const OpenUrl& request) {
+  if (auto opened = platform::open_url(request.url); !opened)
+    return commands::error_text(opened.error());
+  return Json(nullptr);
+}
+
+// Moving the frameless splash by its page is allowed; the page marks itself as the handle
+// and asks on a primary-button press.
+commands::Answer Shell::start_drag(const std::string& window) {
+  if (AppWindow* source = find(window)) start_window_drag(source->window);
+  return Json(nullptr);
 }
 
 void Shell::start_automation() {
@@ -534,14 +476,62 @@ void Shell::start_automation() {
       this);
 }
 
-bool Shell::start() {
+void Shell::start() {
   web_context_ = webkit_web_context_get_default();
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_scheme();
   if (options_.automation) start_automation();
-  for (const auto& spec : app_windows()) create_window(spec);
+  // Every window exists at once, but only the first view's page loads now: it starts the
+  // web process the related views share, and they load once its page has committed.
+  // Loaded together, a related view sometimes took over the process while it was
+  // starting, and the first page never loaded.
+  const auto windows = app_windows();
+  for (const auto& spec : windows) create_window(spec);
+  AppWindow* first = find(std::string(windows.front().label));
+  pending_start_ = g_signal_connect(first->view, "load-changed",
+                                    G_CALLBACK(&Shell::on_first_load_changed), this);
+  failed_start_ =
+      g_signal_connect(first->view, "load-failed", G_CALLBACK(&Shell::on_first_load_failed), this);
+  load_page(windows.front());
   if (options_.on_started) options_.on_started(*this);
-  return true;
+}
+
+void Shell::load_related_pages() {
+  AppWindow* first = find(std::string(app_windows().front().label));
+  if (first) {
+    g_signal_handler_disconnect(first->view, pending_start_);
+    g_signal_handler_disconnect(first->view, failed_start_);
+  }
+  for (const auto& spec : app_windows().subspan(1)) load_page(spec);
+}
+
+void Shell::on_first_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<Shell*>(self)->load_related_pages();
+}
+
+gboolean Shell::on_first_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
+                                     gpointer self) {
+  static_cast<Shell*>(self)->load_related_pages();
+  return FALSE;
+}
+
+void Shell::activate() {
+  if (!started_) {
+    started_ = true;
+    start();
+  } else {
+    present_running_window();
+  }
+}
+
+// The main window once it is shown; before the hand-over, the splash, so that a second
+// start never shows the main window early.
+void Shell::present_running_window() {
+  AppWindow* main_window = find(commands::kMainWindowLabel);
+  AppWindow* target = main_window && gtk_widget_get_visible(GTK_WIDGET(main_window->window))
+                          ? main_window
+                          : find(commands::kSplashWindowLabel);
+  if (target) gtk_window_present(target->window);
 }
 
 }  // namespace
@@ -555,12 +545,21 @@ int run_shell(ShellOptions options) {
     return 1;
   }
   gtk_window_set_default_icon_name("vidlark");
+  // One instance per session: a second start hands its activation to the running one
+  // over the session bus and ends, so two processes never work on the same tool files.
+  // Without a session bus every start runs on its own.
+  const bool single = options.single_instance;
+  GtkApplication* application =
+      gtk_application_new(single ? kAppIdentifier : nullptr,
+                          single ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE);
   // Lives until the process ends: tasks still running when the last window closes keep
   // their reference to the context.
-  auto* shell = new gtk::Shell(std::move(options));
-  if (!shell->start()) return 1;
-  gtk_main();
-  return 0;
+  auto* shell = new gtk::Shell(std::move(options), application);
+  g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+                     static_cast<gtk::Shell*>(self)->activate();
+                   }),
+                   shell);
+  return g_application_run(G_APPLICATION(application), 0, nullptr);
 }
 
 }  // namespace vidlark::shell

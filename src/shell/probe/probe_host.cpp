@@ -115,6 +115,8 @@ int run_probe(AssetTable assets) {
   options.commands = &probe_table();
   options.probe_script = kProbeScript;
   options.console_to_stdout = true;
+  // Test hosts run side by side, and never hand over to a running application.
+  options.single_instance = false;
   options.on_started = [](ShellControl& shell) {
     control = &shell;
     print_line({{"started", {{"pid", static_cast<long>(getpid())}}}});

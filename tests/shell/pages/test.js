@@ -7,5 +7,9 @@ window.collect = (event) => {
 window.outcome = (name, promise) =>
   promise.then(
     (value) => window.__probe.report({ name, ok: value === undefined ? null : value }),
-    (error) => window.__probe.report({ name, error }),
+    // Rejections are Error objects carrying the command's text.
+    (error) =>
+      window.__probe.report(
+        error instanceof Error ? { name, error: error.message } : { name, notAnError: String(error) },
+      ),
   );
