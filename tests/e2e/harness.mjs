@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 import { Capabilities } from 'selenium-webdriver';
@@ -407,4 +408,95 @@ export async function startToMain(env) {
 
 export function historyFile(profile) {
   return path.join(profile.dataDir, 'history.json');
+}
+
+// A ZIP archive with stored (uncompressed) members, enough for the QuickJS release.
+function storedZip(members) {
+  const locals = [];
+  const centrals = [];
+  let offset = 0;
+  for (const [name, data] of Object.entries(members)) {
+    const nameBytes = Buffer.from(name);
+    const crc = zlib.crc32(data);
+    const local = Buffer.alloc(30);
+    local.writeUInt32LE(0x04034b50, 0);
+    local.writeUInt16LE(20, 4);
+    local.writeUInt32LE(crc, 14);
+    local.writeUInt32LE(data.length, 18);
+    local.writeUInt32LE(data.length, 22);
+    local.writeUInt16LE(nameBytes.length, 26);
+    const central = Buffer.alloc(46);
+    central.writeUInt32LE(0x02014b50, 0);
+    central.writeUInt16LE(0x031e, 4); // made on Unix, so the mode below counts
+    central.writeUInt16LE(20, 6);
+    central.writeUInt32LE(crc, 16);
+    central.writeUInt32LE(data.length, 20);
+    central.writeUInt32LE(data.length, 24);
+    central.writeUInt16LE(nameBytes.length, 28);
+    central.writeUInt32LE((0o100755 << 16) >>> 0, 38);
+    central.writeUInt32LE(offset, 42);
+    locals.push(local, nameBytes, data);
+    centrals.push(central, nameBytes);
+    offset += local.length + nameBytes.length + data.length;
+  }
+  const directory = Buffer.concat(centrals);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(centrals.length / 2, 8);
+  end.writeUInt16LE(centrals.length / 2, 10);
+  end.writeUInt32LE(directory.length, 12);
+  end.writeUInt32LE(offset, 16);
+  return Buffer.concat([...locals, directory, end]);
+}
+
+// A release server for the three tools, laid out as their real release locations are:
+// yt-dlp as a file, QuickJS as LATEST.json and a ZIP, FFmpeg through a release description
+// that names a tar.xz with bin/ffmpeg inside one top folder.
+export async function startReleaseServer(scratch) {
+  const ytdlp = Buffer.from(`#!/bin/sh
+skip=0
+for arg do
+  if [ "$skip" = 1 ]; then skip=0
+  elif [ "$arg" = --js-runtimes ]; then skip=1
+  else set -- "$@" "$arg"
+  fi
+  shift
+done
+exec ${SYSTEM_YTDLP} "$@"
+`);
+  const quickjs = storedZip({ qjs: Buffer.from('#!/bin/sh\nexit 0\n') });
+  const top = path.join(scratch, 'ffmpeg-master-latest-linux64-gpl');
+  writeExecutable(path.join(top, 'bin', 'ffmpeg'), `#!/bin/sh\nexec ${SYSTEM_FFMPEG} "$@"\n`);
+  await run('tar', ['-cJf', path.join(scratch, 'ffmpeg.tar.xz'), '-C', scratch, path.basename(top)]);
+  const ffmpeg = fs.readFileSync(path.join(scratch, 'ffmpeg.tar.xz'));
+  const requests = [];
+  const server = http.createServer((request, response) => {
+    const { pathname } = new URL(request.url, 'http://127.0.0.1');
+    requests.push(pathname);
+    const origin = `http://127.0.0.1:${server.address().port}`;
+    const files = {
+      '/yt-dlp/yt-dlp/releases/latest/download/yt-dlp_linux': ytdlp,
+      '/quickjs/binary_releases/LATEST.json': Buffer.from('{"version":"2025-04-26"}'),
+      '/quickjs/binary_releases/quickjs-linux-x86_64-2025-04-26.zip': quickjs,
+      '/repos/BtbN/FFmpeg-Builds/releases/latest': Buffer.from(
+        JSON.stringify({
+          assets: [{ name: 'ffmpeg-master-latest-linux64-gpl.tar.xz', browser_download_url: `${origin}/ffmpeg.tar.xz` }],
+        }),
+      ),
+      '/ffmpeg.tar.xz': ffmpeg,
+    };
+    const body = files[pathname];
+    if (!body) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'content-length': body.length }).end(body);
+  });
+  server.listen(0, '127.0.0.1');
+  await once(server, 'listening');
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    requests,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
 }
