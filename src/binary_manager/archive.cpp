@@ -45,8 +45,11 @@ uint64_t read_le(std::string_view bytes, size_t at, size_t width) {
   return value;
 }
 
+// Offsets come from the archive itself: a zip64 record can name any 64-bit offset, so
+// `at + length` is not formed before `at` is known to lie inside.
 bool has_signature(std::string_view bytes, uint64_t at, uint32_t signature, size_t length) {
-  return at + length <= bytes.size() && read_le(bytes, static_cast<size_t>(at), 4) == signature;
+  return at <= bytes.size() && length <= bytes.size() - at &&
+         read_le(bytes, static_cast<size_t>(at), 4) == signature;
 }
 
 struct CentralDirectory {
@@ -74,9 +77,10 @@ std::optional<CentralDirectory> find_central_directory(std::string_view bytes) {
   return std::nullopt;
 }
 
-// The entry names as stored in a ZIP's central directory, in its order. libarchive turns
-// "\" into "/" in the names it reports, while a backslash is no separator here. Empty
-// when the directory cannot be walked (the reader's names are used then).
+}  // namespace
+
+// libarchive turns "\" into "/" in the names it reports, while a backslash is no
+// separator here; when the directory cannot be walked the reader's names are used.
 std::vector<std::string> stored_zip_names(std::string_view bytes) {
   constexpr uint32_t kRecord = 0x02014b50;
   constexpr size_t kRecordLength = 46;
@@ -96,6 +100,8 @@ std::vector<std::string> stored_zip_names(std::string_view bytes) {
   }
   return names;
 }
+
+namespace {
 
 // libarchive reports ZIP names with every "\\" turned into "/", while a backslash is no
 // separator for the extraction rules; this gives each reported name its stored spelling.
@@ -147,14 +153,28 @@ Result<Reader> open_reader(std::string_view bytes, ArchiveFormat format) {
   return reader;
 }
 
-Status copy_entry(archive* a, const std::filesystem::path& target, unsigned mode) {
+std::unexpected<Error> member_too_large(std::string_view name, uint64_t max_bytes) {
+  return fail("archive member " + std::string(name) + " is larger than " +
+              std::to_string(max_bytes >> 20) + " MiB");
+}
+
+// The member's size in its header is only a claim; the bytes are counted as they come.
+Status copy_entry(archive* a, archive_entry* entry, std::string_view name,
+                  const std::filesystem::path& target, unsigned mode, uint64_t max_bytes) {
+  if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0 &&
+      static_cast<uint64_t>(archive_entry_size(entry)) > max_bytes) {
+    return member_too_large(name, max_bytes);
+  }
   auto file = platform::AtomicFile::create(target, mode);
   if (!file) return std::unexpected(file.error());
   std::array<char, kCopyBufferBytes> buffer;
+  uint64_t copied = 0;
   while (true) {
     const la_ssize_t n = archive_read_data(a, buffer.data(), buffer.size());
     if (n < 0) return fail(reader_message(a));
     if (n == 0) break;
+    copied += static_cast<uint64_t>(n);
+    if (copied > max_bytes) return member_too_large(name, max_bytes);
     if (auto written = file->write(std::string_view(buffer.data(), static_cast<size_t>(n)));
         !written) {
       return written;
@@ -205,7 +225,8 @@ std::optional<EntryDecision> decide_entry(const ExtractRule& rule, std::string_v
 
 Result<bool> extract_from_archive(std::string_view bytes, ArchiveFormat format,
                                   const std::function<Result<std::filesystem::path>()>& folder,
-                                  const ExtractRule& rule, unsigned mode) {
+                                  const ExtractRule& rule, unsigned mode,
+                                  uint64_t max_member_bytes) {
   auto reader = open_reader(bytes, format);
   if (!reader) return std::unexpected(reader.error());
   auto target_folder = folder();
@@ -224,7 +245,8 @@ Result<bool> extract_from_archive(std::string_view bytes, ArchiveFormat format,
     const std::string name = stored_names.stored(reported);
     const auto decision = decide_entry(rule, name);
     if (!decision) continue;
-    if (auto copied = copy_entry(reader->get(), *target_folder / decision->save_as, mode);
+    if (auto copied = copy_entry(reader->get(), entry, name, *target_folder / decision->save_as,
+                                 mode, max_member_bytes);
         !copied) {
       return std::unexpected(copied.error());
     }

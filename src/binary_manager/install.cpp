@@ -17,9 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An announced length is trusted for the up-front reservation only up to this much.
-constexpr uint64_t kMaxReserveBytes = uint64_t{1} << 30;
-
 constexpr std::string_view kInitPrefix = "Failed to download binaries: ";
 constexpr std::string_view kSelfUpdatePrefix = "yt-dlp 更新失败：";
 constexpr std::string_view kFfmpegUserAgent = "vidlark";
@@ -39,13 +36,15 @@ std::string flight_key(Tool tool, const ToolSources& sources) {
 http::Client default_client(const ToolSources& sources) {
   return http::Client({.ca_file = sources.config.ca_file,
                        .user_agent = std::nullopt,
-                       .keep_https_on_redirect = true});
+                       .https_only = true,
+                       .speed_floor = sources.limits.speed_floor});
 }
 
 http::Client ffmpeg_client(const ToolSources& sources) {
   return http::Client({.ca_file = sources.config.ca_file,
                        .user_agent = std::string(kFfmpegUserAgent),
-                       .keep_https_on_redirect = true});
+                       .https_only = true,
+                       .speed_floor = sources.limits.speed_floor});
 }
 
 std::function<std::string(int)> fixed_message(std::string message) {
@@ -70,8 +69,9 @@ const schema::TypePtr& latest_info_schema() {
 }
 
 Result<fs::path> install_ytdlp(const ToolSources& sources) {
-  auto bytes = download_bytes(default_client(sources), ytdlp_url(sources),
-                              message_with_status("下载 yt-dlp 失败：状态 "));
+  auto bytes =
+      download_bytes(default_client(sources), ytdlp_url(sources),
+                     message_with_status("下载 yt-dlp 失败：状态 "), sources.limits.tool_bytes);
   if (!bytes) return std::unexpected(bytes.error());
   auto path = tool_path(Tool::Ytdlp, sources.profile);
   if (!path) return std::unexpected(path.error());
@@ -83,15 +83,17 @@ Result<fs::path> install_ytdlp(const ToolSources& sources) {
 
 Result<fs::path> install_quickjs(const ToolSources& sources) {
   const platform::ToolProfile& profile = sources.profile;
-  auto latest = download_bytes(default_client(sources), quickjs_latest_url(sources),
-                               fixed_message("获取 QuickJS 版本信息失败"));
+  auto latest =
+      download_bytes(default_client(sources), quickjs_latest_url(sources),
+                     fixed_message("获取 QuickJS 版本信息失败"), sources.limits.release_info_bytes);
   if (!latest) return std::unexpected(latest.error());
   auto info = read_json_record(*latest, latest_info_schema());
   if (!info) return decoding_error(info.error().message());
   const std::string version = (*info)["version"].get<std::string>();
 
-  auto archive = download_bytes(default_client(sources), quickjs_archive_url(sources, version),
-                                message_with_status("下载 QuickJS 失败：状态 "));
+  auto archive =
+      download_bytes(default_client(sources), quickjs_archive_url(sources, version),
+                     message_with_status("下载 QuickJS 失败：状态 "), sources.limits.tool_bytes);
   if (!archive) return std::unexpected(archive.error());
   auto found = extract_from_archive(*archive, platform::ArchiveFormat::Zip, get_bin_dir,
                                     quickjs_rule(profile), profile.tool_file_mode);
@@ -109,7 +111,8 @@ Result<fs::path> install_ffmpeg(const ToolSources& sources) {
   std::optional<ReleaseAsset> asset;
   {
     auto description = download_bytes(client, ffmpeg_release_url(sources),
-                                      fixed_message("无法获取 FFmpeg releases 信息"));
+                                      fixed_message("无法获取 FFmpeg releases 信息"),
+                                      sources.limits.release_info_bytes);
     if (!description) return std::unexpected(description.error());
     const auto release = parse_json(*description);
     if (!release) return decoding_error(release.error().message());
@@ -117,7 +120,8 @@ Result<fs::path> install_ffmpeg(const ToolSources& sources) {
   }
   if (!asset) return fail(std::string(profile.no_ffmpeg_asset_message));
 
-  auto archive = download_bytes(client, asset->url, fixed_message("下载 FFmpeg 失败"));
+  auto archive = download_bytes(client, asset->url, fixed_message("下载 FFmpeg 失败"),
+                                sources.limits.tool_bytes);
   if (!archive) return std::unexpected(archive.error());
   auto found = extract_from_archive(
       *archive, profile.ffmpeg_archive_format, [&]() -> Result<fs::path> { return *bin; },
@@ -164,7 +168,8 @@ Status record_last_updated() {
 }  // namespace
 
 Result<std::string> download_bytes(const http::Client& client, std::string_view url,
-                                   const std::function<std::string(int status)>& status_failure) {
+                                   const std::function<std::string(int status)>& status_failure,
+                                   uint64_t max_bytes) {
   std::string body;
   auto head = client.get_to(
       url,
@@ -172,9 +177,8 @@ Result<std::string> download_bytes(const http::Client& client, std::string_view 
         body.append(chunk);
         return {};
       },
-      [&](uint64_t length) {
-        body.reserve(static_cast<size_t>(std::min(length, kMaxReserveBytes)));
-      });
+      // The client has refused a length past the limit, so this reservation is bounded.
+      [&](uint64_t length) { body.reserve(static_cast<size_t>(length)); }, max_bytes);
   if (!head) return std::unexpected(head.error());
   if (!head->success()) return fail(status_failure(head->status));
   return body;

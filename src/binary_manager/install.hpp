@@ -17,18 +17,28 @@
 
 namespace vidlark::binary_manager {
 
+// Bounds on what a release location can make an install hold or wait for.
+struct DownloadLimits {
+  uint64_t tool_bytes = 512 * http::kMiB;        // an executable or an archive of them
+  uint64_t release_info_bytes = 8 * http::kMiB;  // a version record or release description
+  http::SpeedFloor speed_floor{};
+};
+
 struct ToolSources {
   const Config& config;
   const platform::ToolProfile& profile = platform::native_profile();
   // yt-dlp's self-update is killed, with all it started, when it runs longer than this.
   std::chrono::milliseconds self_update_timeout = std::chrono::minutes(5);
+  DownloadLimits limits{};
 };
 
 // GET whose body is kept only for a 2xx status; any other status fails with
-// `status_failure(status)`. The announced length is reserved up front, so a large body
-// is held once and never copied while it grows.
+// `status_failure(status)`, and a body of more than `max_bytes` fails the request. The
+// announced length is reserved up front, so a large body is held once and never copied
+// while it grows.
 Result<std::string> download_bytes(const http::Client& client, std::string_view url,
-                                   const std::function<std::string(int status)>& status_failure);
+                                   const std::function<std::string(int status)>& status_failure,
+                                   uint64_t max_bytes);
 
 // Writes a tool file through a temporary file in its folder (created when missing).
 Status write_tool_file(const std::filesystem::path& path, std::string_view bytes, unsigned mode);

@@ -35,6 +35,10 @@ Decoded<bool> Args::boolean(std::string_view key) const {
 Decoded<Json> Args::record(std::string_view key, const schema::TypePtr& type) const {
   auto found = value(key);
   if (!found) return std::unexpected(found.error());
+  if (nests_deeper_than(**found)) {
+    return std::unexpected(
+        invalid(key, "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels"));
+  }
   auto checked = check_json_record(**found, type);
   if (!checked) return std::unexpected(invalid(key, checked.error().message()));
   return std::move(*checked);

@@ -1,5 +1,6 @@
 #include "commands/dispatcher.hpp"
 #include "downloader/download_job.hpp"
+#include "downloader/events.hpp"
 #include "downloader/image.hpp"
 #include "downloader/metadata.hpp"
 #include "platform/platform.hpp"
@@ -7,6 +8,8 @@
 
 namespace vidlark::commands {
 namespace {
+
+constexpr std::string_view kHistoryNotRecorded = "本次下载未能记入历史记录：";
 
 Answer fetch_metadata(AppContext& context, const Args& args) {
   auto url = args.string("url");
@@ -26,11 +29,16 @@ struct DownloadJob {
   downloader::VideoMetadata metadata;
 };
 
-// The job's outcome goes only into the history; a failure to store it has nowhere to go.
+// The job's outcome goes into the history; when it cannot, the Logs page says so, since
+// the user's file is left as it was and the entry would otherwise vanish unseen.
 void run_and_record(EventSink& events, const DownloadJob& job) {
   const bool succeeded = downloader::run_download(events, job.id, job.url, job.options).has_value();
-  (void)storage::add_history_item(downloader::history_item_for(
+  auto recorded = storage::add_history_item(downloader::history_item_for(
       job.id, job.url, job.options, job.metadata, succeeded, Timestamp::now()));
+  if (!recorded) {
+    downloader::emit_log(
+        events, {job.id, std::string(kHistoryNotRecorded) + recorded.error().message(), "error"});
+  }
 }
 
 Answer start_download(AppContext& context, const Args& args) {

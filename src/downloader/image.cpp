@@ -41,9 +41,10 @@ std::string image_data_url(std::string_view url, std::string_view body) {
   return "data:" + std::string(image_media_type(url)) + ";base64," + base64_encode(body);
 }
 
-Result<std::string> fetch_image(const std::string& url, const std::optional<std::string>& ca_file) {
+Result<std::string> fetch_image(const std::string& url, const std::optional<std::string>& ca_file,
+                                uint64_t max_bytes) {
   const http::Client client({.ca_file = ca_file, .user_agent = std::string(kImageUserAgent)});
-  auto response = client.get(url);
+  auto response = client.get(url, max_bytes);
   if (!response) return std::unexpected(response.error());
   return image_data_url(url, response->body);
 }

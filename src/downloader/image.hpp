@@ -23,7 +23,11 @@ std::string image_data_url(std::string_view url, std::string_view body);
 
 // GETs the image (http and https only, also on redirects) and answers it as a data URL,
 // whatever the status: an error page is encoded like an image.
+// Thumbnails are small; a larger body is refused rather than held and encoded.
+inline constexpr uint64_t kMaxImageBytes = uint64_t{32} << 20;
+
 Result<std::string> fetch_image(const std::string& url,
-                                const std::optional<std::string>& ca_file = std::nullopt);
+                                const std::optional<std::string>& ca_file = std::nullopt,
+                                uint64_t max_bytes = kMaxImageBytes);
 
 }  // namespace vidlark::downloader

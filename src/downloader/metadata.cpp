@@ -1,6 +1,8 @@
 #include "downloader/metadata.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "binary_manager/tools.hpp"
 #include "downloader/events.hpp"
@@ -40,6 +42,28 @@ Json duration_json(const std::optional<double>& duration) {
 
 void log_analysis(EventSink& events, std::string message, const char* level) {
   emit_log(events, {std::string(kAnalysisLogId), std::move(message), level});
+}
+
+bool is_one_of(const std::string& key, std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), key) != names.end();
+}
+
+// Keeps only the members the condensed answer reads, as the parser meets them: a playlist
+// of many thousand entries carries formats, thumbnails and descriptions that would
+// otherwise be held as a whole document beside the text. Depth 1 holds the document's own
+// members, depth 3 those of each playlist entry.
+bool keep_read_members(int depth, Json::parse_event_t event, Json& parsed) {
+  if (event != Json::parse_event_t::key) return true;
+  const auto& key = parsed.get_ref<const std::string&>();
+  if (depth == 1) {
+    return is_one_of(key, {"_type", "id", "title", "thumbnail", "duration", "uploader",
+                           "webpage_url", "url", "entries"});
+  }
+  if (depth == 3) {
+    return is_one_of(key,
+                     {"id", "title", "thumbnail", "duration", "uploader", "webpage_url", "url"});
+  }
+  return false;
 }
 
 }  // namespace
@@ -136,7 +160,7 @@ Result<MetadataResult> parse_metadata_output(std::string_view output,
     repaired = decode_utf8_lossy(output);
     output = repaired;
   }
-  auto parsed = parse_json(output);
+  auto parsed = parse_json(output, keep_read_members);
   if (!parsed) return std::unexpected(parsed.error());
   const Json& document = *parsed;
   if (string_member(document, "_type") != "playlist") {

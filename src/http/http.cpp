@@ -10,9 +10,7 @@ namespace vidlark::http {
 namespace {
 
 constexpr long kMaxRedirects = 10;
-// A bound on a dead connection only: a slow but moving transfer is never cut off.
 constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kStallSeconds = 120;
 
 void init_curl_once() {
   static std::once_flag once;
@@ -30,6 +28,9 @@ struct Transfer {
   bool success_only = false;
   bool started = false;
   bool dropped_for_status = false;
+  std::optional<uint64_t> max_bytes;
+  uint64_t received = 0;
+  bool too_large = false;
   std::optional<Error> sink_error;
   CURL* handle = nullptr;
 };
@@ -40,11 +41,15 @@ bool status_allows_body(CURL* handle) {
   return code >= 200 && code <= 299;
 }
 
-void announce_size(Transfer& transfer) {
-  if (!transfer.expected_size || !*transfer.expected_size) return;
+// False when the announced length is already past the limit.
+bool announce_size(Transfer& transfer) {
   curl_off_t length = -1;
   curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  if (length >= 0) (*transfer.expected_size)(static_cast<uint64_t>(length));
+  if (length < 0) return true;
+  if (transfer.max_bytes && static_cast<uint64_t>(length) > *transfer.max_bytes) return false;
+  if (transfer.expected_size && *transfer.expected_size)
+    (*transfer.expected_size)(static_cast<uint64_t>(length));
+  return true;
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -56,7 +61,15 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
       transfer.dropped_for_status = true;
       return CURL_WRITEFUNC_ERROR;
     }
-    announce_size(transfer);
+    if (!announce_size(transfer)) {
+      transfer.too_large = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
+  }
+  transfer.received += bytes;
+  if (transfer.max_bytes && transfer.received > *transfer.max_bytes) {
+    transfer.too_large = true;
+    return CURL_WRITEFUNC_ERROR;
   }
   if (auto written = (*transfer.sink)(std::string_view(data, bytes)); !written) {
     transfer.sink_error = written.error();
@@ -73,19 +86,19 @@ std::string failure_text(std::string_view url, CURLcode code, const char* detail
 
 Status configure(CURL* handle, const ClientSettings& settings, const std::string& url,
                  char* error_buffer) {
-  const bool https_origin = url.size() >= 8 && curl_strnequal(url.c_str(), "https://", 8);
-  const char* redirect_protocols =
-      settings.keep_https_on_redirect && https_origin ? "https" : "http,https";
+  const char* protocols = settings.https_only ? "https" : "http,https";
   bool ok = curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-  ok = ok && curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirect_protocols) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
   ok = ok && curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK;
-  ok = ok && curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds) == CURLE_OK;
+  ok = ok && curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT,
+                              settings.speed_floor.bytes_per_second) == CURLE_OK;
+  ok = ok &&
+       curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, settings.speed_floor.seconds) == CURLE_OK;
   if (ok && settings.ca_file) {
     ok = curl_easy_setopt(handle, CURLOPT_CAINFO, settings.ca_file->c_str()) == CURLE_OK;
   }
@@ -109,7 +122,7 @@ Head read_head(CURL* handle) {
 
 Result<Head> perform(const ClientSettings& settings, std::string_view url_view,
                      const BodySink& sink, const std::function<void(uint64_t)>* expected_size,
-                     bool success_only) {
+                     bool success_only, std::optional<uint64_t> max_bytes) {
   init_curl_once();
   Easy easy(curl_easy_init());
   if (!easy) return fail("request for " + std::string(url_view) + " could not be set up");
@@ -122,11 +135,16 @@ Result<Head> perform(const ClientSettings& settings, std::string_view url_view,
   transfer.sink = &sink;
   transfer.expected_size = expected_size;
   transfer.success_only = success_only;
+  transfer.max_bytes = max_bytes;
   transfer.handle = easy.get();
   curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &transfer);
   const CURLcode code = curl_easy_perform(easy.get());
   if (transfer.dropped_for_status) return read_head(easy.get());
+  if (transfer.too_large) {
+    return fail("request for " + url + " failed: the response body is larger than " +
+                size_text(*max_bytes));
+  }
   if (transfer.sink_error) return std::unexpected(*transfer.sink_error);
   if (code != CURLE_OK) return fail(failure_text(url, code, error_buffer));
   return read_head(easy.get());
@@ -136,13 +154,13 @@ Result<Head> perform(const ClientSettings& settings, std::string_view url_view,
 
 Client::Client(ClientSettings settings) : settings_(std::move(settings)) {}
 
-Result<Response> Client::get(std::string_view url) const {
+Result<Response> Client::get(std::string_view url, std::optional<uint64_t> max_body_bytes) const {
   std::string body;
   const BodySink sink = [&](std::string_view chunk) -> Status {
     body.append(chunk);
     return {};
   };
-  auto head = perform(settings_, url, sink, nullptr, false);
+  auto head = perform(settings_, url, sink, nullptr, false, max_body_bytes);
   if (!head) return std::unexpected(head.error());
   Response response;
   static_cast<Head&>(response) = std::move(*head);
@@ -151,8 +169,14 @@ Result<Response> Client::get(std::string_view url) const {
 }
 
 Result<Head> Client::get_to(std::string_view url, const BodySink& sink,
-                            const std::function<void(uint64_t)>& expected_size) const {
-  return perform(settings_, url, sink, &expected_size, true);
+                            const std::function<void(uint64_t)>& expected_size,
+                            std::optional<uint64_t> max_body_bytes) const {
+  return perform(settings_, url, sink, &expected_size, true, max_body_bytes);
+}
+
+std::string size_text(uint64_t bytes) {
+  if (bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 std::optional<std::string_view> reason_phrase(int status) {

@@ -13,8 +13,9 @@
 // Redirects are followed (at most 10); only http and https are allowed, on redirects too,
 // so a server cannot send the client to file:// or any other scheme. Certificates are
 // checked against the system's roots; `ca_file` replaces the roots' bundle file (Debian's
-// libcurl still reads its certificate folder). There is no overall time limit: only a
-// connection that takes 30 s to open or a transfer that stalls for 120 s is given up. A
+// libcurl still reads its certificate folder). There is no overall time limit: a
+// connection that takes 30 s to open, or a transfer slower than the speed floor (1 KiB/s
+// for 30 s), is given up. A body larger than the request's limit fails the request. A
 // Client holds only settings: every request has its own connection, and one Client may be
 // used from several threads. Transport failures (connect, TLS, redirect, a body cut short)
 // are errors carrying libcurl's text; an HTTP error status is not a failure here but a
@@ -31,12 +32,23 @@
 
 namespace vidlark::http {
 
+// A transfer that moves fewer bytes a second than this for `seconds` in a row is given up,
+// so neither a stalled nor a trickling server can hold a command for ever.
+struct SpeedFloor {
+  long bytes_per_second = 1024;
+  long seconds = 30;
+};
+
 struct ClientSettings {
   std::optional<std::string> ca_file;     // PEM file of extra certificate authorities
   std::optional<std::string> user_agent;  // no User-Agent header when unset
-  // Refuse a redirect from https to plain http: for downloads of programs that will run.
-  bool keep_https_on_redirect = false;
+  // https from the first address through every redirect: for downloads of programs that
+  // will run. A plain http address is refused as a redirect to one would be.
+  bool https_only = false;
+  SpeedFloor speed_floor{};
 };
+
+inline constexpr uint64_t kMiB = uint64_t{1} << 20;
 
 struct Head {
   int status = 0;
@@ -55,20 +67,27 @@ class Client {
  public:
   explicit Client(ClientSettings settings = {});
 
-  // GET with the whole body read into memory, for any status.
-  Result<Response> get(std::string_view url) const;
+  // GET with the whole body read into memory, for any status; a body of more than
+  // `max_body_bytes` fails the request.
+  Result<Response> get(std::string_view url,
+                       std::optional<uint64_t> max_body_bytes = std::nullopt) const;
 
   // GET that hands a 2xx body to `sink` as it arrives (`expected_size` gets the announced
   // length first, when there is one); for any other status the body is dropped unread
-  // and only the head is answered.
+  // and only the head is answered. A body announced or grown past `max_body_bytes` stops
+  // the transfer and fails the request.
   Result<Head> get_to(std::string_view url, const BodySink& sink,
-                      const std::function<void(uint64_t)>& expected_size = {}) const;
+                      const std::function<void(uint64_t)>& expected_size = {},
+                      std::optional<uint64_t> max_body_bytes = std::nullopt) const;
 
   const ClientSettings& settings() const { return settings_; }
 
  private:
   ClientSettings settings_;
 };
+
+// "512 MiB", or "1000 bytes" for a size that is no whole number of MiB.
+std::string size_text(uint64_t bytes);
 
 // "404 Not Found"; "599 <unknown status code>" for a code without a standard phrase.
 std::string status_text(int status);

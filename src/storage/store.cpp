@@ -3,9 +3,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "config/identity.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/file_lock.hpp"
 #include "platform/platform.hpp"
 #include "util/utf8.hpp"
 
@@ -31,15 +33,55 @@ Result<fs::path> file_in_app_dir(const char* name) {
   return *dir / name;
 }
 
-// Ok(nullopt) when the file does not exist (or cannot even be queried).
+// Ok(nullopt) only when the file does not exist: a folder that cannot be searched or a
+// link loop is an error, so that nothing is mistaken for a fresh profile and overwritten.
 Result<std::optional<std::string>> read_if_present(const fs::path& file) {
   std::error_code ec;
   (void)fs::status(file, ec);
-  if (ec) return std::optional<std::string>{};
+  if (ec == std::errc::no_such_file_or_directory) return std::optional<std::string>{};
+  if (ec) return fail_os(ec);
   auto content = platform::read_file(file);
   if (!content) return std::unexpected(content.error());
   if (!is_valid_utf8(*content)) return fail("stream did not contain valid UTF-8");
   return std::optional<std::string>(std::move(*content));
+}
+
+// The file a store replaces: a link to the file is followed to its target (which may not
+// exist yet), so the user's link stays a link.
+Result<fs::path> final_target(fs::path file) {
+  constexpr int kMaxLinks = 40;  // as the kernel allows
+  for (int followed = 0; followed <= kMaxLinks; ++followed) {
+    std::error_code ec;
+    const auto status = fs::symlink_status(file, ec);
+    if (ec == std::errc::no_such_file_or_directory || (!ec && !fs::is_symlink(status))) return file;
+    if (ec) return fail_os(ec);
+    fs::path link = fs::read_symlink(file, ec);
+    if (ec) return fail_os(ec);
+    file = link.is_absolute() ? link : file.parent_path() / link;
+  }
+  return fail_os(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+}
+
+// "history.json.1a2b3c4d.tmp": what a store that was killed before its rename leaves.
+bool is_leftover_of(const std::string& name, const std::string& target_name) {
+  constexpr size_t kSuffixDigits = 8;
+  if (name.size() != target_name.size() + 1 + kSuffixDigits + 4) return false;
+  if (!name.starts_with(target_name + ".") || !name.ends_with(".tmp")) return false;
+  const std::string_view digits(name.data() + target_name.size() + 1, kSuffixDigits);
+  return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Runs under the file's lock in every process, so no other store is writing one of these.
+void remove_leftovers(const fs::path& target) {
+  std::error_code ec;
+  const std::string target_name = target.filename().string();
+  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (is_leftover_of(it->path().filename().string(), target_name)) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
 }
 
 Result<Settings> load_settings_file(const fs::path& file) {
@@ -57,16 +99,32 @@ Result<std::vector<HistoryItem>> load_history_file(const fs::path& file) {
 }
 
 Status store_json(const fs::path& file, const Json& json) {
-  return platform::write_file_atomically(file, write_pretty_json(json));
+  auto target = final_target(file);
+  if (!target) return std::unexpected(target.error());
+  remove_leftovers(*target);
+  return platform::write_file_atomically(*target, write_pretty_json(json));
 }
 
-// Runs `body` with the file's path while holding that file's lock.
+// A store renames a complete file into place, so a plain load needs no lock against
+// other processes (and keeps working in a folder it may not write to); everything that
+// writes holds the lock file beside the JSON file, from its load to its store.
+enum class Writes { No, Yes };
+
+// Runs `body` with the file's path while holding that file's lock among this process's
+// threads and, for writes, against other processes (a second instance, vidlark-invoke).
 template <class F>
-auto with_locked_file(const char* name, F&& body)
+auto with_locked_file(const char* name, Writes writes, F&& body)
     -> decltype(body(std::declval<const fs::path&>())) {
   auto file = file_in_app_dir(name);
   if (!file) return std::unexpected(file.error());
   std::lock_guard lock(lock_for(*file));
+  platform::FileLock across_processes;
+  if (writes == Writes::Yes) {
+    fs::path lock_file = *file;
+    lock_file += ".lock";
+    if (auto locked = across_processes.acquire(lock_file); !locked)
+      return std::unexpected(locked.error());
+  }
   return body(*file);
 }
 
@@ -89,16 +147,17 @@ Settings default_settings() {
 }
 
 Result<Settings> load_settings() {
-  return with_locked_file("settings.json", load_settings_file);
+  return with_locked_file("settings.json", Writes::No, load_settings_file);
 }
 
 Status store_settings(const Settings& settings) {
-  return with_locked_file(
-      "settings.json", [&](const fs::path& file) { return store_json(file, to_json(settings)); });
+  return with_locked_file("settings.json", Writes::Yes, [&](const fs::path& file) {
+    return store_json(file, to_json(settings));
+  });
 }
 
 Status update_settings(const std::function<void(Settings&)>& change) {
-  return with_locked_file("settings.json", [&](const fs::path& file) -> Status {
+  return with_locked_file("settings.json", Writes::Yes, [&](const fs::path& file) -> Status {
     auto settings = load_settings_file(file);
     if (!settings) return std::unexpected(settings.error());
     change(*settings);
@@ -107,16 +166,16 @@ Status update_settings(const std::function<void(Settings&)>& change) {
 }
 
 Result<std::vector<HistoryItem>> load_history() {
-  return with_locked_file("history.json", load_history_file);
+  return with_locked_file("history.json", Writes::No, load_history_file);
 }
 
 Status store_history(const std::vector<HistoryItem>& items) {
-  return with_locked_file("history.json",
+  return with_locked_file("history.json", Writes::Yes,
                           [&](const fs::path& file) { return store_json(file, to_json(items)); });
 }
 
 Status add_history_item(const HistoryItem& item) {
-  return with_locked_file("history.json", [&](const fs::path& file) -> Status {
+  return with_locked_file("history.json", Writes::Yes, [&](const fs::path& file) -> Status {
     auto items = load_history_file(file);
     if (!items) return std::unexpected(items.error());
     items->insert(items->begin(), item);
@@ -125,7 +184,7 @@ Status add_history_item(const HistoryItem& item) {
 }
 
 Status delete_history_entries(const std::string& id) {
-  return with_locked_file("history.json", [&](const fs::path& file) -> Status {
+  return with_locked_file("history.json", Writes::Yes, [&](const fs::path& file) -> Status {
     auto items = load_history_file(file);
     if (!items) return std::unexpected(items.error());
     std::erase_if(*items, [&](const HistoryItem& item) { return item.id == id; });

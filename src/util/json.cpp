@@ -15,9 +15,21 @@ std::string write_compact_json(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Result<Json> parse_json(std::string_view text) {
+bool nests_deeper_than(const Json& value, size_t limit) {
+  std::vector<std::pair<const Json*, size_t>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    const auto [at, depth] = pending.back();
+    pending.pop_back();
+    if (!at->is_structured()) continue;
+    if (depth + 1 > limit) return true;
+    for (const Json& child : *at) pending.emplace_back(&child, depth + 1);
+  }
+  return false;
+}
+
+Result<Json> parse_json(std::string_view text, const Json::parser_callback_t& keep) {
   try {
-    return Json::parse(text);
+    return Json::parse(text, keep);
   } catch (const Json::exception& e) {
     // The library prefixes an internal code ("[json.exception.parse_error.101] ").
     std::string what = e.what();

@@ -17,9 +17,18 @@ using Json = nlohmann::ordered_json;
 std::string write_pretty_json(const Json& value);
 std::string write_compact_json(const Json& value);
 
+// Deeper documents are refused before anything walks them recursively (nlohmann's writer
+// and comparisons recurse once per level, so a long enough chain of brackets would
+// exhaust a thread's stack).
+inline constexpr size_t kMaxJsonDepth = 256;
+
+// Whether `value` nests containers deeper than `limit` levels; measured without recursion.
+bool nests_deeper_than(const Json& value, size_t limit = kMaxJsonDepth);
+
 // Any JSON document; a syntax error fails with the parser's message ("parse error at line
 // 1, column 3: syntax error while parsing object key - …").
-Result<Json> parse_json(std::string_view text);
+// `keep` (nlohmann's parser callback) can drop values as they are read.
+Result<Json> parse_json(std::string_view text, const Json::parser_callback_t& keep = nullptr);
 
 namespace schema {
 

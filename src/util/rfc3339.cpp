@@ -114,6 +114,9 @@ std::optional<Timestamp> parse_rfc3339(std::string_view s) {
   const auto local = sys_days{ymd} + hours{hour} + minutes{minute} + seconds{leap ? 59 : second};
   Timestamp t{local - minutes{offset_minutes}, nanos};
   if (leap) t.nanos += 1'000'000'000u;
+  // An offset can carry 0000-01-01 or 9999-12-31 past the years that four digits can write.
+  const int utc_year = static_cast<int>(year_month_day{floor<days>(t.seconds)}.year());
+  if (utc_year < 0 || utc_year > 9999) return std::nullopt;
   return t;
 }
 

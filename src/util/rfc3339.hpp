@@ -25,7 +25,8 @@ struct Timestamp {
 std::string format_rfc3339(const Timestamp& t);
 
 // Any RFC 3339 date-time ("T" or "t" or " " separator, "Z" or a numeric offset),
-// converted to UTC. Nothing else is accepted.
+// converted to UTC. Nothing else is accepted, nor an instant whose UTC year falls outside
+// 0000-9999.
 std::optional<Timestamp> parse_rfc3339(std::string_view text);
 
 }  // namespace vidlark

@@ -20,9 +20,10 @@ class Extract : public ::testing::Test {
   Extract() : folder_(profile_.root() / "bin") { fs::create_directories(folder_); }
 
   Result<bool> run(const std::string& bytes, const ExtractRule& rule,
-                   ArchiveFormat format = ArchiveFormat::Zip) {
+                   ArchiveFormat format = ArchiveFormat::Zip,
+                   uint64_t max_member_bytes = kMaxMemberBytes) {
     return extract_from_archive(
-        bytes, format, [&]() -> Result<fs::path> { return folder_; }, rule, 0755);
+        bytes, format, [&]() -> Result<fs::path> { return folder_; }, rule, 0755, max_member_bytes);
   }
 
   std::vector<std::string> files() const {
@@ -164,6 +165,36 @@ TEST_F(Extract, ADamagedEntryLeavesNoFileBehind) {
   ASSERT_FALSE(found.has_value());
   EXPECT_FALSE(found.error().message().empty());
   EXPECT_TRUE(files().empty());
+}
+
+// Writes `size` as the member's uncompressed size in its local header and in the central
+// directory, as a zip bomb would claim a harmless one.
+std::string claiming_size(std::string zip, uint32_t size) {
+  const auto put = [&](size_t at) {
+    for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>(size >> (8 * i) & 0xFF);
+  };
+  put(22);  // local file header
+  const size_t central = zip.find("PK\x01\x02");
+  put(central + 24);
+  return zip;
+}
+
+TEST_F(Extract, AMemberThatUnpacksPastTheLimitIsRefusedAndLeavesNothing) {
+  // A few kilobytes of zeros that unpack to 2 MiB, against a limit of 1 MiB: a size in the
+  // header past the limit is refused at once, and a header that understates it is caught
+  // as the member unpacks.
+  const std::string zeros(2 << 20, '\0');
+  const auto rule = ffmpeg_rule(platform::linux_profile());
+  const std::string honest = build_zip({{"bin/ffmpeg", zeros}});
+  ASSERT_LT(honest.size(), 64u << 10);
+  for (const auto& bomb : {honest, claiming_size(honest, 1000)}) {
+    auto result = run(bomb, rule, ArchiveFormat::Zip, 1 << 20);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "archive member bin/ffmpeg is larger than 1 MiB");
+    EXPECT_TRUE(files().empty());
+  }
+  ASSERT_TRUE(run(honest, rule, ArchiveFormat::Zip, 2 << 20));
+  EXPECT_EQ(fs::file_size(folder_ / "ffmpeg"), zeros.size());
 }
 
 TEST_F(Extract, AFolderInTheWayGivesTheSystemsMessage) {

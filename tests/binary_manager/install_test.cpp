@@ -184,12 +184,14 @@ TEST_F(Installs, ARedirectChainEndsInTheFile) {
                          .body = "",
                          .redirect_to = "/hop/1",
                          .hang_up_half_way = false,
-                         .before = {}});
+                         .before = {},
+                         .respond = {}});
   server_.reply("/hop/1", {.status = 200,
                            .body = "",
                            .redirect_to = "/hop/2",
                            .hang_up_half_way = false,
-                           .before = {}});
+                           .before = {},
+                           .respond = {}});
   server_.reply("/hop/2", with_body(support::kFakeYtdlp));
   EXPECT_EQ(ask("update_ytdlp"), Json("yt-dlp 已全新下载"));
   EXPECT_EQ(support::read_text(bin() / "yt-dlp"), support::kFakeYtdlp);
@@ -302,6 +304,104 @@ TEST_F(Installs, AConnectionLostHalfWayLeavesNoToolFileBehind) {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(fresh.bin_dir())) ++files;
     EXPECT_EQ(files, path == ytdlp_ ? 0u : (path == quickjs_ ? 1u : 2u)) << path;
   }
+}
+
+support::Reply streaming(std::function<void(httplib::Response&)> respond) {
+  support::Reply reply;
+  reply.respond = std::move(respond);
+  return reply;
+}
+
+TEST_F(Installs, AToolBodyTooLargeEndlessOrTricklingFailsAndLeavesNoFile) {
+  const auto huge = streaming([](httplib::Response& res) {
+    res.set_content_provider(uint64_t{600} << 20, "application/octet-stream",
+                             [](size_t, size_t length, httplib::DataSink& sink) {
+                               const std::string block(std::min<size_t>(length, 65536), '#');
+                               return sink.write(block.data(), block.size());
+                             });
+  });
+  const auto endless = streaming([](httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [](size_t, httplib::DataSink& sink) {
+                                       const std::string block(65536, '#');
+                                       return sink.write(block.data(), block.size());
+                                     });
+  });
+  const auto trickle = streaming([](httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [](size_t, httplib::DataSink& sink) {
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                                       return sink.write("##", 2);
+                                     });
+  });
+  struct Case {
+    const char* name;
+    support::Reply reply;
+    DownloadLimits limits;
+    std::string error_after_address;
+  };
+  const std::vector<Case> cases = {
+      {"announced_past_512_mib", huge, {}, " failed: the response body is larger than 512 MiB"},
+      {"endless",
+       endless,
+       {.tool_bytes = 4 << 20, .release_info_bytes = 4 << 20, .speed_floor = {}},
+       " failed: the response body is larger than 4 MiB"},
+      {"trickling",
+       trickle,
+       {.tool_bytes = 4 << 20,
+        .release_info_bytes = 4 << 20,
+        .speed_floor = {.bytes_per_second = 1024, .seconds = 2}},
+       " failed: Operation too slow. Less than 1024 bytes/sec transferred the last 2 seconds"},
+  };
+  for (const auto& c : cases) {
+    server_.reply(ytdlp_, c.reply);
+    const ToolSources sources{server_.config(), linux_profile(), std::chrono::minutes(5), c.limits};
+    auto installed = download_ytdlp(sources);
+    ASSERT_FALSE(installed) << c.name;
+    EXPECT_EQ(installed.error().message(),
+              "request for " + ytdlp_url(sources) + c.error_after_address)
+        << c.name;
+    EXPECT_EQ(tool_files(), std::vector<std::string>{}) << c.name;
+  }
+}
+
+TEST_F(Installs, AVersionRecordPastItsLimitFailsBeforeAnyArchiveIsAsked) {
+  server_.reply(latest_, streaming([](httplib::Response& res) {
+                  res.set_chunked_content_provider("application/json",
+                                                   [](size_t, httplib::DataSink& sink) {
+                                                     const std::string block(65536, ' ');
+                                                     return sink.write(block.data(), block.size());
+                                                   });
+                }));
+  const ToolSources sources{
+      server_.config(),
+      linux_profile(),
+      std::chrono::minutes(5),
+      {.tool_bytes = 4 << 20, .release_info_bytes = 1 << 20, .speed_floor = {}}};
+  auto installed = download_quickjs(sources);
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error().message(), "request for " + quickjs_latest_url(sources) +
+                                             " failed: the response body is larger than 1 MiB");
+  EXPECT_EQ(server_.count(quickjs_), 0);
+}
+
+TEST_F(Installs, AnFfmpegAssetAtAPlainHttpAddressIsRefused) {
+  support::TestServer plain(support::TestServer::Scheme::Http);
+  plain.routes().Get(".*", [](const auto&, auto& res) { res.set_content("x", "text/plain"); });
+  plain.start();
+  const std::string asset = ReleaseServer::ffmpeg_asset_name(linux_profile());
+  server_.reply(
+      api_, with_body(Json{
+                {"assets", Json::array({{{"name", asset},
+                                         {"browser_download_url", plain.origin() + "/" + asset}}})}}
+                          .dump()));
+  auto answer = ask("update_ffmpeg");
+  ASSERT_FALSE(answer);
+  EXPECT_TRUE(
+      answer.error().starts_with("request for " + plain.origin() + "/" + asset + " failed: "))
+      << answer.error();
+  EXPECT_EQ(plain.total_requests(), 0);
+  EXPECT_FALSE(fs::exists(bin() / "ffmpeg"));
 }
 
 TEST_F(Installs, TwoOverlappingStartsMakeOneRequestPerTool) {

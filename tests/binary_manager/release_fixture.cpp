@@ -66,6 +66,10 @@ ReleaseServer::ReleaseServer() {
       reply = found->second;
     }
     if (reply.before) reply.before();
+    if (reply.respond) {
+      reply.respond(response);
+      return;
+    }
     if (!reply.redirect_to.empty()) {
       response.set_redirect(reply.redirect_to, 302);
       return;

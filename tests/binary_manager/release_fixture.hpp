@@ -29,6 +29,7 @@ struct Reply {
   std::string redirect_to;        // answers 302 with this Location when set
   bool hang_up_half_way = false;  // announces the whole length, sends half, closes
   std::function<void()> before;   // runs in the server thread before answering
+  std::function<void(httplib::Response&)> respond;  // answers instead of the members above
 };
 
 inline Reply with_body(std::string body, int status = 200) {

@@ -88,6 +88,29 @@ INSTANTIATE_TEST_SUITE_P(
                 false}),
     [](const auto& param_info) { return param_info.param.name; });
 
+TEST(Dispatch, ArgumentsNestedTooDeeplyAreRefusedBeforeTheyAreWalked) {
+  std::thread::id unused;
+  const auto table = probe_table(unused);
+  CommandHarness harness;
+  const auto answer_for = [&](size_t levels) {
+    const std::string value = std::string(levels, '[') + std::string(levels, ']');
+    std::optional<Answer> answer;
+    dispatch(
+        harness.context(), "echo_flag", Json::parse(R"({"parseMixPlaylist": )" + value + "}"),
+        [&](Answer a) { answer = std::move(a); }, table);
+    return answer->error();
+  };
+  EXPECT_EQ(answer_for(256),
+            "invalid args `parseMixPlaylist` for command `echo_flag`: invalid type: sequence, "
+            "expected a boolean");
+  for (const size_t levels : {257, 300, 60'000}) {
+    EXPECT_EQ(answer_for(levels),
+              "invalid args `parseMixPlaylist` for command `echo_flag`: nesting deeper than 256 "
+              "levels")
+        << levels;
+  }
+}
+
 TEST(Dispatch, UnknownAndWrongCaseNamesAreNotHandled) {
   std::thread::id unused;
   const auto table = probe_table(unused);

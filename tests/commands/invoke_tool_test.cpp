@@ -34,6 +34,25 @@ TEST(InvokeTool, ExitCodesForErrorsAndBadUsage) {
   EXPECT_EQ(invoke_tool({"get_settings", "{}", "extra"}).status.code, 2);
 }
 
+TEST(InvokeTool, HostileArgumentsAreAnswersNotCrashes) {
+  TempProfile profile;
+  const std::string deep = std::string(60'000, '[') + std::string(60'000, ']');
+  const auto nested = invoke_tool({"save_settings", R"({"settings": )" + deep + "}"});
+  EXPECT_EQ(nested.status.code, 1);
+  EXPECT_EQ(nested.out,
+            "{\"error\":\"invalid args `settings` for command `save_settings`: nesting deeper than "
+            "256 levels\"}\n");
+  for (const char* number : {R"({"id": 1e400})", "-1e999"}) {
+    const auto run = invoke_tool({"delete_history_item", number});
+    EXPECT_EQ(run.status.code, 2) << number;
+    EXPECT_NE(run.err.find("ARGS_JSON is not valid JSON: number overflow"), std::string::npos)
+        << run.err;
+  }
+  const auto config = profile.root() / "overflow.json";
+  write_text(config, R"({"ca_file": 1e400})");
+  EXPECT_EQ(invoke_tool({"--config", config.string(), "get_history"}).status.code, 2);
+}
+
 TEST(InvokeTool, HelpListsTheCommandsInsteadOfRunningOne) {
   TempProfile profile;
   const auto help = invoke_tool({"--help"});

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "downloader/events.hpp"
 #include "fake_ytdlp.hpp"
@@ -441,6 +442,48 @@ TEST_F(StartDownload, InvalidRecordsAreArgumentErrors) {
   ASSERT_FALSE(answer);
   EXPECT_THAT(answer.error(),
               ::testing::StartsWith("invalid args `metadata` for command `start_download`: "));
+}
+
+TEST_F(StartDownload, AnEntryThatCannotBeRecordedIsReportedAndTheFileKept) {
+  install_fake_ytdlp(profile, "exit 0");
+  const auto file = profile.data_dir() / "history.json";
+  std::filesystem::create_directories(file / "kept");
+  const std::string id = start(start_args("https://v/1"));
+  EXPECT_EQ(payloads(kDownloadProgressEvent, id).back(), final_event(id, true));
+  EXPECT_THAT(messages(id, "error"),
+              ElementsAre("本次下载未能记入历史记录：Is a directory (os error 21)"));
+  EXPECT_TRUE(std::filesystem::exists(file / "kept"));
+}
+
+TEST_F(StartDownload, FiftyInvokeProcessesEndingTogetherLeaveFiftyEntries) {
+  // Each fake announces itself, then waits for the others before it exits.
+  const auto ready = profile.root() / "ready";
+  const auto go = profile.root() / "go";
+  std::filesystem::create_directories(ready);
+  install_fake_ytdlp(profile, "touch '" + ready.string() + "/'$$\nwhile [ ! -e '" + go.string() +
+                                  "' ]; do sleep 0.01; done");
+  std::vector<platform::Child> invocations;
+  for (int i = 0; i < 50; ++i) {
+    auto child = platform::Child::spawn(
+        {VIDLARK_INVOKE_PATH,
+         {"start_download", write_compact_json(start_args("https://v/" + std::to_string(i)))}});
+    ASSERT_TRUE(child) << child.error().message();
+    invocations.push_back(std::move(*child));
+  }
+  const auto started = [&] {
+    return std::distance(std::filesystem::directory_iterator(ready),
+                         std::filesystem::directory_iterator());
+  };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (started() < 50 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  testing::write_text(go, "");
+  for (auto& child : invocations) {
+    auto exit = child.wait();
+    ASSERT_TRUE(exit && exit->success());
+  }
+  EXPECT_EQ(history().size(), 50u);
 }
 
 TEST_F(StartDownload, InvokeToolPrintsTheJobsEventsUntilItEnds) {

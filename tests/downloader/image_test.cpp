@@ -48,6 +48,13 @@ class FetchImageCommand : public ::testing::Test {
       res.status = 404;
       res.set_content("<h1>Not Found</h1>", "text/html");
     });
+    routes.Get("/huge.jpg", [](const auto&, auto& res) {
+      res.set_content_provider(uint64_t{33} << 20, "image/jpeg",
+                               [](size_t, size_t length, httplib::DataSink& sink) {
+                                 const std::string block(std::min<size_t>(length, 65536), 'j');
+                                 return sink.write(block.data(), block.size());
+                               });
+    });
     routes.Get("/to-file", [](const auto&, auto& res) { res.set_redirect("file:///etc/passwd"); });
     routes.Get("/to-png",
                [this](const auto&, auto& res) { res.set_redirect(server.origin() + "/a.png"); });
@@ -87,6 +94,13 @@ TEST_F(FetchImageCommand, OnlyHttpAndHttpsAreFetched) {
     ASSERT_FALSE(answer) << url;
     EXPECT_FALSE(answer.error().empty()) << url;
   }
+}
+
+TEST_F(FetchImageCommand, AnImageOverThirtyTwoMebibytesIsRefused) {
+  auto answer = fetch("/huge.jpg");
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "request for " + server.origin() +
+                                "/huge.jpg failed: the response body is larger than 32 MiB");
 }
 
 TEST(FetchImageOverTls, TrustsTheConfiguredAuthorities) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "support/https_server.hpp"
 
 namespace vidlark {
@@ -138,7 +140,7 @@ TEST(HttpClient, KeepsHttpsOnRedirectWhenAsked) {
                       [&](const auto&, auto& res) { res.set_redirect(plain.origin() + "/tool"); });
   server.start();
 
-  auto guarded = trusting(server, {.ca_file = {}, .user_agent = {}, .keep_https_on_redirect = true})
+  auto guarded = trusting(server, {.ca_file = {}, .user_agent = {}, .https_only = true})
                      .get(server.origin() + "/down");
   EXPECT_FALSE(guarded);
   EXPECT_EQ(plain.requests("/tool"), 0);
@@ -174,6 +176,86 @@ TEST(HttpClient, ABodyCutShortIsAnError) {
         return {};
       });
   EXPECT_FALSE(head);
+}
+
+// Bodies a hostile server might send; each provider serves at most what the client reads.
+void serve_hostile_bodies(TestServer& server) {
+  server.routes().Get("/huge", [](const auto&, auto& res) {
+    res.set_content_provider(uint64_t{600} << 20, "application/octet-stream",
+                             [](size_t, size_t length, httplib::DataSink& sink) {
+                               const std::string block(std::min<size_t>(length, 65536), 'x');
+                               return sink.write(block.data(), block.size());
+                             });
+  });
+  server.routes().Get("/endless", [](const auto&, auto& res) {
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [](size_t, httplib::DataSink& sink) {
+                                       const std::string block(65536, 'x');
+                                       return sink.write(block.data(), block.size());
+                                     });
+  });
+  server.routes().Get("/trickle", [](const auto&, auto& res) {
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [](size_t, httplib::DataSink& sink) {
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                                       return sink.write("x", 1);
+                                     });
+  });
+}
+
+TEST(HttpClient, ABodyPastTheLimitFailsWhetherAnnouncedOrNot) {
+  TestServer server;
+  serve_hostile_bodies(server);
+  server.start();
+  const auto client = trusting(server);
+  for (const char* path : {"/huge", "/endless"}) {
+    uint64_t received = 0;
+    auto head = client.get_to(
+        server.origin() + path,
+        [&](std::string_view chunk) -> Status {
+          received += chunk.size();
+          return {};
+        },
+        {}, 1 << 20);
+    ASSERT_FALSE(head) << path;
+    EXPECT_EQ(head.error().message(), "request for " + server.origin() + path +
+                                          " failed: the response body is larger than 1 MiB");
+    EXPECT_LE(received, 1u << 20) << path;
+  }
+  auto whole = client.get(server.origin() + "/endless", 100'000);
+  ASSERT_FALSE(whole);
+  EXPECT_NE(whole.error().message().find("larger than 100000 bytes"), std::string::npos);
+}
+
+TEST(HttpClient, ATransferBelowTheSpeedFloorIsGivenUp) {
+  TestServer server;
+  serve_hostile_bodies(server);
+  server.start();
+  http::ClientSettings settings;
+  settings.speed_floor = {.bytes_per_second = 1024, .seconds = 2};
+  auto response = trusting(server, settings).get(server.origin() + "/trickle");
+  ASSERT_FALSE(response);
+  EXPECT_NE(response.error().message().find("Operation too slow"), std::string::npos)
+      << response.error().message();
+}
+
+TEST(HttpClient, HttpsOnlyRefusesAPlainFirstAddressLikeARedirectToOne) {
+  TestServer plain(TestServer::Scheme::Http);
+  plain.routes().Get("/tool",
+                     [](const auto&, auto& res) { res.set_content("tool", "text/plain"); });
+  plain.start();
+  TestServer server;
+  server.routes().Get("/down",
+                      [&](const auto&, auto& res) { res.set_redirect(plain.origin() + "/tool"); });
+  server.start();
+  const auto guarded = trusting(server, {.ca_file = {}, .user_agent = {}, .https_only = true});
+  auto direct = guarded.get(plain.origin() + "/tool");
+  auto redirected = guarded.get(server.origin() + "/down");
+  ASSERT_FALSE(direct);
+  ASSERT_FALSE(redirected);
+  EXPECT_EQ(plain.requests("/tool"), 0);
+  const auto reason = [](const std::string& message) { return message.substr(message.find(": ")); };
+  EXPECT_EQ(reason(direct.error().message()), reason(redirected.error().message()));
 }
 
 }  // namespace

@@ -172,7 +172,86 @@ TEST_F(Store, AFailedWriteReportsTheSystemErrorAndLeavesNoTemporaryFile) {
   const auto stored = store_settings(default_settings());
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error().message(), "Is a directory (os error 21)");
-  EXPECT_EQ(std::distance(fs::directory_iterator(profile.data_dir()), fs::directory_iterator()), 1);
+  for (const auto& entry : fs::directory_iterator(profile.data_dir()))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+TEST_F(Store, TwoProcessesAddingInterleavedLoseNothing) {
+  std::vector<pid_t> children;
+  for (int process = 0; process < 2; ++process) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0; i < 50; ++i) {
+        if (!add_history_item(item(std::to_string(process) + "-" + std::to_string(i)))) _exit(1);
+      }
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(load_history()->size(), 100u);
+}
+
+TEST_F(Store, AnUnreadableEntryIsAnErrorAndNothingIsWritten) {
+  // A link loop is no missing file: it must not read as a fresh profile and be replaced.
+  ASSERT_TRUE(get_app_dir());
+  fs::create_symlink("history.json", history_file());
+  fs::create_symlink("settings.json", settings_file());
+  const std::string loop = "Too many levels of symbolic links (os error 40)";
+  EXPECT_EQ(load_history().error().message(), loop);
+  EXPECT_EQ(load_settings().error().message(), loop);
+  EXPECT_EQ(add_history_item(item("x")).error().message(), loop);
+  EXPECT_EQ(update_settings([](Settings&) {}).error().message(), loop);
+  EXPECT_EQ(store_history({}).error().message(), loop);
+  EXPECT_TRUE(fs::is_symlink(history_file()));
+  EXPECT_TRUE(fs::is_symlink(settings_file()));
+}
+
+TEST_F(Store, AFolderThatCannotBeSearchedIsAnError) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  ASSERT_TRUE(store_history({item("kept")}));
+  fs::permissions(profile.data_dir(), fs::perms::owner_read | fs::perms::owner_write);
+  const auto history = load_history();
+  const auto settings = load_settings();
+  fs::permissions(profile.data_dir(), fs::perms::owner_all);
+  ASSERT_FALSE(history);
+  EXPECT_EQ(history.error().message(), "Permission denied (os error 13)");
+  ASSERT_FALSE(settings);
+  EXPECT_EQ(ids(*load_history()), (std::vector<std::string>{"kept"}));
+}
+
+TEST_F(Store, ALinkedFileIsWrittenThroughToItsTarget) {
+  const fs::path elsewhere = profile.root() / "synced";
+  fs::create_directories(elsewhere);
+  ASSERT_TRUE(get_app_dir());
+  fs::create_symlink(elsewhere / "history.json", history_file());  // not there yet
+  fs::create_symlink(fs::relative(elsewhere, profile.data_dir()) / "settings.json",
+                     settings_file());
+  ASSERT_TRUE(add_history_item(item("a")));
+  ASSERT_TRUE(add_history_item(item("b")));
+  ASSERT_TRUE(store_settings(Settings{"x", "dark", std::nullopt}));
+  EXPECT_TRUE(fs::is_symlink(history_file()));
+  EXPECT_TRUE(fs::is_symlink(settings_file()));
+  EXPECT_EQ(ids(*load_history()), (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(load_settings()->theme, "dark");
+  EXPECT_NE(read_text(elsewhere / "settings.json").find("dark"), std::string::npos);
+}
+
+TEST_F(Store, TemporaryFilesOfAKilledStoreGoWithTheNextStore) {
+  ASSERT_TRUE(store_history({item("old")}));
+  const fs::path leftover = profile.data_dir() / "history.json.0a1b2c3d.tmp";
+  const fs::path unrelated = profile.data_dir() / "history.json.notours.tmp";
+  const fs::path other_file = profile.data_dir() / "settings.json.0a1b2c3d.tmp";
+  for (const auto& path : {leftover, unrelated, other_file}) write_text(path, "partial");
+  ASSERT_TRUE(add_history_item(item("new")));
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(fs::exists(unrelated));
+  EXPECT_TRUE(fs::exists(other_file));
 }
 
 TEST_F(Store, TheDataFolderIsRecreatedWhenDeleted) {

@@ -34,6 +34,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\"download_path\": \"\", \"theme\": \"\", \"last_updated\": \"soon\"}",
                     "invalid time stamp \"soon\", expected an RFC 3339 date and time for member "
                     "`last_updated` at line 1 column 57"},
+        BadDocument{"stamp_past_year_9999",
+                    "{\"download_path\": \"\", \"theme\": \"\",\n"
+                    "\"last_updated\": \"9999-12-31T23:30:00-01:00\"}",
+                    "invalid time stamp \"9999-12-31T23:30:00-01:00\", expected an RFC 3339 date "
+                    "and time for member `last_updated` at line 2 column 43"},
         BadDocument{"bom", "\xEF\xBB\xBF{\"download_path\": \"\", \"theme\": \"\"}",
                     "unexpected byte-order mark at line 1 column 1"},
         BadDocument{"not_object", "[]",

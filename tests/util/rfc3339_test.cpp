@@ -36,7 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"leap_second_fraction", "2016-12-31T23:59:60.25Z", "2016-12-31T23:59:60.250Z"},
         RoundTrip{"leap_second_offset", "2017-01-01T07:59:60+08:00", "2016-12-31T23:59:60Z"},
         RoundTrip{"lower_case_t_and_z", "2024-02-29t12:00:00z", "2024-02-29T12:00:00Z"},
-        RoundTrip{"space_separator", "2024-02-29 12:00:00Z", "2024-02-29T12:00:00Z"}),
+        RoundTrip{"space_separator", "2024-02-29 12:00:00Z", "2024-02-29T12:00:00Z"},
+        RoundTrip{"first_year", "0000-01-01T00:00:00Z", "0000-01-01T00:00:00Z"},
+        RoundTrip{"last_year", "9999-12-31T23:59:59-00:00", "9999-12-31T23:59:59Z"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Rfc3339, ClockReadingsWithA100NanosecondGrainNeedNineDigits) {
@@ -48,7 +50,9 @@ TEST(Rfc3339, ClockReadingsWithA100NanosecondGrainNeedNineDigits) {
 TEST(Rfc3339, RejectsAnythingElse) {
   for (const char* bad : {"", "2024-03-01", "2024-03-01T10:20:30", "2024-13-01T00:00:00Z",
                           "2024-02-30T00:00:00Z", "2024-03-01T24:00:00Z", "2024-03-01T10:20:30.Z",
-                          "2024-03-01T10:20:30+0800", "2024-03-01T10:20:30Z ", "yesterday"}) {
+                          "2024-03-01T10:20:30+0800", "2024-03-01T10:20:30Z ", "yesterday",
+                          // an offset that carries the UTC year out of four digits
+                          "0000-01-01T00:00:00+00:01", "9999-12-31T23:59:59-00:01"}) {
     EXPECT_FALSE(parse_rfc3339(bad)) << bad;
   }
 }
