@@ -25,11 +25,12 @@ test('dark on the Settings page turns every screen dark', async () => {
   await navigate(driver, '设置');
   await click(driver, byText('深色', 'button'));
   await waitFor(() => isDark(driver), 10000, 'the dark class');
-  for (const screen of ['下载', '历史', '日志', '设置']) {
+  const screens = { 下载: 'download', 历史: 'history', 日志: 'logs', 设置: 'settings' };
+  for (const [screen, name] of Object.entries(screens)) {
     await navigate(driver, screen);
     // The palette fades in over 0.3 s.
     await waitFor(async () => (await background(driver)) === DARK_PAGE, 5000, `a dark ${screen}`);
-    await screenshot(driver, `theme-dark-${screen}`);
+    await screenshot(driver, `theme-dark-${name}`);
   }
   await app.quit();
   app = null;
