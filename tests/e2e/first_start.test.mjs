@@ -26,7 +26,8 @@ test('a refused download shows the start-up error and keeps the main window hidd
     const shown = await bodyText(driver);
     return shown.includes('启动错误') ? shown : null;
   }, 60000, 'the start-up error');
-  assert.match(text, /Failed to download binaries: /);
+  assert.match(text, /Failed to download binaries: .*127\.0\.0\.1/);
+  assert.doesNotMatch(text, /not supported/);
   assert.ok(xWindowVisible('Vidlark Loading'));
   await screenshot(driver, 'first-start-refused', 'Vidlark Loading');
   // The main page made its own check meanwhile; the window stays hidden whatever it found.
@@ -40,9 +41,12 @@ test('with a server that has the three tools the splash installs them and hands 
   app = null;
   const releases = await startReleaseServer(env.profile.root);
   try {
-    const config = { ...env.config, ytdlp_release_origin: releases.origin, quickjs_release_origin: releases.origin, github_api_origin: releases.origin };
+    const config = { ...env.config, ytdlp_release_origin: releases.origin, quickjs_release_origin: releases.origin, github_api_origin: releases.origin, ca_file: releases.caFile };
     app = await launch(env.profile, config);
-    await waitFor(() => xWindowVisible(MAIN_TITLE), 120000, 'the main window');
+    await waitFor(() => xWindowVisible(MAIN_TITLE), 120000, 'the main window').catch(async (error) => {
+      await windowWithTitle(app.driver, 'Vidlark Loading', 5000);
+      throw new Error(`${error.message}; the splash shows: ${await bodyText(app.driver)}; requests: ${releases.requests.join(', ')}`);
+    });
     assert.deepEqual(fs.readdirSync(env.profile.binDir).sort(), ['ffmpeg', 'quickjs', 'yt-dlp']);
     assert.deepEqual(releases.requests.slice(0, 1), ['/yt-dlp/yt-dlp/releases/latest/download/yt-dlp_linux']);
     await waitFor(async () => (await app.driver.getAllWindowHandles()).length === 1, 10000, 'the splash to close');

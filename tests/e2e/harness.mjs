@@ -5,6 +5,7 @@ import { execFile, execFileSync, spawn } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
 import http from 'node:http';
+import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -178,7 +179,7 @@ export async function refusedOrigin() {
   await once(probe, 'listening');
   const port = probe.address().port;
   await new Promise((resolve) => probe.close(resolve));
-  return `http://127.0.0.1:${port}`;
+  return `https://127.0.0.1:${port}`;
 }
 
 async function freePort() {
@@ -469,11 +470,19 @@ exec ${SYSTEM_YTDLP} "$@"
   writeExecutable(path.join(top, 'bin', 'ffmpeg'), `#!/bin/sh\nexec ${SYSTEM_FFMPEG} "$@"\n`);
   await run('tar', ['-cJf', path.join(scratch, 'ffmpeg.tar.xz'), '-C', scratch, path.basename(top)]);
   const ffmpeg = fs.readFileSync(path.join(scratch, 'ffmpeg.tar.xz'));
+  // Release hosts are fetched over HTTPS only: a certificate for 127.0.0.1, made here, that
+  // the application trusts through the config's ca_file.
+  const key = path.join(scratch, 'release.key');
+  const cert = path.join(scratch, 'release.pem');
+  await run('openssl', [
+    'req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=127.0.0.1',
+    '-addext', 'subjectAltName=IP:127.0.0.1', '-keyout', key, '-out', cert,
+  ]);
   const requests = [];
-  const server = http.createServer((request, response) => {
+  const server = https.createServer({ key: fs.readFileSync(key), cert: fs.readFileSync(cert) }, (request, response) => {
     const { pathname } = new URL(request.url, 'http://127.0.0.1');
     requests.push(pathname);
-    const origin = `http://127.0.0.1:${server.address().port}`;
+    const origin = `https://127.0.0.1:${server.address().port}`;
     const files = {
       '/yt-dlp/yt-dlp/releases/latest/download/yt-dlp_linux': ytdlp,
       '/quickjs/binary_releases/LATEST.json': Buffer.from('{"version":"2025-04-26"}'),
@@ -495,7 +504,8 @@ exec ${SYSTEM_YTDLP} "$@"
   server.listen(0, '127.0.0.1');
   await once(server, 'listening');
   return {
-    origin: `http://127.0.0.1:${server.address().port}`,
+    origin: `https://127.0.0.1:${server.address().port}`,
+    caFile: cert,
     requests,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
