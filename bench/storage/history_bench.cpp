@@ -41,6 +41,7 @@ class NoWindows : public commands::WindowHost {
  public:
   void close_window(std::string_view) override {}
   void show_window(std::string_view) override {}
+  void quit_application() override {}
 };
 
 }  // namespace

@@ -68,10 +68,19 @@ const schema::TypePtr& latest_info_schema() {
   return type;
 }
 
+// Only the tool's own file or archive is reported: the small release records before it
+// would make the page's bar run to the end twice.
+ByteProgress tool_bytes(const ToolSources& sources, Tool tool) {
+  if (!sources.progress) return {};
+  return [&sources, tool](uint64_t received, std::optional<uint64_t> total) {
+    sources.progress({.tool = tool, .received = received, .total = total});
+  };
+}
+
 Result<fs::path> install_ytdlp(const ToolSources& sources) {
-  auto bytes =
-      download_bytes(default_client(sources), ytdlp_url(sources),
-                     message_with_status("下载 yt-dlp 失败：状态 "), sources.limits.tool_bytes);
+  auto bytes = download_bytes(default_client(sources), ytdlp_url(sources),
+                              message_with_status("下载 yt-dlp 失败：状态 "),
+                              sources.limits.tool_bytes, tool_bytes(sources, Tool::Ytdlp));
   if (!bytes) return std::unexpected(bytes.error());
   auto path = tool_path(Tool::Ytdlp, sources.profile);
   if (!path) return std::unexpected(path.error());
@@ -91,9 +100,9 @@ Result<fs::path> install_quickjs(const ToolSources& sources) {
   if (!info) return decoding_error(info.error().message());
   const std::string version = (*info)["version"].get<std::string>();
 
-  auto archive =
-      download_bytes(default_client(sources), quickjs_archive_url(sources, version),
-                     message_with_status("下载 QuickJS 失败：状态 "), sources.limits.tool_bytes);
+  auto archive = download_bytes(default_client(sources), quickjs_archive_url(sources, version),
+                                message_with_status("下载 QuickJS 失败：状态 "),
+                                sources.limits.tool_bytes, tool_bytes(sources, Tool::Quickjs));
   if (!archive) return std::unexpected(archive.error());
   auto found = extract_from_archive(*archive, platform::ArchiveFormat::Zip, get_bin_dir,
                                     quickjs_rule(profile), profile.tool_file_mode);
@@ -121,7 +130,7 @@ Result<fs::path> install_ffmpeg(const ToolSources& sources) {
   if (!asset) return fail(std::string(profile.no_ffmpeg_asset_message));
 
   auto archive = download_bytes(client, asset->url, fixed_message("下载 FFmpeg 失败"),
-                                sources.limits.tool_bytes);
+                                sources.limits.tool_bytes, tool_bytes(sources, Tool::Ffmpeg));
   if (!archive) return std::unexpected(archive.error());
   auto found = extract_from_archive(
       *archive, profile.ffmpeg_archive_format, [&]() -> Result<fs::path> { return *bin; },
@@ -143,8 +152,13 @@ Result<fs::path> (*installer(Tool tool))(const ToolSources&) {
   return install_ytdlp;
 }
 
+Result<fs::path> run_installer(Tool tool, const ToolSources& sources) {
+  if (sources.progress) sources.progress({.tool = tool, .received = 0, .total = std::nullopt});
+  return installer(tool)(sources);
+}
+
 Result<fs::path> install_shared(Tool tool, const ToolSources& sources) {
-  return flights().run(flight_key(tool, sources), [&] { return installer(tool)(sources); });
+  return flights().run(flight_key(tool, sources), [&] { return run_installer(tool, sources); });
 }
 
 // Installs the tool unless it is present; a call that overlaps a running install of it
@@ -153,7 +167,7 @@ Result<fs::path> install_if_missing(Tool tool, const ToolSources& sources) {
   auto path = tool_path(tool, sources.profile);
   if (!path) return std::unexpected(path.error());
   return flights().run(
-      flight_key(tool, sources), [&] { return installer(tool)(sources); },
+      flight_key(tool, sources), [&] { return run_installer(tool, sources); },
       [&]() -> std::optional<Result<fs::path>> {
         if (is_present(*path)) return Result<fs::path>(*path);
         return std::nullopt;
@@ -169,18 +183,27 @@ Status record_last_updated() {
 
 Result<std::string> download_bytes(const http::Client& client, std::string_view url,
                                    const std::function<std::string(int status)>& status_failure,
-                                   uint64_t max_bytes) {
+                                   uint64_t max_bytes, const ByteProgress& on_bytes) {
   std::string body;
+  std::optional<uint64_t> announced;
+  bool reached_total = false;
   auto head = client.get_to(
       url,
       [&](std::string_view chunk) -> Status {
         body.append(chunk);
+        reached_total = announced == body.size();
+        if (on_bytes) on_bytes(body.size(), announced);
         return {};
       },
       // The client has refused a length past the limit, so this reservation is bounded.
-      [&](uint64_t length) { body.reserve(static_cast<size_t>(length)); }, max_bytes);
+      [&](uint64_t length) {
+        announced = length;
+        body.reserve(static_cast<size_t>(length));
+      },
+      max_bytes);
   if (!head) return std::unexpected(head.error());
   if (!head->success()) return fail(status_failure(head->status));
+  if (on_bytes && !reached_total) on_bytes(body.size(), body.size());
   return body;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "binary_manager/tools.hpp"
 #include "config/config.hpp"
 #include "http/http.hpp"
 #include "platform/profile.hpp"
@@ -24,21 +25,37 @@ struct DownloadLimits {
   http::SpeedFloor speed_floor{};
 };
 
+// How far the download of one tool has come. An install starts with a report of nothing
+// received; a finished download ends with one whose total is what was received.
+struct InstallProgress {
+  Tool tool = Tool::Ytdlp;
+  uint64_t received = 0;
+  std::optional<uint64_t> total;  // the announced length, when the server gave one
+};
+using InstallProgressReport = std::function<void(const InstallProgress&)>;
+
 struct ToolSources {
   const Config& config;
   const platform::ToolProfile& profile = platform::native_profile();
   // yt-dlp's self-update is killed, with all it started, when it runs longer than this.
   std::chrono::milliseconds self_update_timeout = std::chrono::minutes(5);
   DownloadLimits limits{};
+  // Called on the installing thread for every piece of a tool's download; unset: nobody
+  // is told.
+  InstallProgressReport progress{};
 };
+
+// Bytes received so far and the announced length, when there is one.
+using ByteProgress = std::function<void(uint64_t received, std::optional<uint64_t> total)>;
 
 // GET whose body is kept only for a 2xx status; any other status fails with
 // `status_failure(status)`, and a body of more than `max_bytes` fails the request. The
 // announced length is reserved up front, so a large body is held once and never copied
-// while it grows.
+// while it grows. `on_bytes` hears of every piece of a 2xx body, and once more at the end
+// with the total when the length was not announced.
 Result<std::string> download_bytes(const http::Client& client, std::string_view url,
                                    const std::function<std::string(int status)>& status_failure,
-                                   uint64_t max_bytes);
+                                   uint64_t max_bytes, const ByteProgress& on_bytes = {});
 
 // Writes a tool file through a temporary file in its folder (created when missing).
 Status write_tool_file(const std::filesystem::path& path, std::string_view bytes, unsigned mode);

@@ -1,9 +1,19 @@
+#include <chrono>
+#include <memory>
+
 #include "binary_manager/install.hpp"
 #include "binary_manager/tools.hpp"
 #include "commands/dispatcher.hpp"
+#include "util/throttle.hpp"
 
 namespace vidlark::commands {
 namespace {
+
+using binary_manager::InstallProgress;
+using binary_manager::Tool;
+
+// A fast download hands over a piece every few microseconds; the page needs a few a second.
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 binary_manager::ToolSources sources(const AppContext& context) {
   return {.config = context.config};
@@ -21,9 +31,39 @@ Answer get_ffmpeg_version(AppContext&, const Args&) {
   return to_answer(binary_manager::get_ffmpeg_version());
 }
 
+std::string_view tool_id(Tool tool) {
+  switch (tool) {
+    case Tool::Ytdlp:
+      return "yt-dlp";
+    case Tool::Quickjs:
+      return "quickjs";
+    case Tool::Ffmpeg:
+      return "ffmpeg";
+  }
+  return "yt-dlp";
+}
+
+Json progress_payload(const InstallProgress& progress) {
+  return {{"tool", tool_id(progress.tool)},
+          {"received", progress.received},
+          {"total", progress.total ? Json(*progress.total) : Json(nullptr)}};
+}
+
+// Tells the pages how each tool's download goes: its start and its end always, the
+// pieces between at most every interval.
+binary_manager::InstallProgressReport progress_events(EventSink& events) {
+  auto throttle = std::make_shared<ReportThrottle>(kProgressInterval);
+  return [&events, throttle](const InstallProgress& progress) {
+    const bool edge = progress.received == 0 || progress.total == progress.received;
+    if (throttle->admit(ReportThrottle::Clock::now(), edge))
+      events.emit(kToolInstallProgressEvent, progress_payload(progress));
+  };
+}
+
 Answer init_ytdlp(AppContext& context, const Args&) {
-  if (auto done = binary_manager::init_ytdlp(sources(context)); !done)
-    return error_text(done.error());
+  auto tools = sources(context);
+  tools.progress = progress_events(context.events);
+  if (auto done = binary_manager::init_ytdlp(tools); !done) return error_text(done.error());
   return Json(true);
 }
 

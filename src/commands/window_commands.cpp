@@ -13,6 +13,13 @@ Answer close_splash_command(AppContext& context, const Args&) {
   return Json(nullptr);
 }
 
+// The frameless splash has no close button: its page offers this instead once the check
+// has failed.
+Answer quit_app(AppContext& context, const Args&) {
+  context.windows.quit_application();
+  return Json(nullptr);
+}
+
 // The path as received when the system knows it (folder or file), else the Downloads
 // folder, else the current folder: the button always shows the user a folder.
 std::filesystem::path reveal_target(const std::string& path) {
@@ -36,6 +43,7 @@ Answer open_in_explorer(AppContext&, const Args& args) {
 void register_window_commands(CommandTable& table) {
   table.add("close_splash", Runs::Async, close_splash_command);
   table.add("open_in_explorer", Runs::Sync, open_in_explorer);
+  table.add("quit_app", Runs::Sync, quit_app);
 }
 
 }  // namespace vidlark::commands

@@ -4,13 +4,15 @@
 
 namespace vidlark::commands {
 
-// The window operations that commands need from the shell. Both may be called from any
+// The window operations that commands need from the shell. All may be called from any
 // thread; the shell carries them to its event loop and performs them in call order.
 class WindowHost {
  public:
   virtual ~WindowHost() = default;
   virtual void close_window(std::string_view label) = 0;  // absent windows are skipped
   virtual void show_window(std::string_view label) = 0;
+  // Ends the application, whichever windows are open.
+  virtual void quit_application() = 0;
 };
 
 }  // namespace vidlark::commands

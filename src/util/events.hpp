@@ -8,6 +8,7 @@ namespace vidlark {
 
 inline constexpr const char* kDownloadProgressEvent = "download-progress";
 inline constexpr const char* kDownloadLogEvent = "download-log";
+inline constexpr const char* kToolInstallProgressEvent = "tool-install-progress";
 
 // Broadcasts a named event to every page. Callable from any thread; events from one
 // thread arrive in the order they were emitted.

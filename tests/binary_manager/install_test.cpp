@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <future>
+#include <map>
 #include <thread>
 
 #include "binary_manager/tools.hpp"
@@ -76,6 +77,41 @@ TEST_F(Installs, FirstStartInstallsAllThreeInOrderAndTheyRun) {
 
   EXPECT_EQ(ask("init_ytdlp"), Json(true));  // all present: nothing is requested
   EXPECT_EQ(server_.requests().size(), 5u);
+}
+
+TEST_F(Installs, FirstStartReportsEachToolFromNothingToItsSize) {
+  // Large enough for yt-dlp to arrive in many pieces.
+  const std::string ytdlp = support::kFakeYtdlp + std::string(size_t{4} << 20, '#');
+  const std::string zip = support::build_zip({{"qjs", support::kFakeQjs}});
+  const std::string xz = support::build_tar_xz({{"x/bin/ffmpeg", support::kFakeFfmpeg}});
+  server_.reply(ytdlp_, with_body(ytdlp));
+  server_.reply(quickjs_, with_body(zip));
+  server_.reply(ffmpeg_, with_body(xz));
+  ASSERT_EQ(ask("init_ytdlp"), Json(true));
+
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<Json>> reports;
+  for (const auto& event : harness_.events.events()) {
+    if (event.name != "tool-install-progress") continue;
+    const std::string tool = event.payload.at("tool").get<std::string>();
+    if (order.empty() || order.back() != tool) order.push_back(tool);
+    reports[tool].push_back(event.payload);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"yt-dlp", "quickjs", "ffmpeg"}));
+  for (const auto& [tool, size] : std::vector<std::pair<std::string, size_t>>{
+           {"yt-dlp", ytdlp.size()}, {"quickjs", zip.size()}, {"ffmpeg", xz.size()}}) {
+    const auto& seen = reports[tool];
+    ASSERT_GE(seen.size(), 2u) << tool;
+    EXPECT_EQ(seen.front(), Json({{"tool", tool}, {"received", 0}, {"total", nullptr}})) << tool;
+    EXPECT_EQ(seen.back(), Json({{"tool", tool}, {"received", size}, {"total", size}})) << tool;
+    for (size_t i = 1; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i]["total"], size) << tool;
+      EXPECT_GT(seen[i]["received"].get<uint64_t>(), seen[i - 1]["received"].get<uint64_t>())
+          << tool;
+    }
+  }
+  // The pieces of yt-dlp come far faster than the pages are told of them.
+  EXPECT_LT(reports["yt-dlp"].size(), 100u);
 }
 
 TEST_F(Installs, OnlyTheMissingToolIsFetched) {

@@ -227,5 +227,11 @@ TEST(WindowCommands, CloseSplashClosesTheSplashBeforeShowingMainEveryTime) {
                                                                "close splashscreen", "show main"}));
 }
 
+TEST(WindowCommands, QuitAppEndsTheApplication) {
+  CommandHarness harness;
+  EXPECT_EQ(*harness.invoke("quit_app"), Json(nullptr));
+  EXPECT_EQ(harness.windows.calls(), (std::vector<std::string>{"quit"}));
+}
+
 }  // namespace
 }  // namespace vidlark::commands

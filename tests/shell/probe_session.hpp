@@ -20,7 +20,9 @@ namespace vidlark::testing {
 // standard input (scripts for a page) and read through its standard output (JSON lines).
 class ProbeSession {
  public:
-  explicit ProbeSession(std::map<std::string, std::string> extra_env = {});
+  // `host` is another build of the probe host (such as the one over the application's
+  // pages); empty: the one over the test pages.
+  explicit ProbeSession(std::map<std::string, std::string> extra_env = {}, std::string host = "");
   // Any program on the display; only the probe host reports its start and takes scripts.
   ProbeSession(std::vector<std::string> command, std::map<std::string, std::string> extra_env);
   ~ProbeSession();

@@ -86,6 +86,11 @@ void RecordingWindows::show_window(std::string_view label) {
   calls_.push_back("show " + std::string(label));
 }
 
+void RecordingWindows::quit_application() {
+  std::lock_guard lock(mutex_);
+  calls_.push_back("quit");
+}
+
 std::vector<std::string> RecordingWindows::calls() const {
   std::lock_guard lock(mutex_);
   return calls_;

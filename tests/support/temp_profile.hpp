@@ -53,6 +53,7 @@ class RecordingWindows : public commands::WindowHost {
  public:
   void close_window(std::string_view label) override;
   void show_window(std::string_view label) override;
+  void quit_application() override;
   std::vector<std::string> calls() const;
 
  private:

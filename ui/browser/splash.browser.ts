@@ -50,23 +50,100 @@ describe('splash page', () => {
     expect(closeCall.args).toEqual({});
   });
 
-  it.each([
-    { name: 'the backend text', error: '无法下载 yt-dlp: connection refused', text: '启动错误: 无法下载 yt-dlp: connection refused' },
-    { name: 'an empty text', error: '', text: '启动错误: 未知错误' },
-  ])('stays failed with $name, the alert icon and no hand-over', async ({ name, error, text }) => {
+  const cantResolve =
+    'Failed to download binaries: request for https://release.invalid/yt-dlp failed: Could not resolve host: release.invalid';
+  // The splash window's own size, so that what does not fit shows.
+  const splashWindow = { path: '/splashscreen.html', width: 400, height: 300 };
+
+  const insideWindow = (page: Page, testId: string) =>
+    page.getByTestId(testId).evaluate((el) => {
+      const box = el.getBoundingClientRect();
+      return box.top >= 0 && box.left >= 0 && box.bottom <= window.innerHeight && box.right <= window.innerWidth;
+    });
+
+  it('shows each download under the status line: percent and bar, or megabytes without a size', async () => {
     const { page, fake } = await openPage(session, {
-      path: '/splashscreen.html',
+      ...splashWindow,
+      script: { answers: { init_ytdlp: { hold: true }, close_splash: { ok: null } } },
+    });
+    await page.waitForFunction(() => window.__VIDLARK_FAKE__!.held('init_ytdlp') === 1);
+    expect(await page.getByTestId('splash-download').count()).toBe(0);
+
+    await fake.emit('tool-install-progress', { tool: 'ffmpeg', received: 45_000_000, total: 100_000_000 });
+    await page.getByTestId('splash-download-bar').waitFor();
+    expect(await status(page).innerText()).toBe('正在检查运行环境...');
+    expect(await page.getByTestId('splash-spinner').isVisible()).toBe(true);
+    expect(await page.getByTestId('splash-download-text').innerText()).toBe('正在下载 FFmpeg… 45 %');
+    expect(await page.getByTestId('splash-download-bar').getAttribute('aria-valuenow')).toBe('45');
+    expect(await insideWindow(page, 'splash-download-bar')).toBe(true);
+    await shot(page, 'splash-downloading');
+
+    await fake.emit('tool-install-progress', { tool: 'yt-dlp', received: 3 * 1024 * 1024, total: null });
+    await page.waitForFunction(() => document.querySelector('[data-testid=splash-download-bar]') === null);
+    expect(await page.getByTestId('splash-download-text').innerText()).toBe('正在下载 yt-dlp… 3.0 MB');
+
+    await fake.release('init_ytdlp', { ok: true });
+    await page.getByTestId('splash-ready').waitFor();
+    expect(await page.getByTestId('splash-download').count()).toBe(0);
+    await page.waitForFunction(() => window.__VIDLARK_FAKE__!.calls.some((call) => call.command === 'close_splash'));
+  });
+
+  it.each([
+    { name: 'the backend text', error: cantResolve, text: '启动错误: 无法连接下载服务器，请检查网络连接', cause: cantResolve },
+    { name: 'an empty text', error: '', text: '启动错误: 未知错误', cause: null },
+  ])('stays failed with $name: the cause below, the alert icon, both buttons and no hand-over', async ({ name, error, text, cause }) => {
+    const { page, fake } = await openPage(session, {
+      ...splashWindow,
       script: { answers: { init_ytdlp: { error }, close_splash: { ok: null } }, rejectWithStrings: name === 'an empty text' },
     });
     await page.getByTestId('splash-alert').waitFor();
     expect(await status(page).innerText()).toBe(text);
+    if (cause === null) expect(await page.getByTestId('splash-cause').count()).toBe(0);
+    else expect(await page.getByTestId('splash-cause').innerText()).toBe(cause);
     expect(await page.getByTestId('splash-cloud').count()).toBe(0);
     expect(await page.getByTestId('splash-spinner').count()).toBe(0);
+    expect(await page.getByTestId('splash-retry').innerText()).toBe('重试');
+    expect(await page.getByTestId('splash-quit').innerText()).toBe('退出');
+    for (const part of ['splash-alert', 'splash-status', 'splash-retry', 'splash-quit'])
+      expect(await insideWindow(page, part), part).toBe(true);
     await page.waitForFunction(() => getComputedStyle(document.querySelector('[data-testid=splash-status]')!).color === 'rgb(239, 68, 68)');
     if (name === 'the backend text') await shot(page, 'splash-failed');
     await page.waitForTimeout(1000);
     expect(await fake.commands()).toEqual(['init_ytdlp']);
     expect(await statusColour(page)).toBe('rgb(239, 68, 68)');
+  });
+
+  it('重试 runs the check again, clears the failure and hands over once it succeeds', async () => {
+    const { page, fake } = await openPage(session, {
+      ...splashWindow,
+      script: { answers: { init_ytdlp: [{ error: cantResolve }, { hold: true }], close_splash: { ok: null } } },
+    });
+    await page.getByTestId('splash-retry').waitFor();
+    await page.getByTestId('splash-retry').click();
+    await page.waitForFunction(() => window.__VIDLARK_FAKE__!.held('init_ytdlp') === 1);
+    expect(await status(page).innerText()).toBe('正在检查运行环境...');
+    expect(await page.getByTestId('splash-cause').count()).toBe(0);
+    expect(await page.getByTestId('splash-retry').count()).toBe(0);
+    expect(await page.getByTestId('splash-cloud').isVisible()).toBe(true);
+    expect(await statusColour(page)).not.toBe('rgb(239, 68, 68)');
+
+    await fake.emit('tool-install-progress', { tool: 'quickjs', received: 10, total: 20 });
+    await page.getByTestId('splash-download-bar').waitFor();
+    await fake.release('init_ytdlp', { ok: true });
+    await page.getByTestId('splash-ready').waitFor();
+    await page.waitForFunction(() => window.__VIDLARK_FAKE__!.calls.some((call) => call.command === 'close_splash'));
+    expect(await fake.commands()).toEqual(['init_ytdlp', 'init_ytdlp', 'close_splash']);
+  });
+
+  it('退出 asks the shell to end the application and does not start a window move', async () => {
+    const { page, fake } = await openPage(session, {
+      ...splashWindow,
+      script: { answers: { init_ytdlp: { error: cantResolve }, quit_app: { ok: null }, 'shell:start_drag': { ok: null } } },
+    });
+    await page.getByTestId('splash-quit').click();
+    await page.waitForFunction(() => window.__VIDLARK_FAKE__!.calls.some((call) => call.command === 'quit_app'));
+    await page.waitForTimeout(100);
+    expect(await fake.commands()).toEqual(['init_ytdlp', 'quit_app']);
   });
 
   it('asks the shell to move the window on a primary-button press only, ignoring a refusal', async () => {

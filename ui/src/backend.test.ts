@@ -42,6 +42,7 @@ describe('backend module', () => {
       api.pickFolder(''),
       api.openUrl('https://site'),
       api.initYtdlp(),
+      api.quitApp(),
     ]);
     expect(calls).toEqual([
       ['save_settings', { settings }],
@@ -53,6 +54,7 @@ describe('backend module', () => {
       ['shell:pick_folder', { defaultPath: '' }],
       ['shell:open_url', { url: 'https://site' }],
       ['init_ytdlp', {}],
+      ['quit_app', {}],
     ]);
   });
 });

@@ -62,12 +62,21 @@ export interface LogPayload {
   level: string;
 }
 
+/** How far `init_ytdlp` has come with one tool's download; `total` is null while unknown. */
+export interface ToolInstallProgress {
+  tool: 'yt-dlp' | 'quickjs' | 'ffmpeg' | string;
+  received: number;
+  total: number | null;
+}
+
 export const DOWNLOAD_PROGRESS = 'download-progress';
 export const DOWNLOAD_LOG = 'download-log';
+export const TOOL_INSTALL_PROGRESS = 'tool-install-progress';
 
 export interface EventPayloads {
   [DOWNLOAD_PROGRESS]: ProgressPayload;
   [DOWNLOAD_LOG]: LogPayload;
+  [TOOL_INSTALL_PROGRESS]: ToolInstallProgress;
 }
 export type EventName = keyof EventPayloads;
 
@@ -137,6 +146,8 @@ export function createBackend(bridge: () => Bridge) {
       invoke<string>('start_download', { url, options, metadata }),
     fetchImage: (url: string) => invoke<string>('fetch_image', { url }),
     closeSplash: () => invoke<null>('close_splash'),
+    /** Ends the application. */
+    quitApp: () => invoke<null>('quit_app'),
     /** The native folder chooser; resolves to the chosen path, or null when cancelled. */
     pickFolder: (defaultPath: string) => invoke<string | null>('shell:pick_folder', { defaultPath }),
     openUrl: (url: string) => invoke<null>('shell:open_url', { url }),
@@ -179,6 +190,7 @@ export const {
   startDownload,
   fetchImage,
   closeSplash,
+  quitApp,
   pickFolder,
   openUrl,
 } = createBackend(shellBridge);

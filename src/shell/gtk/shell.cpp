@@ -75,6 +75,7 @@ class WindowRequests : public commands::WindowHost {
   explicit WindowRequests(Shell& shell) : shell_(shell) {}
   void close_window(std::string_view label) override;
   void show_window(std::string_view label) override;
+  void quit_application() override;
 
  private:
   Shell& shell_;
@@ -178,6 +179,10 @@ void WindowRequests::close_window(std::string_view label) {
 
 void WindowRequests::show_window(std::string_view label) {
   shell_.queue().post([this, label = std::string(label)] { shell_.show_window(label); });
+}
+
+void WindowRequests::quit_application() {
+  shell_.quit();
 }
 
 void Shell::close_window(const std::string& label) {

@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -107,11 +110,33 @@ void read_scripts(ShellControl& shell) {
   }).detach();
 }
 
+// Tests point the release locations at a local server through a file of overrides, as
+// the developer tool's --config does.
+bool apply_config_file(Config& config) {
+  const char* file = std::getenv("VIDLARK_PROBE_CONFIG");
+  if (!file || !*file) return true;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "probe: cannot read %s\n", file);
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  auto applied = apply_config_overrides(config, text.str());
+  if (!applied) {
+    std::fprintf(stderr, "probe: %s\n", applied.error().message().c_str());
+    return false;
+  }
+  config = std::move(*applied);
+  return true;
+}
+
 }  // namespace
 
 int run_probe(AssetTable assets) {
   ShellOptions options;
   options.assets = assets;
+  if (!apply_config_file(options.config)) return 2;
   options.commands = &probe_table();
   options.probe_script = kProbeScript;
   options.console_to_stdout = true;

@@ -13,6 +13,7 @@ namespace vidlark::shell::probe {
 //   from a task;
 // - probe_emit {event, count}: emits `count` events {"seq": i} from a task, answers count;
 // - probe_windows: the windows as GTK sees them.
+// VIDLARK_PROBE_CONFIG names a JSON file of configuration overrides (release locations).
 // Standard input takes JSON lines {"window": label, "script": js}; its end quits.
 // Every page gets `window.__probe.report(value)` and reports {"frame": path} once its
 // first frame after load is drawn and {"mounted": path} once #app has content.

@@ -13,3 +13,16 @@ export async function runStartup(steps: StartupSteps): Promise<void> {
   await steps.initQueueListener();
   await steps.initLogsListener();
 }
+
+/**
+ * The main page checks the tools while its window is still hidden behind the splash. When that
+ * check failed and the splash's 重试 then succeeded, the versions would read "Error" for good, so
+ * a failed check runs again whenever the page becomes visible. Returns the unsubscribe.
+ */
+export function recheckWhenShown(doc: Document, failed: () => boolean, recheck: () => Promise<void>): () => void {
+  const onVisibilityChange = () => {
+    if (doc.visibilityState === 'visible' && failed()) void recheck();
+  };
+  doc.addEventListener('visibilitychange', onVisibilityChange);
+  return () => doc.removeEventListener('visibilitychange', onVisibilityChange);
+}
