@@ -1,19 +1,49 @@
 // The application: two windows over the embedded pages. It reads no arguments; a build
-// made for WebDriver tests accepts only "--automation".
+// made for WebDriver tests accepts only "--automation", optionally followed by
+// "--config FILE" so a test can point the release hosts at a local server.
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "shell/shell.hpp"
 
 vidlark::shell::AssetTable ui_assets();
 
+namespace {
+
+#ifdef VIDLARK_AUTOMATION
+// Exits with a message when the file cannot be read or holds a bad override: a test that
+// meant to change the hosts must never run against the compiled-in ones.
+vidlark::Config read_test_config(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) {
+    std::fprintf(stderr, "vidlark: cannot read %s\n", path);
+    std::_Exit(2);
+  }
+  auto config = vidlark::apply_config_overrides({}, text.str());
+  if (!config) {
+    std::fprintf(stderr, "vidlark: %s: %s\n", path, config.error().message().c_str());
+    std::_Exit(2);
+  }
+  return *config;
+}
+#endif
+
+}  // namespace
+
 int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   vidlark::shell::ShellOptions options;
   options.assets = ui_assets();
 #ifdef VIDLARK_AUTOMATION
-  options.automation = argc == 2 && std::string_view(argv[1]) == "--automation";
+  options.automation = argc >= 2 && std::string_view(argv[1]) == "--automation";
+  if (options.automation && argc == 4 && std::string_view(argv[2]) == "--config") {
+    options.config = read_test_config(argv[3]);
+  }
   // A driven copy must not hand its session over to one the user runs.
   options.single_instance = !options.automation;
 #endif

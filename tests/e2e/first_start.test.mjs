@@ -1,0 +1,60 @@
+// A first start with an empty tool folder: while the release hosts refuse, the splash shows
+// why and the main window is never shown; once a local release server has the three tools,
+// the next start installs them and hands over.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { after, before, test } from 'node:test';
+import {
+  MAIN_TITLE, bodyText, launch, screenshot, setUp, splashTexts, startReleaseServer, waitFor, windowWithTitle, xWindowVisible,
+} from './harness.mjs';
+
+let env;
+let app;
+before(async () => {
+  env = await setUp({ tools: false });
+});
+after(async () => {
+  await app?.quit();
+  await env?.tearDown();
+});
+
+test('a refused download shows the start-up error and keeps the main window hidden', async () => {
+  app = await launch(env.profile, env.config);
+  const { driver } = app;
+  await windowWithTitle(driver, 'Vidlark Loading');
+  const text = await waitFor(async () => {
+    const shown = await bodyText(driver);
+    return shown.includes('启动错误') ? shown : null;
+  }, 60000, 'the start-up error');
+  assert.match(text, /Failed to download binaries: .*127\.0\.0\.1/);
+  assert.doesNotMatch(text, /not supported/);
+  assert.ok(xWindowVisible('Vidlark Loading'));
+  await screenshot(driver, 'first-start-refused', 'Vidlark Loading');
+  // The main page made its own check meanwhile; the window stays hidden whatever it found.
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  assert.equal(xWindowVisible(MAIN_TITLE), '');
+  assert.deepEqual(fs.existsSync(env.profile.binDir) ? fs.readdirSync(env.profile.binDir) : [], []);
+});
+
+test('with a server that has the three tools the splash installs them and hands over', async () => {
+  await app.quit();
+  app = null;
+  const releases = await startReleaseServer(env.profile.root);
+  try {
+    const config = { ...env.config, ytdlp_release_origin: releases.origin, quickjs_release_origin: releases.origin, github_api_origin: releases.origin, ca_file: releases.caFile };
+    app = await launch(env.profile, config);
+    await waitFor(() => xWindowVisible(MAIN_TITLE), 120000, 'the main window').catch(async (error) => {
+      await windowWithTitle(app.driver, 'Vidlark Loading', 5000);
+      throw new Error(`${error.message}; the splash shows: ${await bodyText(app.driver)}; requests: ${releases.requests.join(', ')}`);
+    });
+    assert.deepEqual(fs.readdirSync(env.profile.binDir).sort(), ['ffmpeg', 'quickjs', 'yt-dlp']);
+    assert.deepEqual(releases.requests.slice(0, 1), ['/yt-dlp/yt-dlp/releases/latest/download/yt-dlp_linux']);
+    await waitFor(async () => (await app.driver.getAllWindowHandles()).length === 1, 10000, 'the splash to close');
+    await windowWithTitle(app.driver, 'Vidlark');
+    const texts = await splashTexts(app.driver);
+    assert.ok(texts.some((text) => text.includes('准备就绪')), texts.join(' | '));
+    await screenshot(app.driver, 'first-start-installed');
+  } finally {
+    await releases.close();
+  }
+});
