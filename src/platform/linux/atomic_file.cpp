@@ -71,14 +71,6 @@ Status AtomicFile::commit() {
   return {};
 }
 
-Status write_file_atomically(const std::filesystem::path& target, std::string_view content,
-                             unsigned mode) {
-  auto file = AtomicFile::create(target, mode);
-  if (!file) return std::unexpected(file.error());
-  if (auto written = file->write(content); !written) return written;
-  return file->commit();
-}
-
 Result<std::string> read_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail_os(errno);

@@ -3,10 +3,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <stdexcept>
 
 #include "platform/platform.hpp"
+#include "platform/uuid_text.hpp"
 
 namespace vidlark::platform {
 
@@ -20,14 +20,7 @@ std::string random_uuid_v4() {
     if (n < 0) throw std::runtime_error(os_error_message(errno));
     filled += static_cast<size_t>(n);
   }
-  bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
-  char text[37];
-  std::snprintf(text, sizeof text,
-                "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
-                bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
-                bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-  return text;
+  return uuid_v4_text(bytes);
 }
 
 }  // namespace vidlark::platform

@@ -73,14 +73,6 @@ Status AtomicFile::commit() {
   return {};
 }
 
-Status write_file_atomically(const std::filesystem::path& target, std::string_view content,
-                             unsigned mode) {
-  auto file = AtomicFile::create(target, mode);
-  if (!file) return std::unexpected(file.error());
-  if (auto written = file->write(content); !written) return written;
-  return file->commit();
-}
-
 Result<std::string> read_file(const std::filesystem::path& path) {
   windows::OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
