@@ -1,5 +1,6 @@
 #include "commands/dispatcher.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -208,13 +209,38 @@ TEST(StorageCommands, RoundTripThroughTheDispatcher) {
   CommandHarness harness;
   EXPECT_EQ(write_compact_json(*harness.invoke("get_settings", Json::parse(R"({"ignored": 1})"))),
             R"({"download_path":)" + Json(path_to_utf8(profile.downloads())).dump() +
-                R"(,"theme":"system","last_updated":null})");
+                R"(,"theme":"system","last_updated":null,"max_concurrent_downloads":3,)"
+                R"("notifications":true})");
   const auto saved = harness.invoke(
       "save_settings", Json::parse(R"({"settings": {"theme": "dark", "download_path": "/v"}})"));
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(write_compact_json(*harness.invoke("get_settings")),
-            R"({"download_path":"/v","theme":"dark","last_updated":null})");
+            R"({"download_path":"/v","theme":"dark","last_updated":null,)"
+            R"("max_concurrent_downloads":3,"notifications":true})");
   EXPECT_EQ(*harness.invoke("get_history"), Json::array());
+}
+
+TEST(StorageCommands, AConcurrentDownloadsLimitOutsideOneToTenIsRefusedAndNothingStored) {
+  TempProfile profile;
+  CommandHarness harness;
+  const auto save = [&](const Json& limit) {
+    return harness.invoke("save_settings", {{"settings",
+                                             {{"download_path", "/v"},
+                                              {"theme", "dark"},
+                                              {"max_concurrent_downloads", limit},
+                                              {"notifications", false}}}});
+  };
+  ASSERT_TRUE(save(10));
+  for (const Json& limit : {Json(0), Json(11), Json(2.5), Json(-3)}) {
+    const auto refused = save(limit);
+    ASSERT_FALSE(refused) << limit;
+    EXPECT_EQ(refused.error(), "同时下载数必须是 1 到 10 之间的整数") << limit;
+  }
+  EXPECT_THAT(save("3").error(),
+              ::testing::StartsWith("invalid args `settings` for command `save_settings`: "));
+  const auto stored = harness.invoke("get_settings");
+  EXPECT_EQ((*stored)["max_concurrent_downloads"], 10);
+  EXPECT_EQ((*stored)["notifications"], false);
 }
 
 TEST(StorageCommands, UnreadableSettingsAnswerTheDefaultsAndSayWhereTheFileWent) {

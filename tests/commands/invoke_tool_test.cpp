@@ -64,7 +64,9 @@ TEST_F(InvokeTool, AnswersOnFreshProfileWithoutWritingSettings) {
   const Json expected = {{"ok",
                           {{"download_path", path_to_utf8(profile().downloads())},
                            {"theme", "system"},
-                           {"last_updated", nullptr}}}};
+                           {"last_updated", nullptr},
+                           {"max_concurrent_downloads", 3},
+                           {"notifications", true}}}};
   EXPECT_EQ(run.out, write_compact_json(expected) + "\n");
   EXPECT_FALSE(fs::exists(profile().data_dir() / "settings.json"));
 }

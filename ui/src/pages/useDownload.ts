@@ -1,5 +1,6 @@
 import { toRaw } from 'vue';
 import { backend, type VideoMetadata } from '@/backend';
+import { addressKey } from '@/lib/clipboard';
 import { batchAddresses, isMixAddress, stripPlaylistParams, watchPageUrl } from '@/lib/playlist';
 import { taskFormat } from '@/lib/taskRows';
 import { resolveRecordThumbnails } from '@/lib/thumbnails';
@@ -72,6 +73,9 @@ export function useDownload() {
 
   async function analyse(): Promise<void> {
     if (!analysis.url || analysis.loading) return;
+    for (const line of analysis.url.split('\n')) {
+      if (addressKey(line)) analysis.analysed.add(addressKey(line));
+    }
     analysis.loading = true;
     analysis.error = '';
     analysis.startError = '';

@@ -20,6 +20,7 @@ describe('analysis store', () => {
     Object.assign(store, { url: 'https://a', loading: true, error: 'x', startError: 'y', isMix: true, scanMix: true, isBatchMode: true });
     store.metadata = video;
     store.options = { is_audio_only: true, quality: '720', output_path: '/music', output_format: 'mp3' };
+    store.analysed.add('https://a');
     store.reset();
     expect(store.$state).toEqual({
       url: '',
@@ -31,6 +32,7 @@ describe('analysis store', () => {
       scanMix: false,
       isBatchMode: true,
       options: { is_audio_only: true, quality: '720', output_path: '/music', output_format: 'mp3' },
+      analysed: new Set(['https://a']),
     });
   });
 

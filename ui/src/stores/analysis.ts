@@ -23,6 +23,8 @@ export const useAnalysisStore = defineStore('analysis', () => {
   const isMix = ref(false);
   const scanMix = ref(false);
   const isBatchMode = ref(false);
+  /** Every address analysed while the page lives, so the clipboard does not offer it again. */
+  const analysed = ref(new Set<string>());
 
   function mapEntries(select: (entry: VideoMetadata) => boolean): void {
     const record = metadata.value;
@@ -48,5 +50,19 @@ export const useAnalysisStore = defineStore('analysis', () => {
     scanMix.value = false;
   }
 
-  return { url, loading, error, startError, metadata, options, isMix, scanMix, isBatchMode, setAllEntries, invertSelection, reset };
+  return {
+    url,
+    loading,
+    error,
+    startError,
+    metadata,
+    options,
+    isMix,
+    scanMix,
+    isBatchMode,
+    analysed,
+    setAllEntries,
+    invertSelection,
+    reset,
+  };
 });
