@@ -464,6 +464,10 @@ void print_startup(const Build& now, const Build* before, const Figures& base, i
     const Samples then_pss = b ? pss_of(b->real_idle) : Samples{};
     table.row("shipped executable: PSS, idle on the Download page (MiB)", now_pss,
               b ? &then_pss : nullptr, &bare);
+    const Samples now_private = private_of(a.real_idle), bare_private = private_of(base.real_idle);
+    const Samples then_private = b ? private_of(b->real_idle) : Samples{};
+    table.row("shipped executable: private, idle on the Download page (MiB)", now_private,
+              b ? &then_private : nullptr, &bare_private);
   }
   table.row("click -> 1,000-entry playlist drawn (ms)", a.listed_after,
             then(&Figures::listed_after), nullptr);

@@ -31,6 +31,11 @@ Subject::~Subject() {
   kill(-pid_, SIGTERM);
   int status;
   waitpid(pid_, &status, 0);
+  // The web processes outlive the root by a moment; while they live they share library pages
+  // with the next subject and lower its PSS.
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (kill(-pid_, 0) == 0 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   reader_.join();
   close(from_);
 }
