@@ -247,8 +247,9 @@ struct Build {
   Figures figures;
 };
 
-void baseline_round(const std::string& bare, Figures& f) {
-  Subject s(bare, {});
+void baseline_round(const std::string& bare, Figures& f,
+                    const std::map<std::string, std::string>& env = {}) {
+  Subject s(bare, env);
   const double frame = s.wait_ms(has_key("frame"));
   f.splash.push_back(frame);
   f.download_page.push_back(frame);
@@ -419,7 +420,13 @@ class Table {
   bool before_;
 };
 
-void print_startup(const Build& now, const Build* before, const Figures& base, int rounds) {
+// The bare window again with the engine setting the shell makes: what is left between it and
+// the splash is the application's own start, the rest is WebKit's and GTK's.
+const std::map<std::string, std::string> kShellEngineSetting = {
+    {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
+
+void print_startup(const Build& now, const Build* before, const Figures& base,
+                   const Figures& same_engine, int rounds) {
   std::printf(
       "application benchmark: median of %d interleaved rounds; bare = bare GTK + WebKitGTK, "
       "one window, one page (its first frame; its memory when idle)%s\n",
@@ -429,6 +436,10 @@ void print_startup(const Build& now, const Build* before, const Figures& base, i
   const Figures* b = before ? &before->figures : nullptr;
   auto then = [&](Samples Figures::*member) { return b ? &(b->*member) : nullptr; };
   table.row("exec -> splash painted (ms)", a.splash, then(&Figures::splash), &base.splash);
+  table.row("bare window, DMABUF renderer off: first frame (ms)", same_engine.splash, nullptr,
+            &base.splash);
+  table.row("  exec -> splash painted, added to it (ms, ratio: +ms)", a.splash,
+            then(&Figures::splash), &same_engine.splash, true);
   table.row("exec -> Download page shown, tools present (ms)", a.download_page,
             then(&Figures::download_page), &base.download_page);
   table.row("  the same, added to the bare window (ms, ratio: +ms)", a.download_page,
@@ -454,6 +465,13 @@ void print_startup(const Build& now, const Build* before, const Figures& base, i
     const Samples bare = private_of(base.*member);
     table.row("private, " + std::string(state) + " (MiB)", private_of(a.*member),
               b ? &then_private : nullptr, &bare);
+  }
+  {
+    const Samples bare = pss_of(same_engine.idle);
+    table.row("bare window, DMABUF renderer off: PSS idle (MiB)", bare, nullptr, nullptr);
+    const Samples then_pss = b ? pss_of(b->idle) : Samples{};
+    table.row("  PSS, idle on the Download page, against it (MiB)", pss_of(a.idle),
+              b ? &then_pss : nullptr, &bare);
   }
   table.row("shipped executable: exec -> main window mapped (ms)", a.main_mapped,
             then(&Figures::main_mapped), &base.download_page);
@@ -642,9 +660,10 @@ int main(int argc, char** argv) {
   ThumbnailServer thumbnails;
   const std::string playlist = playlist_document(kEntries, &thumbnails);
   Build now{options->probe_app, options->app, {}};
-  Figures base;
+  Figures base, same_engine;
   for (int round = 0; round < (options->only_engine ? 0 : options->rounds); ++round) {
     baseline_round(options->bare, base);
+    baseline_round(options->bare, same_engine, kShellEngineSetting);
     app_round(now.probe_app, playlist, now.figures);
     real_round(now.app, now.figures);
     if (options->before) {
@@ -653,7 +672,8 @@ int main(int argc, char** argv) {
     }
   }
   if (!options->only_engine) {
-    print_startup(now, options->before ? &*options->before : nullptr, base, options->rounds);
+    print_startup(now, options->before ? &*options->before : nullptr, base, same_engine,
+                  options->rounds);
     std::printf("thumbnails served from 127.0.0.1 in all rounds: %ld\n", thumbnails.served());
   }
 
