@@ -261,10 +261,7 @@ TEST(Windows, SizesFollowTheDpiAndTheSplashHandsOverToTheMainWindow) {
 
 TEST(BrowserEnded, TheViewsAreMadeAgainOnceAndASecondEndSaysSoAndExitsWithOne) {
   Started recovered;
-  start(recovered, PROBE_EXE, "--browser-ends 1");
-  HWND main_window = wait_for_window(recovered, kWindowClass, widen("Vidlark - 视频下载 v1.1.0"));
-  ASSERT_NE(main_window, nullptr);
-  PostMessageW(main_window, WM_CLOSE, 0, 0);
+  start(recovered, PROBE_EXE, "--browser-ends 1");  // closes its main window once remade
   EXPECT_EQ(recovered.wait_exit(), 0u) << "3: a runtime object left referenced, 4: not remade";
 
   Started broken;

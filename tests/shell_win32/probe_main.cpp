@@ -3,7 +3,9 @@
 //   vidlark-win-probe [--close-splash | --browser-ends N]
 // With --close-splash the splash page invokes close_splash as soon as the windows exist.
 // With --browser-ends N the browser under the views ends N times, the first time as soon as
-// the windows exist, every later one as soon as the shell has made the views again.
+// the windows exist, every later one as soon as the shell has made the views again; once the
+// views stand again for good, the probe closes the main window itself, so that no close from
+// outside overtakes the shell's remaking of them.
 // Exits with the shell's status, 3 when a fake runtime object outlived the shell, or 4 when
 // the views were not made again, once, in a new environment.
 
@@ -27,6 +29,15 @@ void end_browser(FakeEnvironment& environment) {
     controller->webview->fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
 }
 
+void close_main_window(FakeEnvironment& environment) {
+  for (auto& controller : environment.controllers) {
+    wchar_t title[256] = L"";
+    GetWindowTextW(controller->parent, title, 256);
+    if (std::wstring_view(title).starts_with(L"Vidlark - "))
+      PostMessageW(controller->parent, WM_CLOSE, 0, 0);
+  }
+}
+
 const unsigned char kPage[] = "<!doctype html><title>probe</title>";
 const vidlark::bridge::Asset kAssets[] = {{"/index.html", kPage, sizeof(kPage) - 1}};
 
@@ -43,6 +54,8 @@ class FakeRuntime : public vidlark::shell::win32::WebViewRuntime {
     const HRESULT status = completed->Invoke(S_OK, environments.back().get());
     if (environments.size() > 1 && environments.size() <= browser_ends)
       end_browser(*environments.back().get());
+    else if (browser_ends > 0 && environments.size() == browser_ends + 1)
+      close_main_window(*environments.back().get());
     return status;
   }
 
