@@ -60,7 +60,7 @@ TEST_F(Installs, FirstStartInstallsAllThreeInOrderAndTheyRun) {
   EXPECT_EQ(ask("init_ytdlp"), Json(true));
   EXPECT_EQ(server_.requests(),
             (std::vector<std::string>{ytdlp_, latest_, quickjs_, api_, ffmpeg_}));
-  EXPECT_EQ(tool_files(), (std::vector<std::string>{"ffmpeg", "quickjs", "yt-dlp"}));
+  EXPECT_EQ(tool_files(), (std::vector<std::string>{"ffmpeg", "ffprobe", "quickjs", "yt-dlp"}));
   for (const char* tool : {"ffmpeg", "quickjs", "yt-dlp"}) {
     EXPECT_TRUE(support::has_tool_file_mode(bin() / tool)) << tool;
   }
@@ -160,7 +160,7 @@ TEST_F(Installs, TheFirstFailureEndsTheSequence) {
       {ffmpeg_,
        with_body(support::build_tar_xz({{"bin/ffprobe", "x"}})),
        "在 FFmpeg 压缩包中未找到 ffmpeg 可执行文件",
-       {"quickjs", "yt-dlp"}},
+       {"ffprobe", "quickjs", "yt-dlp"}},
   };
   for (const auto& c : cases) {
     TempProfile fresh;
@@ -485,8 +485,8 @@ TEST(WindowsInstalls, TheWindowsProfileFetchesAndUnpacksItsOwnFiles) {
   for (const auto& entry : fs::directory_iterator(profile.bin_dir()))
     files.push_back(entry.path().filename().string());
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"ffmpeg.exe", "libgcc.dll", "libwinpthread-1.dll",
-                                             "quickjs.exe", "yt-dlp.exe"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"ffmpeg.exe", "ffprobe.exe", "libgcc.dll",
+                                             "libwinpthread-1.dll", "quickjs.exe", "yt-dlp.exe"}));
   EXPECT_EQ(support::read_text(profile.bin_dir() / "quickjs.exe"), "qjs for windows");
   EXPECT_EQ(support::read_text(profile.bin_dir() / "ffmpeg.exe"), "ffmpeg for windows");
 
