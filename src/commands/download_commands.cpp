@@ -50,8 +50,11 @@ Answer start_download(AppContext& context, const Args& args) {
   if (!metadata) return std::unexpected(metadata.error());
   if (auto checked = downloader::check_address(*url); !checked) return error_text(checked.error());
 
-  DownloadJob job{platform::random_uuid_v4(), std::move(*url),
-                  downloader::download_options_from_checked(*options),
+  auto decoded = downloader::download_options_from_checked(*options);
+  if (auto checked = downloader::check_download_options(decoded); !checked)
+    return error_text(checked.error());
+
+  DownloadJob job{platform::random_uuid_v4(), std::move(*url), std::move(decoded),
                   downloader::video_metadata_from_checked(*metadata)};
   std::string id = job.id;
   context.tasks.spawn(

@@ -2,9 +2,12 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "downloader/events.hpp"
+#include "downloader/run_access.hpp"
 #include "helper_tools/tools.hpp"
 #include "platform/platform.hpp"
 #include "util/paths.hpp"
@@ -42,17 +45,29 @@ std::optional<double> parse_decimal(std::string_view text) {
 }  // namespace
 
 const schema::TypePtr& download_options_schema() {
-  static const schema::TypePtr type =
-      schema::record("DownloadOptions", {{"is_audio_only", schema::boolean()},
+  static const schema::TypePtr type = [] {
+    std::vector<schema::Field> fields = {{"is_audio_only", schema::boolean()},
                                          {"quality", schema::string()},
                                          {"output_path", schema::string()},
-                                         {"output_format", schema::string()}});
+                                         {"output_format", schema::string()}};
+    std::ranges::move(extra_option_fields(), std::back_inserter(fields));
+    return schema::record("DownloadOptions", std::move(fields));
+  }();
   return type;
 }
 
 DownloadOptions download_options_from_checked(const Json& json) {
-  return {json.at("is_audio_only").get<bool>(), json.at("quality").get<std::string>(),
-          json.at("output_path").get<std::string>(), json.at("output_format").get<std::string>()};
+  return {json.at("is_audio_only").get<bool>(),      json.at("quality").get<std::string>(),
+          json.at("output_path").get<std::string>(), json.at("output_format").get<std::string>(),
+          subtitle_options_from_checked(json),       clip_section_from_checked(json)};
+}
+
+Status check_download_options(const DownloadOptions& options) {
+  if (options.subtitles) {
+    if (auto checked = check_subtitle_options(*options.subtitles); !checked) return checked;
+  }
+  if (options.section) return check_clip_section(*options.section);
+  return {};
 }
 
 std::string output_folder(std::string_view output_path, std::string_view downloads,
@@ -63,9 +78,9 @@ std::string output_folder(std::string_view output_path, std::string_view downloa
   return ".";
 }
 
-std::string output_template(std::string_view output_path) {
+std::string output_template(std::string_view output_path, std::string_view name_template) {
   while (output_path.ends_with('\\')) output_path.remove_suffix(1);
-  return std::string(output_path) + "/%(title)s.%(ext)s";
+  return std::string(output_path) + "/" + std::string(name_template);
 }
 
 std::string format_selector(std::string_view quality) {
@@ -75,14 +90,17 @@ std::string format_selector(std::string_view quality) {
 }
 
 std::vector<std::string> download_arguments(const ToolPaths& tools, const std::string& url,
-                                            const DownloadOptions& options) {
-  std::vector<std::string> args = {"--js-runtimes",
-                                   "quickjs:" + path_to_utf8(tools.quickjs),
-                                   "--ffmpeg-location",
-                                   path_to_utf8(tools.ffmpeg),
-                                   url,
-                                   "-o",
-                                   output_template(options.output_path)};
+                                            const DownloadOptions& options,
+                                            const DownloadSettings& settings,
+                                            const std::vector<std::string>& access) {
+  std::vector<std::string> args = {
+      "--js-runtimes",
+      "quickjs:" + path_to_utf8(tools.quickjs),
+      "--ffmpeg-location",
+      path_to_utf8(tools.ffmpeg),
+      url,
+      "-o",
+      output_template(options.output_path, settings.ytdlp.filename_template)};
   const bool keep_format = options.output_format == "original";
   if (options.is_audio_only) {
     args.push_back("-x");
@@ -91,6 +109,12 @@ std::vector<std::string> download_arguments(const ToolPaths& tools, const std::s
     args.insert(args.end(), {"-f", format_selector(options.quality)});
     if (!keep_format) args.insert(args.end(), {"--merge-output-format", options.output_format});
   }
+  args.insert(args.end(), access.begin(), access.end());
+  std::ranges::move(download_option_arguments(settings.ytdlp,
+                                              {options.is_audio_only, options.output_format,
+                                               options.subtitles, options.section},
+                                              settings.sponsorblock_api),
+                    std::back_inserter(args));
   args.push_back("--newline");
   return args;
 }
@@ -102,9 +126,10 @@ std::string command_log_message(const std::filesystem::path& ytdlp,
   return message;
 }
 
-LineHandler::LineHandler(EventSink& events, std::string job_id)
+LineHandler::LineHandler(EventSink& events, std::string job_id, Redactor redactor)
     : events_(events),
       job_id_(std::move(job_id)),
+      redactor_(std::move(redactor)),
       progress_pattern_(std::make_unique<re2::RE2>(kProgressPattern)) {}
 
 LineHandler::~LineHandler() = default;
@@ -113,7 +138,7 @@ LineHandler::Outcome LineHandler::classify(platform::Stream stream, std::string_
   using Kind = Outcome::Kind;
   std::string line = decode_utf8_lossy(bytes);
   if (stream == platform::Stream::Err) {
-    return {Kind::Log, 0, std::string(trim_unicode_whitespace(line)), "error"};
+    return {Kind::Log, 0, redactor_.apply(trim_unicode_whitespace(line)), "error"};
   }
   re2::StringPiece percent;
   // The literal check spares the pattern engine the many lines that cannot match.
@@ -122,7 +147,7 @@ LineHandler::Outcome LineHandler::classify(platform::Stream stream, std::string_
     const auto value = parse_decimal(std::string_view(percent.data(), percent.size()));
     return value ? Outcome{Kind::Progress, *value, {}, ""} : Outcome{Kind::Nothing};
   }
-  return {Kind::Log, 0, std::string(trim_unicode_whitespace(line)), "info"};
+  return {Kind::Log, 0, redactor_.apply(trim_unicode_whitespace(line)), "info"};
 }
 
 void LineHandler::handle(platform::Stream stream, std::string_view bytes) {
@@ -153,26 +178,34 @@ std::unexpected<Error> end_before_run(EventSink& events, const std::string& id,
 }  // namespace
 
 Status run_download(EventSink& events, const std::string& id, const std::string& url,
-                    const DownloadOptions& options) {
+                    const DownloadOptions& options, const DownloadSettings& settings) {
   if (auto checked = check_address(url); !checked)
+    return end_before_run(events, id, "下载未能开始：", checked.error());
+  if (auto checked = check_download_options(options); !checked)
     return end_before_run(events, id, "下载未能开始：", checked.error());
   auto tools = resolve_tools();
   if (!tools) return end_before_run(events, id, "无法获取工具目录：", tools.error());
+  auto access = RunAccess::prepare(settings.ytdlp);
+  if (!access) return end_before_run(events, id, "下载未能开始：", access.error());
   DownloadOptions resolved = options;
   resolved.output_path =
       output_folder(options.output_path, platform::downloads_dir(), platform::home_dir());
-  const auto args = download_arguments(*tools, url, resolved);
-  emit_log(events, {id, command_log_message(tools->ytdlp, args), "info"});
+  const auto args = download_arguments(*tools, url, resolved, settings, access->arguments());
+  const Redactor& redactor = access->redactor();
+  emit_log(events, {id, redactor.apply(command_log_message(tools->ytdlp, args)), "info"});
 
   auto child = platform::Child::spawn({tools->ytdlp, args});
   if (!child) return end_before_run(events, id, "无法启动 yt-dlp：", child.error());
-  LineHandler handler(events, id);
+  LineHandler handler(events, id, redactor);
+  bool sign_in_needed = false;
   platform::read_lines(*child, [&](platform::Stream stream, std::string_view line) {
     handler.handle(stream, line);
+    if (stream == platform::Stream::Err && !sign_in_needed) sign_in_needed = needs_sign_in(line);
   });
   auto exit = child->wait();
   if (!exit) return end_before_run(events, id, "无法等待 yt-dlp 结束：", exit.error());
   if (!exit->success()) {
+    if (sign_in_needed) emit_log(events, {id, std::string(kSignInHint), "error"});
     emit_progress(events, {id, 0.0, "-", "error"});
     return fail("yt-dlp exited with " +
                 (exit->code ? "code " + std::to_string(*exit->code) : std::string("a signal")));

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "downloader/metadata.hpp"
+#include "downloader/redaction.hpp"
+#include "downloader/ytdlp_options.hpp"
 #include "platform/process.hpp"
 #include "storage/records.hpp"
 #include "util/error.hpp"
@@ -25,10 +27,20 @@ struct DownloadOptions {
   std::string quality;
   std::string output_path;
   std::string output_format;
+  std::optional<SubtitleOptions> subtitles{};
+  std::optional<ClipSection> section{};
 };
 
 const schema::TypePtr& download_options_schema();
 DownloadOptions download_options_from_checked(const Json& json);
+// What the schema cannot say: subtitle languages and clip times of the wrong form.
+Status check_download_options(const DownloadOptions& options);
+
+// What the settings add to every download.
+struct DownloadSettings {
+  storage::YtdlpSettings ytdlp;
+  std::string sponsorblock_api;  // "" for yt-dlp's own server
+};
 
 struct ToolPaths {
   std::filesystem::path ytdlp;
@@ -41,10 +53,14 @@ struct ToolPaths {
 // current folder.
 std::string output_folder(std::string_view output_path, std::string_view downloads,
                           std::string_view home);
-std::string output_template(std::string_view output_path);
+std::string output_template(std::string_view output_path,
+                            std::string_view name_template = storage::kDefaultFilenameTemplate);
 std::string format_selector(std::string_view quality);
+// `access`: the cookies and proxy arguments of the run (RunAccess).
 std::vector<std::string> download_arguments(const ToolPaths& tools, const std::string& url,
-                                            const DownloadOptions& options);
+                                            const DownloadOptions& options,
+                                            const DownloadSettings& settings = {},
+                                            const std::vector<std::string>& access = {});
 std::string command_log_message(const std::filesystem::path& ytdlp,
                                 const std::vector<std::string>& args);
 
@@ -52,7 +68,7 @@ std::string command_log_message(const std::filesystem::path& ytdlp,
 // progress pattern for its job.
 class LineHandler {
  public:
-  LineHandler(EventSink& events, std::string job_id);
+  LineHandler(EventSink& events, std::string job_id, Redactor redactor = {});
   ~LineHandler();
   LineHandler(const LineHandler&) = delete;
   LineHandler& operator=(const LineHandler&) = delete;
@@ -72,12 +88,13 @@ class LineHandler {
  private:
   EventSink& events_;
   std::string job_id_;
+  Redactor redactor_;
   std::unique_ptr<re2::RE2> progress_pattern_;
 };
 
 // Drives one yt-dlp process from start to exit; succeeds when it exits with code 0.
 Status run_download(EventSink& events, const std::string& id, const std::string& url,
-                    const DownloadOptions& options);
+                    const DownloadOptions& options, const DownloadSettings& settings = {});
 
 storage::HistoryItem history_item_for(const std::string& id, const std::string& url,
                                       const DownloadOptions& options, const VideoMetadata& metadata,

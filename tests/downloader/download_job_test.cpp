@@ -39,10 +39,17 @@ struct ArgumentsCase {
 
 class DownloadArguments : public ::testing::TestWithParam<ArgumentsCase> {};
 
+// The options alone: settings that add nothing (no embedded metadata, the default name).
+DownloadSettings plain_settings() {
+  DownloadSettings settings;
+  settings.ytdlp.embed_metadata = false;
+  return settings;
+}
+
 TEST_P(DownloadArguments, FollowTheOptions) {
   const auto& c = GetParam();
   const ToolPaths tools{"/bin/yt-dlp", "/bin/quickjs", "/bin/ffmpeg"};
-  auto args = download_arguments(tools, "https://v/1", c.options);
+  auto args = download_arguments(tools, "https://v/1", c.options, plain_settings());
   ASSERT_GE(args.size(), 5u);
   EXPECT_THAT(std::vector(args.begin(), args.begin() + 5),
               ElementsAre("--js-runtimes", "quickjs:/bin/quickjs", "--ffmpeg-location",
@@ -225,15 +232,15 @@ TEST_F(StartDownload, ReportsLinesProgressAndASuccessEntry) {
 
   const auto& names = platform::native_profile();
   const auto tool = [&](std::string_view name) { return path_to_utf8(profile.bin_dir() / name); };
-  EXPECT_THAT(messages(id, "info"),
-              ElementsAre("正在执行命令: " + tool(names.ytdlp_file) +
-                              " --js-runtimes quickjs:" + tool(names.quickjs_file) +
-                              " --ffmpeg-location " + tool(names.ffmpeg_file) +
-                              " https://v/1 -o /out/%(title)s.%(ext)s -f "
-                              "bestvideo+bestaudio/best --newline",
-                          "[download] Destination: a.mp4"));
+  EXPECT_THAT(
+      messages(id, "info"),
+      ElementsAre("正在执行命令: " + tool(names.ytdlp_file) + " --js-runtimes quickjs:" +
+                      tool(names.quickjs_file) + " --ffmpeg-location " + tool(names.ffmpeg_file) +
+                      " https://v/1 -o /out/%(title)s.%(ext)s -f "
+                      "bestvideo+bestaudio/best --embed-metadata --embed-chapters --newline",
+                  "[download] Destination: a.mp4"));
   EXPECT_THAT(messages(id, "error"), ElementsAre("WARNING: late"));
-  EXPECT_EQ(recorded_ytdlp_args(profile).size(), 10u);
+  EXPECT_EQ(recorded_ytdlp_args(profile).size(), 12u);
   const auto progress = payloads(kDownloadProgressEvent, id);
   EXPECT_THAT(
       progress,

@@ -82,7 +82,7 @@ TEST_F(RealTools, VideoDownloadWritesTheFileWithProgress) {
   EXPECT_EQ(events.front()["status"], "downloading");
   EXPECT_EQ(events.back()["status"], "finished") << log_text();
   EXPECT_TRUE(fs::exists(out / "clip.mp4")) << log_text();
-  EXPECT_EQ(fs::file_size(out / "clip.mp4"), fs::file_size(media / "clip.mp4"));
+  EXPECT_NEAR(testing::media_duration(out / "clip.mp4"), 1.0, 0.2);
   auto history = storage::load_history();
   ASSERT_TRUE(history && history->size() == 1u);
   EXPECT_EQ((*history)[0].status, "success");

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/process.hpp"
 #include "support/temp_profile.hpp"
@@ -10,8 +12,10 @@ namespace vidlark::testing {
 
 inline const std::filesystem::path kSystemYtdlp = "/usr/bin/yt-dlp";
 inline const std::filesystem::path kSystemFfmpeg = "/usr/bin/ffmpeg";
+inline const std::filesystem::path kSystemFfprobe = "/usr/bin/ffprobe";
 
-// Puts Debian's yt-dlp and ffmpeg into the profile's tool folder. That yt-dlp predates
+// Puts Debian's yt-dlp, ffmpeg and ffprobe into the profile's tool folder, as an install
+// leaves them. That yt-dlp predates
 // "--js-runtimes", so the shim in front of it drops that pair and passes the rest on.
 inline void install_system_tools(const TempProfile& profile) {
   std::filesystem::create_directories(profile.bin_dir());
@@ -27,6 +31,33 @@ done
 exec )" + kSystemYtdlp.string() + R"( "$@"
 )");
   std::filesystem::create_symlink(kSystemFfmpeg, profile.bin_dir() / "ffmpeg");
+  std::filesystem::create_symlink(kSystemFfprobe, profile.bin_dir() / "ffprobe");
+}
+
+// What ffprobe says of a file: `entries` such as "format=duration" or "stream=codec_type",
+// one value a line.
+inline std::vector<std::string> probe(const std::filesystem::path& file,
+                                      const std::string& entries) {
+  auto run = platform::run_captured({kSystemFfprobe,
+                                     {"-v", "error", "-show_entries", entries, "-of",
+                                      "default=noprint_wrappers=1:nokey=1", file.string()}});
+  std::vector<std::string> values;
+  if (!run || !run->status.success()) return values;
+  std::string line;
+  for (const char c : run->out) {
+    if (c != '\n') {
+      line += c;
+    } else if (!line.empty()) {
+      values.push_back(std::exchange(line, {}));
+    }
+  }
+  return values;
+}
+
+// Seconds, or -1 when ffprobe cannot tell.
+inline double media_duration(const std::filesystem::path& file) {
+  const auto values = probe(file, "format=duration");
+  return values.empty() ? -1 : std::stod(values.front());
 }
 
 // A short clip with a picture and a sound track, made by the real ffmpeg.
