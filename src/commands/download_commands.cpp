@@ -53,9 +53,12 @@ Answer start_download(AppContext& context, const Args& args) {
   auto decoded = downloader::download_options_from_checked(*options);
   if (auto checked = downloader::check_download_options(decoded); !checked)
     return error_text(checked.error());
+  auto video = downloader::video_metadata_from_checked(*metadata);
+  if (decoded.section)
+    decoded.section = downloader::with_known_end(*decoded.section, video.duration);
 
   DownloadJob job{platform::random_uuid_v4(), std::move(*url), std::move(decoded),
-                  downloader::video_metadata_from_checked(*metadata)};
+                  std::move(video)};
   std::string id = job.id;
   context.tasks.spawn(
       [&events = context.events, job = std::move(job)] { run_and_record(events, job); });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <initializer_list>
 #include <iterator>
 
@@ -91,9 +92,10 @@ void add_subtitles(std::vector<std::string>& args, const SubtitleOptions& subtit
   const bool embeds = subtitles.embed && !choices.is_audio_only &&
                       is_one_of(choices.output_format, {"original", "mp4", "mkv", "webm"});
   // Left in the site's own format when embedded: a WebM file holds only WebVTT, and
-  // FFmpeg turns any of them into the stream an MP4 file takes.
+  // FFmpeg turns any of them into the stream an MP4 file takes. yt-dlp keeps the files it
+  // was asked to write even once embedded, unless told otherwise.
   if (embeds) {
-    append(args, {"--embed-subs"});
+    append(args, {"--embed-subs", "--compat-options", "no-keep-subs"});
   } else {
     append(args, {"--convert-subs", "srt"});
   }
@@ -174,6 +176,12 @@ Status check_clip_section(const ClipSection& section) {
   if (seconds[0] && seconds[1] && *seconds[0] >= *seconds[1])
     return fail("片段的开始时间应早于结束时间");
   return {};
+}
+
+ClipSection with_known_end(ClipSection section, std::optional<double> duration) {
+  if (!section.end && section.start && duration && std::isfinite(*duration) && *duration > 0)
+    section.end = seconds_text(std::ceil(*duration) + 1);
+  return section;
 }
 
 Status check_subtitle_options(const SubtitleOptions& subtitles) {

@@ -40,6 +40,10 @@ std::optional<ClipSection> clip_section_from_checked(const Json& options);
 std::optional<double> parse_clip_time(std::string_view text);
 // Refuses times of another form, and a start that is not before the end.
 Status check_clip_section(const ClipSection& section);
+// A clip without an end runs to the video's end: its length when known, with a second to
+// spare since sites round it down. (yt-dlp's own word for it, "inf", makes some releases
+// hand FFmpeg a length it refuses.)
+ClipSection with_known_end(ClipSection section, std::optional<double> duration);
 Status check_subtitle_options(const SubtitleOptions& subtitles);
 
 // Where this run's cookies come from: the settings' browser, or a file (the private copy

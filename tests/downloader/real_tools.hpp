@@ -15,9 +15,13 @@ inline const std::filesystem::path kSystemFfmpeg = "/usr/bin/ffmpeg";
 inline const std::filesystem::path kSystemFfprobe = "/usr/bin/ffprobe";
 
 // Puts Debian's yt-dlp, ffmpeg and ffprobe into the profile's tool folder, as an install
-// leaves them. That yt-dlp predates
-// "--js-runtimes", so the shim in front of it drops that pair and passes the rest on.
-inline void install_system_tools(const TempProfile& profile) {
+// leaves them. That yt-dlp predates "--js-runtimes", so the shim in front of it drops that
+// pair and passes the rest on, followed by `extra` (each single-quoted: none may hold a
+// quote).
+inline void install_system_tools(const TempProfile& profile,
+                                 const std::vector<std::string>& extra = {}) {
+  std::string appended;
+  for (const auto& arg : extra) appended += " '" + arg + "'";
   std::filesystem::create_directories(profile.bin_dir());
   write_executable(profile.bin_dir() / "yt-dlp", R"(#!/bin/sh
 skip=0
@@ -28,7 +32,8 @@ for arg do
   fi
   shift
 done
-exec )" + kSystemYtdlp.string() + R"( "$@"
+exec )" + kSystemYtdlp.string() + R"( "$@")" + appended +
+                                                     R"(
 )");
   std::filesystem::create_symlink(kSystemFfmpeg, profile.bin_dir() / "ffmpeg");
   std::filesystem::create_symlink(kSystemFfprobe, profile.bin_dir() / "ffprobe");

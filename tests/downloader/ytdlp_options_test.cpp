@@ -88,7 +88,8 @@ TEST(YtdlpArguments, EachSettingAndOptionGivesItsArguments) {
        with_subtitles({false, "mkv", {}, {}}, {{"en"}, true, true}),
        {},
        {},
-       {"--write-subs", "--write-auto-subs", "--sub-langs", "en", "--embed-subs"}},
+       {"--write-subs", "--write-auto-subs", "--sub-langs", "en", "--embed-subs",
+        "--compat-options", "no-keep-subs"}},
       {"embedding into a container without subtitle streams gives files",
        no_change,
        with_subtitles({false, "avi", {}, {}}, {{"en"}, true, false}),
@@ -234,6 +235,15 @@ TEST(ClipTime, ASectionIsCheckedBeforeTheDownload) {
   EXPECT_EQ(check_subtitle_options({{}, false, false}).error().message(), "请至少选择一种字幕语言");
   EXPECT_EQ(check_subtitle_options({{"en", "all,-live_chat"}, false, false}).error().message(),
             "字幕语言代码 “all,-live_chat” 无效");
+}
+
+TEST(ClipTime, AnOpenEndIsTheVideosEndWhenItsLengthIsKnown) {
+  EXPECT_EQ(with_known_end({"1:30", {}}, 212.0), (ClipSection{"1:30", "213"}));
+  EXPECT_EQ(with_known_end({"1:30", {}}, 211.4), (ClipSection{"1:30", "213"}));
+  EXPECT_EQ(with_known_end({"1:30", {}}, {}), (ClipSection{"1:30", {}}));
+  EXPECT_EQ(with_known_end({"1:30", "2:00"}, 212.0), (ClipSection{"1:30", "2:00"}));
+  // No start and no end is no clip at all.
+  EXPECT_EQ(with_known_end({}, 212.0), ClipSection{});
 }
 
 TEST(SignIn, YtdlpsWordsForASignedInVideo) {
