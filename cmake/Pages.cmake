@@ -240,20 +240,34 @@ add_custom_command(
   WORKING_DIRECTORY ${ui_copy}
   COMMENT "Building the pages (npm run build)"
   VERBATIM)
-add_custom_target(vidlark_pages ALL DEPENDS ${VIDLARK_UI_STAMP})
+# The licences of the page libraries that the built pages bundle, gathered after every
+# `npm ci` for the notices of the packages (cmake/Notices.cmake).
+set(VIDLARK_UI_LICENSES_DIR ${CMAKE_BINARY_DIR}/ui-licenses CACHE INTERNAL "")
+set(VIDLARK_UI_LICENSES_STAMP ${ui_state}/licenses.stamp CACHE INTERNAL "")
+add_custom_command(
+  OUTPUT ${VIDLARK_UI_LICENSES_STAMP}
+  COMMAND ${CMAKE_COMMAND} -DMODE=pages -DCOPY=${ui_copy} -DOUTPUT_DIR=${VIDLARK_UI_LICENSES_DIR}
+          -P ${CMAKE_CURRENT_LIST_DIR}/Notices.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${VIDLARK_UI_LICENSES_STAMP}
+  DEPENDS ${ui_npm_stamp} ${CMAKE_CURRENT_LIST_DIR}/Notices.cmake
+  COMMENT "Collecting the page libraries' licences"
+  VERBATIM)
+add_custom_target(vidlark_pages ALL DEPENDS ${VIDLARK_UI_STAMP} ${VIDLARK_UI_LICENSES_STAMP})
 
 # vidlark_add_page_test(NAME <test> SCRIPT <npm script> [ARGS ...]): a test that runs
 # `npm run <script> -- ARGS` in the build folder's copy of ui/, which the default build keeps
 # current and installed. VIDLARK_UI_DIST names the built pages, also in the test's environment.
+# Called from tests/, where vidlark_script_test gives it a home of its own.
 function(vidlark_add_page_test)
   cmake_parse_arguments(PAGE_TEST "" "NAME;SCRIPT" "ARGS" ${ARGN})
   if(NOT PAGE_TEST_NAME OR NOT PAGE_TEST_SCRIPT)
     message(FATAL_ERROR "vidlark_add_page_test needs NAME and SCRIPT")
   endif()
-  add_test(NAME ${PAGE_TEST_NAME}
-           COMMAND ${VIDLARK_PAGE_NODE_DIR}/npm run --silent ${PAGE_TEST_SCRIPT} -- ${PAGE_TEST_ARGS}
-           WORKING_DIRECTORY ${VIDLARK_UI_COPY})
+  vidlark_script_test(NAME ${PAGE_TEST_NAME}
+                      COMMAND ${VIDLARK_PAGE_NODE_DIR}/npm run --silent ${PAGE_TEST_SCRIPT} -- ${PAGE_TEST_ARGS}
+                      WORKING_DIRECTORY ${VIDLARK_UI_COPY})
+  set_property(TEST ${PAGE_TEST_NAME} APPEND PROPERTY ENVIRONMENT
+               VIDLARK_UI_DIST=${VIDLARK_UI_DIST} VIDLARK_VERSION=${PROJECT_VERSION})
   set_tests_properties(${PAGE_TEST_NAME} PROPERTIES
-    ENVIRONMENT "VIDLARK_UI_DIST=${VIDLARK_UI_DIST};VIDLARK_VERSION=${PROJECT_VERSION}"
     ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${VIDLARK_PAGE_NODE_DIR}")
 endfunction()

@@ -11,8 +11,15 @@ if [[ ! -x "$wine" ]]; then
 fi
 export WINEPREFIX="${VIDLARK_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/vidlark/wine-prefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
-# No Mono or Gecko: nothing here needs them, and their installers would ask.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko: nothing here needs them, and their installers would ask. No menu
+# builder: it would write menu entries and MIME types into the user's home.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Wine itself sees a home inside the prefix's folder: the profile folders it links (Desktop,
+# Documents …) and anything else it keeps per user stay there, out of the user's home.
+wine_home="$WINEPREFIX/unix-home"
+mkdir -p "$wine_home"
+export HOME="$wine_home" XDG_CONFIG_HOME="$wine_home/.config" XDG_DATA_HOME="$wine_home/.local/share" \
+  XDG_CACHE_HOME="$wine_home/.cache" XDG_STATE_HOME="$wine_home/.local/state"
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   (

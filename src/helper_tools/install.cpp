@@ -183,6 +183,10 @@ Status record_last_updated() {
 
 }  // namespace
 
+size_t shared_install_waits() {
+  return flights().joined();
+}
+
 Result<std::string> download_bytes(const http::Client& client, std::string_view url,
                                    const std::function<std::string(int status)>& status_failure,
                                    uint64_t max_bytes, const ByteProgress& on_bytes) {

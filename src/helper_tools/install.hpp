@@ -67,6 +67,9 @@ Status write_tool_file(const std::filesystem::path& path, std::string_view bytes
 Result<std::filesystem::path> download_ytdlp(const ToolSources& sources);
 Result<std::filesystem::path> download_quickjs(const ToolSources& sources);
 Result<std::filesystem::path> download_ffmpeg(const ToolSources& sources);
+// How many calls so far found an install of their tool running and waited for it; this
+// makes the sharing observable from outside.
+size_t shared_install_waits();
 
 // Installs whichever tools are missing, in order; stops at the first failure.
 Status init_ytdlp(const ToolSources& sources);

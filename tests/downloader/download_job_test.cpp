@@ -10,7 +10,6 @@
 #include <fstream>
 #include <regex>
 #include <set>
-#include <thread>
 
 #include "downloader/events.hpp"
 #include "fake_ytdlp.hpp"
@@ -19,6 +18,7 @@
 #include "storage/store.hpp"
 #include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
+#include "support/waits.hpp"
 #include "util/paths.hpp"
 
 namespace vidlark::downloader {
@@ -328,9 +328,10 @@ TEST_F(StartDownload, AHelperThatYtdlpLeavesHoldingThePipesDoesNotHoldTheJobLinu
   testing::install_shell_fake_ytdlp(profile, "sleep 600 &\necho $! > '" + pid_file.string() +
                                                  "'\nprintf '[download]  50.0%%\\n'\nexit 0");
   const std::string id = start(start_args("https://v/1"));
-  const pid_t helper = std::stoi(testing::read_text(pid_file));
-  EXPECT_EQ(::kill(helper, 0), 0);  // the job ended while the helper still ran
-  ::kill(helper, SIGKILL);
+  const auto helper = testing::read_pid(pid_file);
+  ASSERT_TRUE(helper);
+  EXPECT_EQ(::kill(static_cast<pid_t>(*helper), 0), 0);  // the job ended while the helper still ran
+  ::kill(static_cast<pid_t>(*helper), SIGKILL);
   EXPECT_EQ(payloads(kDownloadProgressEvent, id).back(), final_event(id, true));
   ASSERT_EQ(history().size(), 1u);
   EXPECT_EQ(history()[0].status, "success");
@@ -501,10 +502,7 @@ TEST_F(StartDownload, FiftyInvokeProcessesEndingTogetherLeaveFiftyEntriesLinuxOn
     return std::distance(std::filesystem::directory_iterator(ready),
                          std::filesystem::directory_iterator());
   };
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (started() < 50 && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  ASSERT_TRUE(testing::eventually([&] { return started() == 50; }, std::chrono::minutes(2)));
   testing::write_text(go, "");
   for (auto& child : invocations) {
     auto exit = child.wait();

@@ -10,6 +10,7 @@
 #include "platform/profile.hpp"
 #include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
+#include "support/waits.hpp"
 #include "util/paths.hpp"
 
 namespace vidlark::downloader {
@@ -269,9 +270,10 @@ TEST_F(FetchMetadataCommand, AHelperThatYtdlpLeavesHoldingThePipesDoesNotHoldThe
   testing::install_shell_fake_ytdlp(profile, "sleep 600 &\necho $! > '" + pid_file.string() +
                                                  "'\necho '{\"id\":\"v\",\"title\":\"T\"}'");
   auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
-  const pid_t helper = std::stoi(testing::read_text(pid_file));
-  EXPECT_EQ(::kill(helper, 0), 0);  // answered while the helper still ran
-  ::kill(helper, SIGKILL);
+  const auto helper = testing::read_pid(pid_file);
+  ASSERT_TRUE(helper);
+  EXPECT_EQ(::kill(static_cast<pid_t>(*helper), 0), 0);  // answered while the helper still ran
+  ::kill(static_cast<pid_t>(*helper), SIGKILL);
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ((*answer)["title"], "T");
 #endif

@@ -14,27 +14,22 @@ inline const std::filesystem::path kSystemYtdlp = "/usr/bin/yt-dlp";
 inline const std::filesystem::path kSystemFfmpeg = "/usr/bin/ffmpeg";
 inline const std::filesystem::path kSystemFfprobe = "/usr/bin/ffprobe";
 
-// Puts Debian's yt-dlp, ffmpeg and ffprobe into the profile's tool folder, as an install
-// leaves them. That yt-dlp predates "--js-runtimes", so the shim in front of it drops that
-// pair and passes the rest on, followed by `extra` (each single-quoted: none may hold a
-// quote).
+// Puts Debian's yt-dlp (behind tests/support/debian-ytdlp.sh, which drops the argument pair
+// that release does not know), ffmpeg and ffprobe into the profile's tool folder, as an
+// install leaves them. `extra` arguments follow the application's (each single-quoted: none
+// may hold a quote).
 inline void install_system_tools(const TempProfile& profile,
                                  const std::vector<std::string>& extra = {}) {
-  std::string appended;
-  for (const auto& arg : extra) appended += " '" + arg + "'";
   std::filesystem::create_directories(profile.bin_dir());
-  write_executable(profile.bin_dir() / "yt-dlp", R"(#!/bin/sh
-skip=0
-for arg do
-  if [ "$skip" = 1 ]; then skip=0
-  elif [ "$arg" = --js-runtimes ]; then skip=1
-  else set -- "$@" "$arg"
-  fi
-  shift
-done
-exec )" + kSystemYtdlp.string() + R"( "$@")" + appended +
-                                                     R"(
-)");
+  if (extra.empty()) {
+    std::filesystem::copy_file(VIDLARK_DEBIAN_YTDLP, profile.bin_dir() / "yt-dlp");
+  } else {
+    std::string appended;
+    for (const auto& arg : extra) appended += " '" + arg + "'";
+    write_executable(
+        profile.bin_dir() / "yt-dlp",
+        "#!/bin/sh\nexec " + std::string(VIDLARK_DEBIAN_YTDLP) + " \"$@\"" + appended + "\n");
+  }
   std::filesystem::create_symlink(kSystemFfmpeg, profile.bin_dir() / "ffmpeg");
   std::filesystem::create_symlink(kSystemFfprobe, profile.bin_dir() / "ffprobe");
 }

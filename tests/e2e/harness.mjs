@@ -27,7 +27,8 @@ function required(name) {
 export const APP = required('VIDLARK_APP');
 export const APP_ID = required('VIDLARK_APP_ID');
 const SCREENSHOTS = required('VIDLARK_E2E_SCREENSHOTS');
-const SYSTEM_YTDLP = '/usr/bin/yt-dlp';
+// Debian's yt-dlp behind the shim that drops the arguments it predates.
+const DEBIAN_YTDLP = required('VIDLARK_DEBIAN_YTDLP');
 const SYSTEM_FFMPEG = '/usr/bin/ffmpeg';
 export const MAIN_TITLE = 'Vidlark - 视频下载 v' + required('VIDLARK_VERSION');
 
@@ -63,23 +64,10 @@ function writeExecutable(file, text) {
   fs.writeFileSync(file, text, { mode: 0o755 });
 }
 
-// Debian's yt-dlp predates "--js-runtimes", so the shim drops that pair; QuickJS is only
-// handed to yt-dlp, so a stand-in that exists is enough.
+// QuickJS is only handed to yt-dlp, so a stand-in that exists is enough.
 export function installTools(profile) {
-  writeExecutable(
-    path.join(profile.binDir, 'yt-dlp'),
-    `#!/bin/sh
-skip=0
-for arg do
-  if [ "$skip" = 1 ]; then skip=0
-  elif [ "$arg" = --js-runtimes ]; then skip=1
-  else set -- "$@" "$arg"
-  fi
-  shift
-done
-exec ${SYSTEM_YTDLP} "$@"
-`,
-  );
+  fs.mkdirSync(profile.binDir, { recursive: true });
+  fs.copyFileSync(DEBIAN_YTDLP, path.join(profile.binDir, 'yt-dlp'));
   fs.symlinkSync(SYSTEM_FFMPEG, path.join(profile.binDir, 'ffmpeg'));
   writeExecutable(path.join(profile.binDir, 'quickjs'), '#!/bin/sh\nexit 0\n');
 }
@@ -465,17 +453,7 @@ function storedZip(members) {
 // yt-dlp as a file, QuickJS as LATEST.json and a ZIP, FFmpeg through a release description
 // that names a tar.xz with bin/ffmpeg inside one top folder.
 export async function startReleaseServer(scratch) {
-  const ytdlp = Buffer.from(`#!/bin/sh
-skip=0
-for arg do
-  if [ "$skip" = 1 ]; then skip=0
-  elif [ "$arg" = --js-runtimes ]; then skip=1
-  else set -- "$@" "$arg"
-  fi
-  shift
-done
-exec ${SYSTEM_YTDLP} "$@"
-`);
+  const ytdlp = fs.readFileSync(DEBIAN_YTDLP);
   const quickjs = storedZip({ qjs: Buffer.from('#!/bin/sh\nexit 0\n') });
   const top = path.join(scratch, 'ffmpeg-master-latest-linux64-gpl');
   writeExecutable(path.join(top, 'bin', 'ffmpeg'), `#!/bin/sh\nexec ${SYSTEM_FFMPEG} "$@"\n`);

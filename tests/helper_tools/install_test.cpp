@@ -11,6 +11,7 @@
 #include "storage/store.hpp"
 #include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
+#include "support/waits.hpp"
 
 namespace vidlark::helper_tools {
 namespace {
@@ -439,12 +440,12 @@ TEST_F(Installs, AnFfmpegAssetAtAPlainHttpAddressIsRefused) {
 }
 
 TEST_F(Installs, TwoOverlappingStartsMakeOneRequestPerTool) {
-  // The first yt-dlp download is held while the second start runs; were the second to
-  // download too, its request would show up here.
+  // The first yt-dlp download is held until the second start waits for it (or, were the
+  // second to download too, until the bound passes and its request shows up here).
   auto held = with_body(support::kFakeYtdlp);
-  held.before = [this] {
-    for (int i = 0; i < 100 && server_.count(ytdlp_) < 2; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const size_t waits_before = shared_install_waits();
+  held.before = [waits_before] {
+    support::eventually([&] { return shared_install_waits() > waits_before; });
   };
   server_.reply(ytdlp_, held);
 

@@ -144,7 +144,7 @@ TEST(FfmpegAssetChoice, Linux) {
   expect_choices(
       linux_profile(),
       {
-          {"design's asset names",
+          {"the non-shared linux64 GPL tarball among a release's other builds",
            assets({"ffmpeg-master-latest-win64-gpl.zip",
                    "ffmpeg-master-latest-linux64-gpl-shared.tar.xz",
                    "ffmpeg-master-latest-linux64-gpl.tar.xz",

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include "support/temp_profile.hpp"
+#include "support/waits.hpp"
 
 namespace vidlark::helper_tools {
 namespace {
@@ -123,13 +124,17 @@ TEST_F(ToolProbes, AProbeThatDoesNotEndInTimeIsKilledAndAnError) {
   for (const auto& c : cases) {
     write_executable(bin() / "yt-dlp", "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid\"\n" +
                                            std::string(c.body) + "\n");
-    auto answer = get_ytdlp_version(
-        platform::native_profile(),
-        {.timeout = std::chrono::milliseconds(300), .max_output_bytes = 64 * 1024});
-    ASSERT_FALSE(answer) << c.name;
-    EXPECT_EQ(answer.error().message(), "yt-dlp 的版本查询在 300 毫秒内没有结束") << c.name;
-    const int pid = std::stoi(support::read_text(bin() / "pid"));
-    EXPECT_NE(::kill(pid, 0), 0) << c.name;  // already reaped
+    const auto pid = support::pid_written_before_timeout(
+        bin() / "pid", std::chrono::milliseconds(300), [&](std::chrono::milliseconds timeout) {
+          auto answer = get_ytdlp_version(platform::native_profile(),
+                                          {.timeout = timeout, .max_output_bytes = 64 * 1024});
+          ASSERT_FALSE(answer) << c.name;
+          EXPECT_EQ(answer.error().message(),
+                    "yt-dlp 的版本查询在 " + duration_text(timeout) + "内没有结束")
+              << c.name;
+        });
+    ASSERT_TRUE(pid) << c.name << ": the probe never got to name itself";
+    EXPECT_NE(::kill(static_cast<pid_t>(*pid), 0), 0) << c.name;  // already reaped
   }
 }
 

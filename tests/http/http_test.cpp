@@ -23,8 +23,13 @@ TEST(StatusText, StandardPhraseOrUnknownMarker) {
       {403, "403 Forbidden"},
       {500, "500 Internal Server Error"},
       {200, "200 OK"},
+      {100, "100 Continue"},
+      {511, "511 Network Authentication Required"},
       {599, "599 <unknown status code>"},
       {299, "299 <unknown status code>"},
+      {306, "306 <unknown status code>"},
+      {99, "99 <unknown status code>"},
+      {0, "0 <unknown status code>"},
   };
   for (const auto& [status, text] : cases) EXPECT_EQ(http::status_text(status), text) << status;
 }

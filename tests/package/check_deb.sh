@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the .deb from this build folder, unpacks it into a scratch root and checks what a
-# user's system gets: the stripped executable, a valid desktop file and metainfo, the icons
-# and the declared dependencies. lintian's findings are printed, not judged.
+# user's system gets: the stripped executable, a valid desktop file and metainfo, the icons,
+# a machine-readable copyright file and the declared dependencies. Any lintian finding fails.
 set -euo pipefail
 build="$1"
 work="$(mktemp -d)"
@@ -34,6 +34,28 @@ for size in 16 22 24 32 48 64 128 256; do
   file "$png" | grep -q "PNG image data, $size x $size" || fail "the ${size}px icon is $(file -b "$png")"
 done
 
+# The copyright file in Debian's machine-readable format: the project's own licence for
+# everything, then what the executable carries inside it, and the text of every licence it
+# names (lintian does not look inside a binary package's copyright file).
+copyright="$root/usr/share/doc/vidlark/copyright"
+[[ -f $copyright ]] || fail "usr/share/doc/vidlark/copyright is missing"
+[[ $(head -1 "$copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+  fail "the copyright file is not in the machine-readable format: $(head -1 "$copyright")"
+# Paragraphs of the copyright file that match an awk pattern, one after the other.
+paragraphs() { awk -v RS= "$1" "$copyright"; }
+first_files="$(awk -v RS= '/^Files:/ { print; exit }' "$copyright")"
+grep -qx 'Files: \*' <<<"$first_files" && grep -qx 'License: Expat' <<<"$first_files" ||
+  fail "the copyright file does not begin with the project's own licence for all files"
+for carried in 'nlohmann/\*' 'ui/node_modules/vue/\*' 'ui/node_modules/pinia/\*'; do
+  grep -q "^Files: $carried\$" "$copyright" || fail "the copyright file does not name $carried"
+done
+used="$(paragraphs '/^Files:/' | sed -n 's/^License: //p' | sed 's/ or /\n/g; s/ and /\n/g' | sort -u)"
+# A stand-alone licence paragraph: its first line names the licence, the lines after it hold
+# the text.
+defined="$(paragraphs '/^License: [^\n]+\n /' | sed -n 's/^License: //p' | sort -u)"
+missing="$(comm -23 <(echo "$used") <(echo "$defined"))"
+[[ -z $missing ]] || fail "the copyright file names licences without their text: $missing"
+
 unexpected="$(cd "$root" && find . -type f | grep -v -E '^\./usr/(bin/vidlark|share/(applications|metainfo|icons|doc|man/man1)/)' || true)"
 [[ -z $unexpected ]] || fail "the package holds files it should not: $unexpected"
 
@@ -43,8 +65,9 @@ for needed in libgtk-3-0 libwebkit2gtk-4.1-0 libcurl4 libarchive13 fonts-noto-cj
 done
 echo "Depends: $depends"
 
-if command -v lintian >/dev/null; then
-  echo "lintian findings:"
-  lintian --tag-display-limit 0 "$deb" || true
-fi
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup installs it)"
+# lintian warns on standard error that it runs as root; only its findings count.
+findings="$(lintian --tag-display-limit 0 "$deb" 2>/dev/null || true)"
+[[ -z $findings ]] || fail "lintian reports:
+$findings"
 echo "the package installs its files"

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "platform/file_uri.hpp"
 #include "support/temp_profile.hpp"
+#include "support/waits.hpp"
 
 namespace vidlark::shell {
 namespace {
@@ -42,9 +41,7 @@ class OpenInExplorer : public ::testing::Test {
 
   // The handler runs detached; wait for its record to appear.
   std::string opened() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(record_) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testing::eventually([this] { return std::filesystem::exists(record_); });
     return testing::read_text(record_);
   }
 

@@ -9,6 +9,7 @@
 
 #include "platform/process.hpp"
 #include "support/group_child.hpp"
+#include "support/waits.hpp"
 
 namespace vidlark::testing {
 
@@ -161,27 +162,20 @@ std::optional<int> ProbeSession::run_beside(std::vector<std::string> args,
 }
 
 bool ProbeSession::wait_x(const std::function<bool()>& done, std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
+  return eventually(done, timeout);
 }
 
 std::optional<int> ProbeSession::wait_exit(std::chrono::seconds timeout) {
-  if (exit_code_) return exit_code_;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    const pid_t done = waitpid(child_, &status, WNOHANG);
-    if (done == child_) {
-      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      return exit_code_;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return std::nullopt;
+  eventually(
+      [this] {
+        if (exit_code_) return true;
+        int status = 0;
+        if (waitpid(child_, &status, WNOHANG) != child_) return false;
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+      },
+      timeout);
+  return exit_code_;
 }
 
 }  // namespace vidlark::testing

@@ -6,8 +6,9 @@
 
 namespace vidlark::testing {
 
-// Points the user's data folder and Downloads folder ("root/home/Downloads") into `root`
-// until restored; each system does it its own way.
+// Points the user's folders (the data folder, the Downloads folder "root/home/Downloads"
+// and, on Linux, the home and every XDG base folder) into `root` until restored; each
+// system does it its own way. Redirections nest: a restore returns to the one before.
 void redirect_user_folders(const std::filesystem::path& root);
 void restore_user_folders();
 
@@ -22,7 +23,7 @@ bool has_tool_file_mode(const std::filesystem::path& file);
 // a few places the tests note.
 bool running_under_wine();
 
-// Whether the process `pid` ends within a few seconds (a Linux zombie counts as ended).
+// Whether the process `pid` ends within the generous bound (a Linux zombie counts as ended).
 bool process_ends_soon(long pid);
 
 // A system error as this system words it: Linux's text is spelled out by the test, Windows'

@@ -1,53 +1,59 @@
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
+#include "support/waits.hpp"
 
 namespace vidlark::testing {
 namespace {
 
-std::vector<std::pair<std::string, std::optional<std::string>>>& saved_environment() {
-  static std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+using SavedVariables = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// One entry per redirection in force, innermost last: the values it replaced.
+std::vector<SavedVariables>& saved_environments() {
+  static std::vector<SavedVariables> saved;
   return saved;
 }
 
 }  // namespace
 
-// HOME, XDG_DATA_HOME and XDG_CONFIG_HOME, with a user-dirs.dirs naming the Downloads folder.
+// HOME and the XDG base folders, with a user-dirs.dirs naming the Downloads folder.
 void redirect_user_folders(const std::filesystem::path& root) {
   write_text(root / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
   const std::pair<const char*, std::filesystem::path> vars[] = {
       {"HOME", root / "home"},
       {"XDG_DATA_HOME", root / "data"},
-      {"XDG_CONFIG_HOME", root / "config"}};
-  auto& saved = saved_environment();
-  saved.clear();
+      {"XDG_CONFIG_HOME", root / "config"},
+      {"XDG_CACHE_HOME", root / "cache"},
+      {"XDG_STATE_HOME", root / "state"}};
+  SavedVariables saved;
   for (const auto& [name, value] : vars) {
     const char* old = std::getenv(name);
     saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     setenv(name, value.c_str(), 1);
   }
+  saved_environments().push_back(std::move(saved));
 }
 
 void restore_user_folders() {
-  for (const auto& [name, value] : saved_environment()) {
+  auto& stack = saved_environments();
+  if (stack.empty()) return;
+  for (const auto& [name, value] : stack.back()) {
     if (value) {
       setenv(name.c_str(), value->c_str(), 1);
     } else {
       unsetenv(name.c_str());
     }
   }
-  saved_environment().clear();
+  stack.pop_back();
 }
 
 std::filesystem::path user_data_dir_under(const std::filesystem::path& root) {
@@ -59,15 +65,12 @@ bool running_under_wine() {
 }
 
 bool process_ends_soon(long pid) {
-  for (int i = 0; i < 100; ++i) {
+  return eventually([pid] {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const std::string text((std::istreambuf_iterator<char>(stat)), {});
     const auto state = text.rfind(')');
-    if (text.empty() || (state != std::string::npos && text.substr(state + 2, 1) == "Z"))
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+    return text.empty() || (state != std::string::npos && text.substr(state + 2, 1) == "Z");
+  });
 }
 
 bool has_tool_file_mode(const std::filesystem::path& file) {

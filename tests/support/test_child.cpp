@@ -7,8 +7,8 @@
 //   pid                        write "pid N" with the process id
 //   wait-for FILE              wait until FILE exists
 //   helper MILLISECONDS FILE   start a copy of this program that sleeps that long on the
-//                              same output pipes, write its process id to FILE, and do not
-//                              wait for it
+//                              same output pipes, write its process id to FILE as a line,
+//                              and do not wait for it
 //   cat out|err FILE           copy FILE to standard output / standard error
 //   stdin                      copy standard input to standard output
 //   args REST...               write each remaining argument as "<length>:<bytes>"
@@ -184,7 +184,8 @@ int main(int raw_argc, char** raw_argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } else if (step == "helper") {
       const long pid = start_helper(std::string(next()));
-      std::ofstream(from_utf8(next())) << pid;
+      // The line's end tells a reader that the number is whole.
+      std::ofstream(from_utf8(next()), std::ios::binary) << pid << '\n';
     } else if (step == "record-args") {
       std::ofstream out(from_utf8(next()), std::ios::binary);
       for (const auto& arg : tool_args) out << arg << '\0';

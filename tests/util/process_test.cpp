@@ -6,13 +6,12 @@
 #endif
 
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
+#include "support/waits.hpp"
 #include "util/error.hpp"
 #include "util/paths.hpp"
 
@@ -87,12 +86,15 @@ TEST(Process, AChildPastItsTimeoutIsKilled) {
 TEST(Process, ATimeoutEndsWhatTheChildStartedToo) {
   testing::TempProfile scratch;
   const auto pid_file = scratch.root() / "helper";
-  const auto result =
-      run_captured(child({"helper", "30000", path_to_utf8(pid_file), "sleep", "30000"}),
-                   limited(std::chrono::milliseconds(500)));
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message(), "too slow");
-  EXPECT_TRUE(testing::process_ends_soon(std::stol(testing::read_text(pid_file))));
+  const auto helper = testing::pid_written_before_timeout(
+      pid_file, std::chrono::milliseconds(500), [&](std::chrono::milliseconds timeout) {
+        const auto result = run_captured(
+            child({"helper", "30000", path_to_utf8(pid_file), "sleep", "30000"}), limited(timeout));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message(), "too slow");
+      });
+  ASSERT_TRUE(helper) << "the child never got to start its helper";
+  EXPECT_TRUE(testing::process_ends_soon(*helper));
 }
 
 // A Linux child ended by a signal has no exit code; a Windows one ended by
@@ -197,19 +199,6 @@ CommandLine sh(std::string script) {
   return {"/bin/sh", {"-c", std::move(script)}};
 }
 
-// True once `pid` is gone or only a zombie waiting for whoever reaps orphans here.
-bool has_died(pid_t pid) {
-  for (int i = 0; i < 100; ++i) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const auto state = text.rfind(')');
-    if (text.empty() || (state != std::string::npos && text.substr(state + 2, 1) == "Z"))
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 TEST(Process, EveryBoundedRunEndsAtItsTimeout) {
   struct Case {
     const char* name;
@@ -231,12 +220,15 @@ TEST(Process, EveryBoundedRunEndsAtItsTimeout) {
 TEST(Process, ATimeoutKillsWhatTheChildStarted) {
   testing::TempProfile scratch;
   const auto pid_file = scratch.root() / "grandchild";
-  const auto result =
-      run_captured(sh("sleep 30 & echo $! > '" + pid_file.string() + "'; exec sleep 30"),
-                   limited(std::chrono::milliseconds(300)));
-  ASSERT_FALSE(result);
-  const pid_t grandchild = std::stoi(testing::read_text(pid_file));
-  EXPECT_TRUE(has_died(grandchild));
+  const auto grandchild = testing::pid_written_before_timeout(
+      pid_file, std::chrono::milliseconds(300), [&](std::chrono::milliseconds timeout) {
+        const auto result =
+            run_captured(sh("sleep 30 & echo $! > '" + pid_file.string() + "'; exec sleep 30"),
+                         limited(timeout));
+        ASSERT_FALSE(result);
+      });
+  ASSERT_TRUE(grandchild) << "the shell never got to start its background job";
+  EXPECT_TRUE(testing::process_ends_soon(*grandchild));
 }
 
 TEST(Process, AChildThatExitsWhileItsHelperHoldsThePipesAnswersItsExitCode) {
@@ -248,9 +240,10 @@ TEST(Process, AChildThatExitsWhileItsHelperHoldsThePipesAnswersItsExitCode) {
     const auto result =
         run_captured(sh("sleep 600 & echo $! > '" + pid_file.string() + "'; echo done; exit 4"),
                      limited(timeout));
-    const pid_t helper = std::stoi(testing::read_text(pid_file));
-    EXPECT_EQ(::kill(helper, 0), 0);  // answered while the helper still ran
-    ::kill(helper, SIGKILL);
+    const auto helper = testing::read_pid(pid_file);
+    ASSERT_TRUE(helper);
+    EXPECT_EQ(::kill(static_cast<pid_t>(*helper), 0), 0);  // answered while the helper still ran
+    ::kill(static_cast<pid_t>(*helper), SIGKILL);
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_EQ(result->out, "done\n");
     EXPECT_EQ(result->status.code, 4);
