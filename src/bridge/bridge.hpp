@@ -52,19 +52,25 @@ std::expected<void, std::string> check_invocation_source(std::string_view page_u
 struct PickFolder {
   std::string default_path;  // empty: the dialog's own choice
 };
+// One existing file to open (a cookies file). `default_path` names the file chosen before,
+// or a folder to start in.
+struct PickFile {
+  std::string default_path;
+};
 struct OpenUrl {
   std::string url;  // already checked: one of the schemes the system's handler may open
 };
 struct StartDrag {};
-using ShellCommand = std::variant<PickFolder, OpenUrl, StartDrag>;
+using ShellCommand = std::variant<PickFolder, PickFile, OpenUrl, StartDrag>;
 
 inline constexpr std::string_view kPickFolderCommand = "shell:pick_folder";
+inline constexpr std::string_view kPickFileCommand = "shell:pick_file";
 inline constexpr std::string_view kOpenUrlCommand = "shell:open_url";
 inline constexpr std::string_view kStartDragCommand = "shell:start_drag";
 // Every "shell:" command, as the pages' declaration of the protocol (ui/src/protocol.json)
 // must name them beside the application's command table.
-inline constexpr std::array<std::string_view, 3> kShellCommandNames = {
-    kPickFolderCommand, kOpenUrlCommand, kStartDragCommand};
+inline constexpr std::array<std::string_view, 4> kShellCommandNames = {
+    kPickFolderCommand, kPickFileCommand, kOpenUrlCommand, kStartDragCommand};
 
 bool is_shell_command(std::string_view command);
 std::expected<ShellCommand, std::string> decode_shell_command(std::string_view command,
@@ -77,6 +83,8 @@ class ShellFacilities {
   virtual ~ShellFacilities() = default;
   virtual void pick_folder(const std::string& window, const PickFolder& request,
                            commands::Reply reply) = 0;
+  virtual void pick_file(const std::string& window, const PickFile& request,
+                         commands::Reply reply) = 0;
   virtual commands::Answer open_url(const OpenUrl& request) = 0;
   virtual commands::Answer start_drag(const std::string& window) = 0;
 };

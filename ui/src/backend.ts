@@ -104,6 +104,8 @@ export interface Commands {
   quit_app(): null;
   /** The native folder chooser; answers the chosen path, or null when cancelled. */
   'shell:pick_folder'(defaultPath: string): string | null;
+  /** The native chooser of one existing file; answers its path, or null when cancelled. */
+  'shell:pick_file'(defaultPath: string): string | null;
   'shell:open_url'(url: string): null;
   /** Asks the shell to start moving the window under the pointer. */
   'shell:start_drag'(): null;
