@@ -24,6 +24,24 @@ export interface HistoryItem {
   format: string;
 }
 
+/** The best format of one picture height; `size` in bytes with the sound it needs, null when unknown. */
+export interface HeightFormat {
+  height: number;
+  size: number | null;
+  codec: string;
+}
+
+export interface AudioFormat {
+  size: number | null;
+  codec: string;
+}
+
+/** What a single video offers, highest picture first. */
+export interface FormatSizes {
+  video: HeightFormat[];
+  audio: AudioFormat | null;
+}
+
 export interface VideoMetadata {
   id: string;
   title: string;
@@ -31,6 +49,10 @@ export interface VideoMetadata {
   duration: number | null;
   uploader: string | null;
   url: string | null;
+  /** A single video's subtitle languages; absent for playlist entries and older backends. */
+  subtitles?: string[];
+  /** A single video's formats; absent for playlist entries and when the site lists none. */
+  formats?: FormatSizes;
   /** Added by the pages to playlist entries; the backend ignores it. */
   selected?: boolean;
 }
@@ -43,11 +65,29 @@ export interface PlaylistMetadata {
 
 export type MetadataResult = VideoMetadata | PlaylistMetadata;
 
+export interface SubtitleChoice {
+  languages: string[];
+  /** Into the video rather than .srt files beside it. */
+  embed: boolean;
+  /** Also the site's automatic captions. */
+  auto: boolean;
+}
+
+/** Times as the user typed them ("1:30", "90"); either end may be absent. */
+export interface ClipSection {
+  start?: string;
+  end?: string;
+}
+
 export interface DownloadOptions {
   is_audio_only: boolean;
   quality: string;
   output_path: string;
   output_format: string;
+  /** Absent: no subtitles. */
+  subtitles?: SubtitleChoice;
+  /** Absent: the whole video. */
+  section?: ClipSection;
 }
 
 export interface ProgressPayload {
