@@ -304,10 +304,12 @@ function(vidlark_add_notices_target mode)
     set(pages_dir ${VIDLARK_UI_LICENSES_DIR})
     list(APPEND depends ${VIDLARK_UI_LICENSES_STAMP})
   endif()
-  string(REPLACE ";" "\\;" components "${NOTICES_COMPONENTS}")
+  # One argument holding the list: VERBATIM quotes its semicolons for the shell, and the
+  # script reads them as the list's separators. (Escaping them would hand it one name.)
   add_custom_command(
     OUTPUT ${NOTICES_OUTPUT}
-    COMMAND ${CMAKE_COMMAND} -DMODE=${mode} -DOUTPUT=${NOTICES_OUTPUT} "-DCOMPONENTS=${components}"
+    COMMAND ${CMAKE_COMMAND} -DMODE=${mode} -DOUTPUT=${NOTICES_OUTPUT}
+            "-DCOMPONENTS=${NOTICES_COMPONENTS}"
             -DPAGES_DIR=${pages_dir} -DPROJECT_LICENSE=${PROJECT_SOURCE_DIR}/LICENSE
             -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
     DEPENDS ${depends}

@@ -11,9 +11,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ToolProfile;
 
-constexpr std::string_view kUnknown = "未知";
-constexpr std::string_view kInstalled = "已安装";
-
 Result<platform::CapturedOutput> run_probe(const fs::path& program, std::string_view argument,
                                            std::string_view tool_name, const ProbeLimits& limits) {
   return platform::run_captured({program, {std::string(argument)}},

@@ -61,6 +61,10 @@ std::string_view first_line(std::string_view text);
 // A time limit as the messages name it: "30 秒", "5 分钟", "300 毫秒".
 std::string duration_text(std::chrono::milliseconds duration);
 
+// The version commands' fixed answers; everything else they answer is the tool's own text.
+// The pages turn answers into tool states in one place (ui/src/lib/tools.ts).
 inline constexpr std::string_view kNotInstalled = "未安装";
+inline constexpr std::string_view kUnknown = "未知";      // present, but its version query failed
+inline constexpr std::string_view kInstalled = "已安装";  // QuickJS, which is not asked
 
 }  // namespace vidlark::helper_tools

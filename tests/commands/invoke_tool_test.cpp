@@ -1,12 +1,25 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <sstream>
+
+#include "downloader/events.hpp"
+#include "downloader/fake_ytdlp.hpp"
 #include "platform/process.hpp"
+#include "platform/profile.hpp"
+#include "storage/store.hpp"
 #include "support/temp_profile.hpp"
+#include "support/waits.hpp"
+#include "util/paths.hpp"
 
 namespace vidlark {
 namespace {
 
-using vidlark::testing::TempProfile;
+namespace fs = std::filesystem;
+using vidlark::testing::ChildProfile;
 using vidlark::testing::write_text;
 
 platform::CapturedOutput invoke_tool(std::vector<std::string> args) {
@@ -15,17 +28,42 @@ platform::CapturedOutput invoke_tool(std::vector<std::string> args) {
   return *result;
 }
 
-TEST(InvokeTool, AnswersOnFreshProfileWithoutWritingSettings) {
-  TempProfile profile;
-  const auto run = invoke_tool({"get_settings"});
-  EXPECT_EQ(run.status.code, 0);
-  EXPECT_EQ(run.out, R"({"ok":{"download_path":")" + profile.downloads().string() +
-                         R"(","theme":"system","last_updated":null}})" + "\n");
-  EXPECT_FALSE(std::filesystem::exists(profile.data_dir() / "settings.json"));
+Json start_args(const std::string& url) {
+  return {{"url", url},
+          {"options",
+           {{"is_audio_only", false},
+            {"quality", "best"},
+            {"output_path", "/out"},
+            {"output_format", "original"}}},
+          {"metadata", {{"id", "v"}, {"title", "标题"}, {"thumbnail", ""}, {"selected", true}}}};
 }
 
-TEST(InvokeTool, ExitCodesForErrorsAndBadUsage) {
-  TempProfile profile;
+// vidlark-invoke reads and writes the data folder of the user it runs as, so each case
+// moves that user's folders into a fresh profile for its children too.
+class InvokeTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto why = ChildProfile::unavailable()) GTEST_SKIP() << *why;
+    profile_.emplace();
+  }
+  const ChildProfile& profile() const { return *profile_; }
+
+ private:
+  std::optional<ChildProfile> profile_;
+};
+
+TEST_F(InvokeTool, AnswersOnFreshProfileWithoutWritingSettings) {
+  const auto run = invoke_tool({"get_settings"});
+  EXPECT_EQ(run.status.code, 0);
+  const Json expected = {{"ok",
+                          {{"download_path", path_to_utf8(profile().downloads())},
+                           {"theme", "system"},
+                           {"last_updated", nullptr}}}};
+  EXPECT_EQ(run.out, write_compact_json(expected) + "\n");
+  EXPECT_FALSE(fs::exists(profile().data_dir() / "settings.json"));
+}
+
+TEST_F(InvokeTool, ExitCodesForErrorsAndBadUsage) {
   const auto unknown = invoke_tool({"no_such"});
   EXPECT_EQ(unknown.status.code, 1);
   EXPECT_EQ(unknown.out, "{\"error\":\"Command no_such not found\"}\n");
@@ -34,9 +72,11 @@ TEST(InvokeTool, ExitCodesForErrorsAndBadUsage) {
   EXPECT_EQ(invoke_tool({"get_settings", "{}", "extra"}).status.code, 2);
 }
 
-TEST(InvokeTool, HostileArgumentsAreAnswersNotCrashes) {
-  TempProfile profile;
-  const std::string deep = std::string(60'000, '[') + std::string(60'000, ']');
+TEST_F(InvokeTool, HostileArgumentsAreAnswersNotCrashes) {
+  // Deep enough for a recursive reader to run out of stack; a Windows command line holds
+  // at most 32,767 characters.
+  const size_t depth = platform::native_profile().system_name == "Windows" ? 16'000 : 60'000;
+  const std::string deep = std::string(depth, '[') + std::string(depth, ']');
   const auto nested = invoke_tool({"save_settings", R"({"settings": )" + deep + "}"});
   EXPECT_EQ(nested.status.code, 1);
   EXPECT_EQ(nested.out,
@@ -48,13 +88,12 @@ TEST(InvokeTool, HostileArgumentsAreAnswersNotCrashes) {
     EXPECT_NE(run.err.find("ARGS_JSON is not valid JSON: number overflow"), std::string::npos)
         << run.err;
   }
-  const auto config = profile.root() / "overflow.json";
+  const auto config = profile().root() / "overflow.json";
   write_text(config, R"({"ca_file": 1e400})");
-  EXPECT_EQ(invoke_tool({"--config", config.string(), "get_history"}).status.code, 2);
+  EXPECT_EQ(invoke_tool({"--config", path_to_utf8(config), "get_history"}).status.code, 2);
 }
 
-TEST(InvokeTool, HelpListsTheCommandsInsteadOfRunningOne) {
-  TempProfile profile;
+TEST_F(InvokeTool, HelpListsTheCommandsInsteadOfRunningOne) {
   const auto help = invoke_tool({"--help"});
   EXPECT_EQ(help.status.code, 0);
   EXPECT_TRUE(help.out.starts_with("usage: vidlark-invoke")) << help.out;
@@ -64,16 +103,76 @@ TEST(InvokeTool, HelpListsTheCommandsInsteadOfRunningOne) {
   EXPECT_EQ(invoke_tool({"--help", "get_settings"}).status.code, 2);
 }
 
-TEST(InvokeTool, ConfigFileMembersAreCheckedByName) {
-  TempProfile profile;
-  const auto good = profile.root() / "good.json";
+TEST_F(InvokeTool, ConfigFileMembersAreCheckedByName) {
+  // The file's own name is outside every ANSI code page.
+  const auto good = profile().root() / path_from_utf8("配置 good.json");
   write_text(good, R"({"ytdlp_release_origin": "https://127.0.0.1:8443", "ca_file": null})");
-  EXPECT_EQ(invoke_tool({"--config", good.string(), "get_history"}).out, "{\"ok\":[]}\n");
-  const auto bad = profile.root() / "bad.json";
+  EXPECT_EQ(invoke_tool({"--config", path_to_utf8(good), "get_history"}).out, "{\"ok\":[]}\n");
+  const auto bad = profile().root() / "bad.json";
   write_text(bad, R"({"ytdlp_origin": "x"})");
-  const auto run = invoke_tool({"--config", bad.string(), "get_history"});
+  const auto run = invoke_tool({"--config", path_to_utf8(bad), "get_history"});
   EXPECT_EQ(run.status.code, 2);
   EXPECT_NE(run.err.find("unknown configuration member `ytdlp_origin`"), std::string::npos);
+}
+
+TEST_F(InvokeTool, AnAddressOutsideTheAnsiCodePageReachesYtdlpUnchanged) {
+  testing::install_fake_ytdlp(profile(), {"exit", "0"});
+  const std::string url = "https://视频.test/观看?v=ß&t=\"a b\"\\";
+  const auto run = invoke_tool({"start_download", write_compact_json(start_args(url))});
+  EXPECT_EQ(run.status.code, 0) << run.err;
+  const auto args = testing::recorded_ytdlp_args(profile());
+  EXPECT_THAT(args, ::testing::Contains(url)) << run.out;
+  const auto history = storage::load_history();
+  ASSERT_TRUE(history && history->size() == 1u);
+  EXPECT_EQ((*history)[0].url, url);
+  EXPECT_EQ((*history)[0].title, "标题");
+}
+
+TEST_F(InvokeTool, PrintsTheJobsEventsUntilItEnds) {
+  testing::install_fake_ytdlp(profile(), {"out", "[download]  1.0%\n"});
+  const auto run = invoke_tool({"start_download", write_compact_json(start_args("https://v/1"))});
+  EXPECT_TRUE(run.status.success()) << run.err;
+  std::vector<Json> lines;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
+  ASSERT_TRUE(
+      std::any_of(lines.begin(), lines.end(), [](const Json& l) { return l.contains("ok"); }));
+  // The answer is printed when it arrives, which may be after a quick job has ended.
+  std::erase_if(lines, [](const Json& l) { return !l.contains("event"); });
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["event"], kDownloadProgressEvent);
+  EXPECT_EQ(lines.back()["payload"]["status"], "finished");
+}
+
+// Fifty processes add to one history.json at once; only the lock across processes keeps
+// every entry.
+TEST_F(InvokeTool, FiftyProcessesEndingTogetherLeaveFiftyEntries) {
+  // Each stand-in yt-dlp announces itself, then waits for the others before it exits.
+  const auto ready = profile().root() / "ready";
+  const auto go = profile().root() / "go";
+  fs::create_directories(ready);
+  testing::install_stand_in(testing::fake_ytdlp_path(profile()),
+                            {"announce", path_to_utf8(ready), "wait-for", path_to_utf8(go)});
+  std::vector<platform::Child> invocations;
+  for (int i = 0; i < 50; ++i) {
+    auto child = platform::Child::spawn(
+        {VIDLARK_INVOKE_PATH,
+         {"start_download", write_compact_json(start_args("https://v/" + std::to_string(i)))}});
+    ASSERT_TRUE(child) << child.error().message();
+    invocations.push_back(std::move(*child));
+  }
+  const auto started = [&] {
+    return std::distance(fs::directory_iterator(ready), fs::directory_iterator());
+  };
+  ASSERT_TRUE(testing::eventually([&] { return started() == 50; }, std::chrono::minutes(2)));
+  write_text(go, "");
+  for (auto& child : invocations) {
+    auto exit = child.wait();
+    ASSERT_TRUE(exit && exit->success());
+  }
+  const auto history = storage::load_history();
+  ASSERT_TRUE(history);
+  EXPECT_EQ(history->size(), 50u);
 }
 
 }  // namespace

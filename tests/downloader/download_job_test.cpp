@@ -319,23 +319,18 @@ TEST_F(StartDownload, AJobThatCannotRunYtdlpSaysWhyAndEndsInErrorLinuxOnly) {
 #endif
 }
 
-// The stand-in helper is a shell's background job.
-TEST_F(StartDownload, AHelperThatYtdlpLeavesHoldingThePipesDoesNotHoldTheJobLinuxOnly) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the helper that outlives yt-dlp is started by a shell";
-#else
+TEST_F(StartDownload, AHelperThatYtdlpLeavesHoldingThePipesDoesNotHoldTheJob) {
   const auto pid_file = profile.root() / "helper";
-  testing::install_shell_fake_ytdlp(profile, "sleep 600 &\necho $! > '" + pid_file.string() +
-                                                 "'\nprintf '[download]  50.0%%\\n'\nexit 0");
+  install_fake_ytdlp(profile,
+                     {"helper", "600000", path_to_utf8(pid_file), "out", "[download]  50.0%\n"});
   const std::string id = start(start_args("https://v/1"));
   const auto helper = testing::read_pid(pid_file);
   ASSERT_TRUE(helper);
-  EXPECT_EQ(::kill(static_cast<pid_t>(*helper), 0), 0);  // the job ended while the helper still ran
-  ::kill(static_cast<pid_t>(*helper), SIGKILL);
+  EXPECT_TRUE(testing::process_still_exists(*helper));  // the job ended while the helper still ran
+  testing::end_process(*helper);
   EXPECT_EQ(payloads(kDownloadProgressEvent, id).back(), final_event(id, true));
   ASSERT_EQ(history().size(), 1u);
   EXPECT_EQ(history()[0].status, "success");
-#endif
 }
 
 // Linux's Downloads folder comes from the XDG user dirs.
@@ -476,63 +471,6 @@ TEST_F(StartDownload, AnEntryThatCannotBeRecordedIsReportedAndTheFileKept) {
               ElementsAre("本次下载未能记入历史记录：" +
                           testing::system_error_text("Is a directory", 21, 5)));
   EXPECT_TRUE(std::filesystem::exists(file / "kept"));
-}
-
-// vidlark-invoke runs as a child here, and a Windows child asks the shell for its data
-// folder, which the test cannot move for another process.
-TEST_F(StartDownload, FiftyInvokeProcessesEndingTogetherLeaveFiftyEntriesLinuxOnly) {
-#ifdef _WIN32
-  GTEST_SKIP() << "a child's known folders cannot be redirected";
-#else
-  // Each fake announces itself, then waits for the others before it exits.
-  const auto ready = profile.root() / "ready";
-  const auto go = profile.root() / "go";
-  std::filesystem::create_directories(ready);
-  testing::install_shell_fake_ytdlp(profile, "touch '" + ready.string() + "/'$$\nwhile [ ! -e '" +
-                                                 go.string() + "' ]; do sleep 0.01; done");
-  std::vector<platform::Child> invocations;
-  for (int i = 0; i < 50; ++i) {
-    auto child = platform::Child::spawn(
-        {VIDLARK_INVOKE_PATH,
-         {"start_download", write_compact_json(start_args("https://v/" + std::to_string(i)))}});
-    ASSERT_TRUE(child) << child.error().message();
-    invocations.push_back(std::move(*child));
-  }
-  const auto started = [&] {
-    return std::distance(std::filesystem::directory_iterator(ready),
-                         std::filesystem::directory_iterator());
-  };
-  ASSERT_TRUE(testing::eventually([&] { return started() == 50; }, std::chrono::minutes(2)));
-  testing::write_text(go, "");
-  for (auto& child : invocations) {
-    auto exit = child.wait();
-    ASSERT_TRUE(exit && exit->success());
-  }
-  EXPECT_EQ(history().size(), 50u);
-#endif
-}
-
-// vidlark-invoke runs as a child here, and a Windows child asks the shell for its data
-// folder, which the test cannot move for another process.
-TEST_F(StartDownload, InvokeToolPrintsTheJobsEventsUntilItEndsLinuxOnly) {
-  if (platform::native_profile().system_name == "Windows")
-    GTEST_SKIP() << "a child's known folders cannot be redirected";
-  install_fake_ytdlp(profile, {"out", "[download]  1.0%\n"});
-  auto run = platform::run_captured(
-      {VIDLARK_INVOKE_PATH, {"start_download", write_compact_json(start_args("https://v/1"))}});
-  ASSERT_TRUE(run) << run.error().message();
-  EXPECT_TRUE(run->status.success()) << run->err;
-  std::vector<Json> lines;
-  std::istringstream in(run->out);
-  for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
-  ASSERT_FALSE(lines.empty());
-  ASSERT_TRUE(
-      std::any_of(lines.begin(), lines.end(), [](const Json& l) { return l.contains("ok"); }));
-  // The answer is printed when it arrives, which may be after a quick job has ended.
-  std::erase_if(lines, [](const Json& l) { return !l.contains("event"); });
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back()["event"], kDownloadProgressEvent);
-  EXPECT_EQ(lines.back()["payload"]["status"], "finished");
 }
 
 }  // namespace

@@ -23,15 +23,6 @@ inline void install_fake_ytdlp(const TempProfile& profile, std::vector<std::stri
   install_stand_in(fake_ytdlp_path(profile), steps);
 }
 
-// A stand-in yt-dlp that is a shell script running `body`: for cases that need a shell's
-// background jobs, which only exist on Linux.
-inline void install_shell_fake_ytdlp(const TempProfile& profile, std::string_view body) {
-  const auto args_file = profile.root() / "ytdlp-args";
-  write_executable(fake_ytdlp_path(profile), "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" +
-                                                 args_file.string() + "'\n" + std::string(body) +
-                                                 "\n");
-}
-
 // Replays `out` on standard output and `err` on standard error, then exits with `code`.
 inline void install_replaying_ytdlp(const TempProfile& profile, std::string_view out,
                                     std::string_view err = "", int code = 0) {

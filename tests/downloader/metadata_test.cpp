@@ -2,9 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <signal.h>
-#endif
 
 #include "fake_ytdlp.hpp"
 #include "platform/profile.hpp"
@@ -261,22 +258,17 @@ TEST_F(FetchMetadataCommand, AnswersAPlaylistAndLogsTheSteps) {
                                   log_line("元数据获取成功（播放列表）", "info")));
 }
 
-// The stand-in helper is a shell's background job.
-TEST_F(FetchMetadataCommand, AHelperThatYtdlpLeavesHoldingThePipesDoesNotHoldTheAnswerLinuxOnly) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the helper that outlives yt-dlp is started by a shell";
-#else
+TEST_F(FetchMetadataCommand, AHelperThatYtdlpLeavesHoldingThePipesDoesNotHoldTheAnswer) {
   const auto pid_file = profile.root() / "helper";
-  testing::install_shell_fake_ytdlp(profile, "sleep 600 &\necho $! > '" + pid_file.string() +
-                                                 "'\necho '{\"id\":\"v\",\"title\":\"T\"}'");
+  testing::install_fake_ytdlp(profile, {"helper", "600000", path_to_utf8(pid_file), "out",
+                                        "{\"id\":\"v\",\"title\":\"T\"}\n"});
   auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
   const auto helper = testing::read_pid(pid_file);
   ASSERT_TRUE(helper);
-  EXPECT_EQ(::kill(static_cast<pid_t>(*helper), 0), 0);  // answered while the helper still ran
-  ::kill(static_cast<pid_t>(*helper), SIGKILL);
+  EXPECT_TRUE(testing::process_still_exists(*helper));  // answered while the helper still ran
+  testing::end_process(*helper);
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ((*answer)["title"], "T");
-#endif
 }
 
 TEST_F(FetchMetadataCommand, AnswersAVideoDespiteInvalidUtf8) {

@@ -6,7 +6,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import {
-  bodyText, byLabel, byText, chooseOption, click, installFakeOpener, navigate, screenshot, setUp,
+  bodyText, byLabel, byText, chooseOption, click, installFakeOpener, motionless, navigate, screenshot, setUp,
   startToMain, waitFor, waitText,
 } from './harness.mjs';
 
@@ -58,8 +58,8 @@ test('a video at 720p as MP4 lands in Downloads and finishes over a full green b
   assert.equal(await bar.getAttribute('style'), 'width: 100%;');
   assert.equal(await cssOf(bar, 'background-color'), 'rgb(34, 197, 94)');
   assert.ok(fs.existsSync(path.join(env.profile.downloads, 'clip.mp4')), fs.readdirSync(env.profile.downloads).join(', '));
-  // The card is gone after the start; wait for the bar's transition before the picture.
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  // The bar grows with a transition; the picture shows where it ends.
+  await motionless(driver);
   const picture = await screenshot(driver, 'download-finished');
   if (process.env.VIDLARK_DOCS) {
     fs.mkdirSync(process.env.VIDLARK_DOCS, { recursive: true });

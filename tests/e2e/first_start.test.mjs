@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, test } from 'node:test';
 import {
-  MAIN_TITLE, bodyText, launch, screenshot, setUp, splashTexts, startReleaseServer, waitFor, windowWithTitle, xWindowVisible,
+  MAIN_TITLE, bodyText, launch, screenshot, setUp, splashTexts, startReleaseServer, storeField, waitFor, windowWithTitle, xWindowVisible,
 } from './harness.mjs';
 
 let env;
@@ -30,8 +30,10 @@ test('a refused download shows the start-up error and keeps the main window hidd
   assert.doesNotMatch(text, /not supported/);
   assert.ok(xWindowVisible('Vidlark Loading'));
   await screenshot(driver, 'first-start-refused', 'Vidlark Loading');
-  // The main page made its own check meanwhile; the window stays hidden whatever it found.
-  await new Promise((resolve) => setTimeout(resolve, 1500));
+  // The main page makes its own check in its hidden window; once that has failed too, the
+  // window must still be hidden.
+  await windowWithTitle(driver, 'Vidlark');
+  await waitFor(() => storeField(driver, 'settings', 'toolCheckFailed'), 60000, "the main page's own check");
   assert.equal(xWindowVisible(MAIN_TITLE), '');
   assert.deepEqual(fs.existsSync(env.profile.binDir) ? fs.readdirSync(env.profile.binDir) : [], []);
 });

@@ -312,6 +312,27 @@ export async function bodyText(driver) {
   return driver.executeScript('return document.body.innerText');
 }
 
+// A field of one of the current page's stores, read through the mounted application.
+export async function storeField(driver, store, field) {
+  return driver.executeScript(
+    "return document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get(arguments[0])?.[arguments[1]]",
+    store,
+    field,
+  );
+}
+
+// Resolves once nothing on the page moves: every finite animation and transition has ended.
+export async function motionless(driver, timeout = 10000) {
+  await waitFor(
+    () =>
+      driver.executeScript(
+        "return document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity)",
+      ),
+    timeout,
+    'the page to stop moving',
+  );
+}
+
 export async function waitText(driver, text, timeout = 30000) {
   return waitFor(async () => (await bodyText(driver)).includes(text), timeout, `the text "${text}"`);
 }

@@ -33,7 +33,11 @@ test('the splash reports ready and hands over to the Download page', async () =>
 test('the Settings page shows the tool versions', async () => {
   const { driver } = app;
   await navigate(driver, '设置');
-  await waitFor(async () => !(await bodyText(driver)).includes('Checking...'), 30000, 'the version texts');
+  const states = () => driver.executeScript("return [...document.querySelectorAll('[data-testid=version]')].map((line) => line.dataset.state)");
+  await waitFor(async () => {
+    const shown = await states();
+    return shown.length === 3 && !shown.includes('checking');
+  }, 30000, 'the version texts');
   const text = await bodyText(driver);
   const version = execFileSync('/usr/bin/yt-dlp', ['--version'], { encoding: 'utf8' }).trim();
   assert.match(text, new RegExp(`yt-dlp\\s+v${version.replaceAll('.', '\\.')}`));

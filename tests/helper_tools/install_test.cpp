@@ -12,57 +12,93 @@
 #include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
 #include "support/waits.hpp"
+#include "util/paths.hpp"
 
 namespace vidlark::helper_tools {
 namespace {
 
 namespace fs = std::filesystem;
 namespace support = vidlark::testing;
-using platform::linux_profile;
 using platform::windows_profile;
 using support::ReleaseServer;
 using support::TempProfile;
 using support::with_body;
-using support::write_executable;
+
+const platform::ToolProfile& native = platform::native_profile();
+const std::string kYtdlp(native.ytdlp_file);
+const std::string kQuickjs(native.quickjs_file);
+const std::string kFfmpeg(native.ffmpeg_file);
+const std::string kFfprobe(native.ffprobe_member);
+
+// This system's FFmpeg archive, ZIP or tar.xz.
+std::string ffmpeg_archive(const std::vector<support::ArchiveEntry>& entries) {
+  return native.ffmpeg_archive_format == platform::ArchiveFormat::Zip
+             ? support::build_zip(entries)
+             : support::build_tar_xz(entries);
+}
+
+// The files a tool folder holds once the tools named are installed from a published release;
+// the Windows QuickJS brings its library along.
+std::vector<std::string> installed_files(std::vector<std::string> tools) {
+  if (std::find(tools.begin(), tools.end(), kQuickjs) != tools.end() &&
+      !native.quickjs_library_suffix.empty())
+    tools.push_back("libwinpthread-1" + std::string(native.quickjs_library_suffix));
+  std::sort(tools.begin(), tools.end());
+  return tools;
+}
+
+// The files in a tool folder, without the steps files of stand-in tools.
+std::vector<std::string> files_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  if (!fs::exists(folder)) return names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = path_to_utf8(entry.path().filename());
+    if (!name.ends_with(".steps")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class Installs : public ::testing::Test {
  protected:
   Installs() {
-    server_.publish(linux_profile(), support::kFakeYtdlp, support::kFakeQjs, support::kFakeFfmpeg);
+    server_.publish(native, support::kFakeYtdlp, support::kFakeQjs, support::kFakeFfmpeg);
     harness_.config = server_.config();
   }
 
   fs::path bin() const { return profile_.bin_dir(); }
   commands::Answer ask(std::string_view command) { return harness_.invoke(command); }
-  void put_tool(const std::string& name, const std::string& script = "#!/bin/sh\n") {
-    write_executable(bin() / name, script);
+  // An installed tool that runs `steps` (see tests/support/test_child.cpp).
+  void put_tool(const std::string& name, const std::vector<std::string>& steps) {
+    support::install_stand_in(bin() / name, steps);
   }
-  std::vector<std::string> tool_files() const {
-    std::vector<std::string> names;
-    if (!fs::exists(bin())) return names;
-    for (const auto& entry : fs::directory_iterator(bin()))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  void put_empty_tool(const std::string& name) { support::write_text(bin() / name, ""); }
+  std::vector<std::string> tool_files() const { return files_in(bin()); }
   std::optional<Timestamp> last_updated() { return storage::load_settings().value().last_updated; }
 
   TempProfile profile_;
   ReleaseServer server_;
   support::CommandHarness harness_;
-  const std::string ytdlp_ = ReleaseServer::ytdlp_path(linux_profile());
+  const std::string ytdlp_ = ReleaseServer::ytdlp_path(native);
   const std::string latest_ = ReleaseServer::latest_path();
-  const std::string quickjs_ = ReleaseServer::quickjs_path(linux_profile(), "2024-01-13");
+  const std::string quickjs_ = ReleaseServer::quickjs_path(native, "2024-01-13");
   const std::string api_ = ReleaseServer::ffmpeg_api_path();
-  const std::string ffmpeg_ = ReleaseServer::ffmpeg_archive_path(linux_profile());
+  const std::string ffmpeg_ = ReleaseServer::ffmpeg_archive_path(native);
 };
 
 TEST_F(Installs, FirstStartInstallsAllThreeInOrderAndTheyRun) {
+  // The published tools are the stand-in program; what each answers lies beside it already.
+  const std::string program = support::stand_in_program();
+  server_.publish(native, program, program, program);
+  support::write_stand_in_steps(bin() / kYtdlp, {"out", "2099.01.01\n"});
+  support::write_stand_in_steps(bin() / kFfmpeg,
+                                {"out", "ffmpeg version 9.9-test Copyright (c) the authors\n"});
+
   EXPECT_EQ(ask("init_ytdlp"), Json(true));
   EXPECT_EQ(server_.requests(),
             (std::vector<std::string>{ytdlp_, latest_, quickjs_, api_, ffmpeg_}));
-  EXPECT_EQ(tool_files(), (std::vector<std::string>{"ffmpeg", "ffprobe", "quickjs", "yt-dlp"}));
-  for (const char* tool : {"ffmpeg", "quickjs", "yt-dlp"}) {
+  EXPECT_EQ(tool_files(), installed_files({kFfmpeg, kFfprobe, kQuickjs, kYtdlp}));
+  for (const auto& tool : {kFfmpeg, kQuickjs, kYtdlp}) {
     EXPECT_TRUE(support::has_tool_file_mode(bin() / tool)) << tool;
   }
   EXPECT_EQ(ask("get_ytdlp_version"), Json("2099.01.01"));
@@ -81,11 +117,13 @@ TEST_F(Installs, FirstStartInstallsAllThreeInOrderAndTheyRun) {
 TEST_F(Installs, FirstStartReportsEachToolFromNothingToItsSize) {
   // Large enough for yt-dlp to arrive in many pieces.
   const std::string ytdlp = support::kFakeYtdlp + std::string(size_t{4} << 20, '#');
-  const std::string zip = support::build_zip({{"qjs", support::kFakeQjs}});
-  const std::string xz = support::build_tar_xz({{"x/bin/ffmpeg", support::kFakeFfmpeg}});
+  const std::string zip =
+      support::build_zip({{std::string(native.quickjs_member), support::kFakeQjs}});
+  const std::string archive =
+      ffmpeg_archive({{"x/bin/" + std::string(native.ffmpeg_member), support::kFakeFfmpeg}});
   server_.reply(ytdlp_, with_body(ytdlp));
   server_.reply(quickjs_, with_body(zip));
-  server_.reply(ffmpeg_, with_body(xz));
+  server_.reply(ffmpeg_, with_body(archive));
   ASSERT_EQ(ask("init_ytdlp"), Json(true));
 
   std::vector<std::string> order;
@@ -98,7 +136,7 @@ TEST_F(Installs, FirstStartReportsEachToolFromNothingToItsSize) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"yt-dlp", "quickjs", "ffmpeg"}));
   for (const auto& [tool, size] : std::vector<std::pair<std::string, size_t>>{
-           {"yt-dlp", ytdlp.size()}, {"quickjs", zip.size()}, {"ffmpeg", xz.size()}}) {
+           {"yt-dlp", ytdlp.size()}, {"quickjs", zip.size()}, {"ffmpeg", archive.size()}}) {
     const auto& seen = reports[tool];
     ASSERT_GE(seen.size(), 2u) << tool;
     EXPECT_EQ(seen.front(), Json({{"tool", tool}, {"received", 0}, {"total", nullptr}})) << tool;
@@ -114,16 +152,16 @@ TEST_F(Installs, FirstStartReportsEachToolFromNothingToItsSize) {
 }
 
 TEST_F(Installs, OnlyTheMissingToolIsFetched) {
-  put_tool("yt-dlp");
-  put_tool("ffmpeg");
+  put_empty_tool(kYtdlp);
+  put_empty_tool(kFfmpeg);
   EXPECT_EQ(ask("init_ytdlp"), Json(true));
   EXPECT_EQ(server_.requests(), (std::vector<std::string>{latest_, quickjs_}));
 }
 
 TEST_F(Installs, AZeroLengthToolCountsAsPresent) {
-  support::write_text(bin() / "yt-dlp", "");
-  support::write_text(bin() / "quickjs", "");
-  support::write_text(bin() / "ffmpeg", "");
+  put_empty_tool(kYtdlp);
+  put_empty_tool(kQuickjs);
+  put_empty_tool(kFfmpeg);
   EXPECT_EQ(ask("init_ytdlp"), Json(true));
   EXPECT_EQ(server_.requests().size(), 0u);
 }
@@ -135,38 +173,35 @@ TEST_F(Installs, TheFirstFailureEndsTheSequence) {
     std::string error;
     std::vector<std::string> installed;
   };
+  const std::vector<std::string> ytdlp = installed_files({kYtdlp});
+  const std::vector<std::string> both = installed_files({kYtdlp, kQuickjs});
+  // Only the other system's build is published.
+  const auto& other =
+      native.system_name == "Windows" ? platform::linux_profile() : windows_profile();
+  const Json foreign_release = {
+      {"assets", Json::array({{{"name", ReleaseServer::ffmpeg_asset_name(other)},
+                               {"browser_download_url", "x"}}})}};
   const std::vector<Case> cases = {
       {ytdlp_, with_body("gone", 404), "下载 yt-dlp 失败：状态 404 Not Found", {}},
-      {latest_, with_body("", 500), "获取 QuickJS 版本信息失败", {"yt-dlp"}},
-      {latest_, with_body(R"({"version": 20240113})"), "", {"yt-dlp"}},
-      {quickjs_,
-       with_body("busy", 599),
-       "下载 QuickJS 失败：状态 599 <unknown status code>",
-       {"yt-dlp"}},
-      {quickjs_, with_body("<html>not a zip</html>"), "", {"yt-dlp"}},
-      {quickjs_,
-       with_body(support::build_zip({{"QJS", "x"}})),
-       "在下载的压缩包中找不到 qjs",
-       {"yt-dlp"}},
-      {api_,
-       with_body("{\"message\": \"rate limited\"}", 403),
-       "无法获取 FFmpeg releases 信息",
-       {"quickjs", "yt-dlp"}},
-      {api_, with_body("not json"), "", {"quickjs", "yt-dlp"}},
-      {api_,
-       with_body(R"({"assets": [{"name": "ffmpeg-win64-gpl.zip", "browser_download_url": "x"}]})"),
-       "未找到适合 Linux 的 FFmpeg 发行包",
-       {"quickjs", "yt-dlp"}},
-      {ffmpeg_, with_body("", 410), "下载 FFmpeg 失败", {"quickjs", "yt-dlp"}},
-      {ffmpeg_,
-       with_body(support::build_tar_xz({{"bin/ffprobe", "x"}})),
-       "在 FFmpeg 压缩包中未找到 ffmpeg 可执行文件",
-       {"ffprobe", "quickjs", "yt-dlp"}},
+      {latest_, with_body("", 500), "获取 QuickJS 版本信息失败", ytdlp},
+      {latest_, with_body(R"({"version": 20240113})"), "", ytdlp},
+      {quickjs_, with_body("busy", 599), "下载 QuickJS 失败：状态 599 <unknown status code>",
+       ytdlp},
+      {quickjs_, with_body("<html>not a zip</html>"), "", ytdlp},
+      {quickjs_, with_body(support::build_zip({{"QJS", "x"}})),
+       "在下载的压缩包中找不到 " + std::string(native.quickjs_member), ytdlp},
+      {api_, with_body("{\"message\": \"rate limited\"}", 403), "无法获取 FFmpeg releases 信息",
+       both},
+      {api_, with_body("not json"), "", both},
+      {api_, with_body(foreign_release.dump()), std::string(native.no_ffmpeg_asset_message), both},
+      {ffmpeg_, with_body("", 410), "下载 FFmpeg 失败", both},
+      {ffmpeg_, with_body(ffmpeg_archive({{"bin/" + kFfprobe, "x"}})),
+       "在 FFmpeg 压缩包中未找到 ffmpeg 可执行文件", installed_files({kYtdlp, kQuickjs, kFfprobe})},
   };
   for (const auto& c : cases) {
     TempProfile fresh;
     ReleaseServer server;
-    server.publish(linux_profile(), support::kFakeYtdlp, support::kFakeQjs, support::kFakeFfmpeg);
+    server.publish(native, support::kFakeYtdlp, support::kFakeQjs, support::kFakeFfmpeg);
     server.reply(c.path, c.reply);
     harness_.config = server.config();
 
@@ -182,11 +217,7 @@ TEST_F(Installs, TheFirstFailureEndsTheSequence) {
     // Nothing after the failing step is asked for.
     const auto requests = server.requests();
     EXPECT_EQ(requests.back(), c.path) << c.path;
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(fresh.bin_dir()))
-      files.push_back(entry.path().filename().string());
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, c.installed) << c.path;
+    EXPECT_EQ(files_in(fresh.bin_dir()), c.installed) << c.path;
   }
 }
 
@@ -202,15 +233,15 @@ TEST_F(Installs, AVersionRecordWithExtraMembersIsAccepted) {
   server_.reply(latest_,
                 with_body(R"({"date": "2024-01-13", "version": "2024-01-13", "files": [1, 2]})"));
   EXPECT_EQ(ask("update_quickjs"), Json("QuickJS 已更新/安装"));
-  EXPECT_EQ(support::read_text(bin() / "quickjs"), support::kFakeQjs);
+  EXPECT_EQ(support::read_text(bin() / kQuickjs), support::kFakeQjs);
 }
 
 TEST_F(Installs, UpdateQuickjsDownloadsEveryTime) {
   EXPECT_EQ(ask("update_quickjs"), Json("QuickJS 已更新/安装"));
-  support::write_text(bin() / "quickjs", "old");
+  support::write_text(bin() / kQuickjs, "old");
   EXPECT_EQ(ask("update_quickjs"), Json("QuickJS 已更新/安装"));
   EXPECT_EQ(server_.count(quickjs_), 2);
-  EXPECT_EQ(support::read_text(bin() / "quickjs"), support::kFakeQjs);
+  EXPECT_EQ(support::read_text(bin() / kQuickjs), support::kFakeQjs);
   EXPECT_FALSE(last_updated());
 }
 
@@ -229,7 +260,7 @@ TEST_F(Installs, ARedirectChainEndsInTheFile) {
                            .respond = {}});
   server_.reply("/hop/2", with_body(support::kFakeYtdlp));
   EXPECT_EQ(ask("update_ytdlp"), Json("yt-dlp 已全新下载"));
-  EXPECT_EQ(support::read_text(bin() / "yt-dlp"), support::kFakeYtdlp);
+  EXPECT_EQ(support::read_text(bin() / kYtdlp), support::kFakeYtdlp);
 }
 
 TEST_F(Installs, ARedirectToPlainHttpIsRefusedForAToolDownload) {
@@ -243,34 +274,33 @@ TEST_F(Installs, ARedirectToPlainHttpIsRefusedForAToolDownload) {
   auto answer = ask("update_ytdlp");
   ASSERT_FALSE(answer);
   EXPECT_EQ(plain.requests("/yt-dlp"), 0);
-  EXPECT_FALSE(fs::exists(bin() / "yt-dlp"));
+  EXPECT_FALSE(fs::exists(bin() / kYtdlp));
 }
 
 TEST_F(Installs, UpdateYtdlpInstallsThenSelfUpdates) {
-  // The installed yt-dlp notes its self-update beside itself.
-  const std::string updating =
-      "#!/bin/sh\n[ \"$#\" = 1 ] && [ \"$1\" = -U ] || exit 3\ntouch \"$0.updated\"\n";
-  server_.reply(ytdlp_, with_body(updating));
+  // The downloaded yt-dlp notes the arguments of its self-update.
+  const auto update_args = profile_.root() / "update-args";
+  server_.reply(ytdlp_, with_body(support::stand_in_program()));
+  support::write_stand_in_steps(bin() / kYtdlp, {"record-args", path_to_utf8(update_args)});
   EXPECT_EQ(ask("update_ytdlp"), Json("yt-dlp 已全新下载"));
   EXPECT_FALSE(last_updated());
-  EXPECT_FALSE(fs::exists(bin() / "yt-dlp.updated"));
+  EXPECT_FALSE(fs::exists(update_args));
 
   const auto before = Timestamp::now();
   EXPECT_EQ(ask("update_ytdlp"), Json("yt-dlp 已更新"));
-  EXPECT_TRUE(fs::exists(bin() / "yt-dlp.updated"));
+  EXPECT_EQ(support::read_text(update_args), std::string("-U") + '\0');
   ASSERT_TRUE(last_updated());
   EXPECT_GE(*last_updated(), before);
   EXPECT_EQ(server_.count(ytdlp_), 1);
 }
 
 TEST_F(Installs, AFailedSelfUpdateAnswersItsStandardError) {
-  put_tool("yt-dlp",
-           "#!/bin/sh\necho 'checking for updates'\nprintf 'ERROR: Unable to write to yt-dlp\\n' "
-           ">&2\nexit 1\n");
+  put_tool(kYtdlp, {"out", "checking for updates\n", "err", "ERROR: Unable to write to yt-dlp\n",
+                    "exit", "1"});
   auto answer = ask("update_ytdlp");
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), "yt-dlp 更新失败：ERROR: Unable to write to yt-dlp\n");
-  put_tool("yt-dlp", "#!/bin/sh\nexit 100\n");
+  put_tool(kYtdlp, {"exit", "100"});
   EXPECT_EQ(ask("update_ytdlp"),
             commands::Answer(std::unexpected(std::string("yt-dlp 更新失败："))));
   EXPECT_FALSE(last_updated());
@@ -278,39 +308,44 @@ TEST_F(Installs, AFailedSelfUpdateAnswersItsStandardError) {
 
 TEST_F(Installs, ASelfUpdateIsBoundedAndNotHeldByWhatItLeavesRunning) {
   const Config config = server_.config();
-  const ToolSources sources{config, linux_profile(), std::chrono::milliseconds(300)};
-  put_tool("yt-dlp", "#!/bin/sh\nexec >&- 2>&-\nexec sleep 30\n");
+  const ToolSources sources{config, native, std::chrono::milliseconds(300)};
+  put_tool(kYtdlp, {"close-outputs", "sleep", "30000"});
   auto hung = update_ytdlp(sources);
   ASSERT_FALSE(hung);
   EXPECT_EQ(hung.error().message(), "yt-dlp 更新失败：更新在 300 毫秒内没有结束");
   EXPECT_FALSE(last_updated());
 
-  put_tool("yt-dlp", "#!/bin/sh\nsleep 30 &\necho updated\n");
-  EXPECT_EQ(update_ytdlp({config, linux_profile()}).value(), "yt-dlp 已更新");
+  const auto helper = profile_.root() / "helper";
+  put_tool(kYtdlp, {"helper", "30000", path_to_utf8(helper), "out", "updated\n"});
+  EXPECT_EQ(update_ytdlp({config, native}).value(), "yt-dlp 已更新");
   EXPECT_TRUE(last_updated());
+  const auto pid = support::read_pid(helper);
+  ASSERT_TRUE(pid);
+  support::end_process(*pid);
 }
 
 TEST_F(Installs, ASettingsFileThatCannotBeReadFailsTheUpdateAfterTheSelfUpdate) {
-  put_tool("yt-dlp", "#!/bin/sh\ntouch \"$0.updated\"\n");
+  const auto update_args = profile_.root() / "update-args";
+  put_tool(kYtdlp, {"record-args", path_to_utf8(update_args)});
   support::write_text(profile_.data_dir() / "settings.json", "{ broken");
   auto answer = ask("update_ytdlp");
   ASSERT_FALSE(answer);
   EXPECT_FALSE(answer.error().empty());
-  EXPECT_TRUE(fs::exists(bin() / "yt-dlp.updated"));
+  EXPECT_TRUE(fs::exists(update_args));
 }
 
 TEST_F(Installs, UpdateFfmpegInstallsOrReplaces) {
   EXPECT_EQ(ask("update_ffmpeg"), Json("FFmpeg 已安装"));
   EXPECT_FALSE(last_updated());
-  support::write_text(bin() / "ffmpeg", "old build");
+  support::write_text(bin() / kFfmpeg, "old build");
   EXPECT_EQ(ask("update_ffmpeg"), Json("FFmpeg 已更新"));
   EXPECT_TRUE(last_updated());
-  EXPECT_EQ(support::read_text(bin() / "ffmpeg"), support::kFakeFfmpeg);
+  EXPECT_EQ(support::read_text(bin() / kFfmpeg), support::kFakeFfmpeg);
   EXPECT_EQ(server_.count(ffmpeg_), 2);
 }
 
 TEST_F(Installs, AFolderInTheWayOfAnUpdateGivesTheSystemsError) {
-  fs::create_directories(bin() / "ffmpeg");
+  fs::create_directories(bin() / kFfmpeg);
   auto answer = ask("update_ffmpeg");
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), support::system_error_text("Is a directory", 21, 5));
@@ -320,18 +355,20 @@ TEST_F(Installs, AConnectionLostHalfWayLeavesNoToolFileBehind) {
   for (const std::string& path : {ytdlp_, quickjs_, ffmpeg_}) {
     TempProfile fresh;
     ReleaseServer server;
-    server.publish(linux_profile(), support::kFakeYtdlp + std::string(100000, '#'),
-                   support::kFakeQjs, support::kFakeFfmpeg);
+    server.publish(native, support::kFakeYtdlp + std::string(100000, '#'), support::kFakeQjs,
+                   support::kFakeFfmpeg);
     auto reply = with_body("");
     reply.hang_up_half_way = true;
-    reply.body = path == ytdlp_
-                     ? support::kFakeYtdlp + std::string(100000, '#')
-                     : (path == quickjs_ ? support::build_zip({{"qjs", std::string(100000, 'q')}})
-                                         : support::build_tar_xz({{"x/bin/ffmpeg", "mpeg"}}));
+    const std::string ffmpeg_member = "x/bin/" + std::string(native.ffmpeg_member);
+    reply.body =
+        path == ytdlp_ ? support::kFakeYtdlp + std::string(100000, '#')
+        : path == quickjs_
+            ? support::build_zip({{std::string(native.quickjs_member), std::string(100000, 'q')}})
+            : ffmpeg_archive({{ffmpeg_member, "mpeg"}});
     server.reply(path, reply);
-    const ToolSources sources{server.config(), linux_profile()};
-    if (path != ytdlp_) support::write_text(fresh.bin_dir() / "yt-dlp", "present");
-    if (path == ffmpeg_) support::write_text(fresh.bin_dir() / "quickjs", "present");
+    const ToolSources sources{server.config(), native};
+    if (path != ytdlp_) support::write_text(fresh.bin_dir() / kYtdlp, "present");
+    if (path == ffmpeg_) support::write_text(fresh.bin_dir() / kQuickjs, "present");
 
     EXPECT_FALSE(init_ytdlp(sources)) << path;
     fs::create_directories(fresh.bin_dir());
@@ -390,7 +427,7 @@ TEST_F(Installs, AToolBodyTooLargeEndlessOrTricklingFailsAndLeavesNoFile) {
   };
   for (const auto& c : cases) {
     server_.reply(ytdlp_, c.reply);
-    const ToolSources sources{server_.config(), linux_profile(), std::chrono::minutes(5), c.limits};
+    const ToolSources sources{server_.config(), native, std::chrono::minutes(5), c.limits};
     auto installed = download_ytdlp(sources);
     ASSERT_FALSE(installed) << c.name;
     EXPECT_EQ(installed.error().message(),
@@ -410,7 +447,7 @@ TEST_F(Installs, AVersionRecordPastItsLimitFailsBeforeAnyArchiveIsAsked) {
                 }));
   const ToolSources sources{
       server_.config(),
-      linux_profile(),
+      native,
       std::chrono::minutes(5),
       {.tool_bytes = 4 << 20, .release_info_bytes = 1 << 20, .speed_floor = {}}};
   auto installed = download_quickjs(sources);
@@ -424,7 +461,7 @@ TEST_F(Installs, AnFfmpegAssetAtAPlainHttpAddressIsRefused) {
   support::TestServer plain(support::TestServer::Scheme::Http);
   plain.routes().Get(".*", [](const auto&, auto& res) { res.set_content("x", "text/plain"); });
   plain.start();
-  const std::string asset = ReleaseServer::ffmpeg_asset_name(linux_profile());
+  const std::string asset = ReleaseServer::ffmpeg_asset_name(native);
   server_.reply(
       api_, with_body(Json{
                 {"assets", Json::array({{{"name", asset},
@@ -436,7 +473,7 @@ TEST_F(Installs, AnFfmpegAssetAtAPlainHttpAddressIsRefused) {
       answer.error().starts_with("request for " + plain.origin() + "/" + asset + " failed: "))
       << answer.error();
   EXPECT_EQ(plain.total_requests(), 0);
-  EXPECT_FALSE(fs::exists(bin() / "ffmpeg"));
+  EXPECT_FALSE(fs::exists(bin() / kFfmpeg));
 }
 
 TEST_F(Installs, TwoOverlappingStartsMakeOneRequestPerTool) {

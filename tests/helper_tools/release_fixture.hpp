@@ -75,7 +75,8 @@ class ReleaseServer {
   std::vector<std::string> requests_;
 };
 
-// Small shell scripts standing in for the tools.
+// Contents standing in for the tools where they are fetched and kept but never run; a test
+// that runs an installed tool publishes the stand-in program (support/temp_profile.hpp).
 inline const std::string kFakeYtdlp = "#!/bin/sh\necho 2099.01.01\n";
 inline const std::string kFakeQjs = "#!/bin/sh\necho qjs\n";
 inline const std::string kFakeFfmpeg =

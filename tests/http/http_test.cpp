@@ -171,7 +171,7 @@ TEST(HttpClient, KeepsHttpsOnRedirectWhenAsked) {
   EXPECT_EQ(open->body, "tool");
 }
 
-TEST(HttpClient, RejectsAnUntrustedCertificate) {
+TEST(HttpClient, RejectsAnUntrustedCertificateLinuxOnly) {
   if (testing::running_under_wine())
     GTEST_SKIP() << "Wine's Schannel leaves the check of a server's certificate to the caller";
   TestServer server;

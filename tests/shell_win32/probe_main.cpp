@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/arguments.hpp"
 #include "shell/win32/runtime.hpp"
 #include "shell_win32/fakes.hpp"
 
@@ -37,7 +38,8 @@ class FakeRuntime : public vidlark::shell::win32::WebViewRuntime {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool close_splash = argc >= 2 && std::string_view(argv[1]) == "--close-splash";
+  const auto args = vidlark::platform::program_arguments(argc, argv);
+  const bool close_splash = !args.empty() && args[0] == "--close-splash";
   vidlark::shell::ShellOptions options;
   options.assets = kAssets;
   if (close_splash) {

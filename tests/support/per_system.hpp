@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,15 @@ namespace vidlark::testing {
 // system does it its own way. Redirections nest: a restore returns to the one before.
 void redirect_user_folders(const std::filesystem::path& root);
 void restore_user_folders();
+
+// Points the data and Downloads folders of the test's child processes into `root` too, until
+// restored. Linux children inherit the redirecting environment; a Windows child asks the
+// shell, which reads the user's shell-folder registry values, so those are changed, and only
+// in a Wine prefix the test runner made for these tests alone (VIDLARK_OWN_WINE_PREFIX).
+// `child_folders_unavailable` says why they cannot be moved here, or nothing.
+std::optional<std::string> child_folders_unavailable();
+void redirect_child_user_folders(const std::filesystem::path& root);
+void restore_child_user_folders();
 
 // Where the redirected user data folder lies.
 std::filesystem::path user_data_dir_under(const std::filesystem::path& root);
@@ -25,6 +35,13 @@ bool running_under_wine();
 
 // Whether the process `pid` ends within the generous bound (a Linux zombie counts as ended).
 bool process_ends_soon(long pid);
+
+// Whether the process `pid` is still there: on Linux until it is reaped (a zombie counts),
+// on Windows until it has ended.
+bool process_still_exists(long pid);
+
+// Ends the process `pid` at once, if it still runs.
+void end_process(long pid);
 
 // A system error as this system words it: Linux's text is spelled out by the test, Windows'
 // comes from the system for its own error code (and Wine words some differently).

@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -56,6 +57,14 @@ void restore_user_folders() {
   stack.pop_back();
 }
 
+std::optional<std::string> child_folders_unavailable() {
+  return std::nullopt;
+}
+
+// The environment that redirect_user_folders changed is the children's too.
+void redirect_child_user_folders(const std::filesystem::path&) {}
+void restore_child_user_folders() {}
+
 std::filesystem::path user_data_dir_under(const std::filesystem::path& root) {
   return root / "data";
 }
@@ -71,6 +80,14 @@ bool process_ends_soon(long pid) {
     const auto state = text.rfind(')');
     return text.empty() || (state != std::string::npos && text.substr(state + 2, 1) == "Z");
   });
+}
+
+bool process_still_exists(long pid) {
+  return ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+void end_process(long pid) {
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
 bool has_tool_file_mode(const std::filesystem::path& file) {

@@ -26,6 +26,20 @@ TempProfile::~TempProfile() {
   fs::remove_all(root_, ec);
 }
 
+ChildProfile::ChildProfile() {
+  // The Windows shell gives no folder that does not exist, and a user's AppData always does.
+  fs::create_directories(user_data_dir_under(root()));
+  redirect_child_user_folders(root());
+}
+
+ChildProfile::~ChildProfile() {
+  restore_child_user_folders();
+}
+
+std::optional<std::string> ChildProfile::unavailable() {
+  return child_folders_unavailable();
+}
+
 fs::path TempProfile::data_dir() const {
   return user_data_dir_under(root_) / kAppIdentifier;
 }
@@ -54,6 +68,14 @@ void install_stand_in(const fs::path& path, const std::vector<std::string>& step
   fs::copy_file(VIDLARK_TEST_CHILD, path, fs::copy_options::overwrite_existing);
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec);
+  write_stand_in_steps(path, steps);
+}
+
+std::string stand_in_program() {
+  return read_text(VIDLARK_TEST_CHILD);
+}
+
+void write_stand_in_steps(const fs::path& path, const std::vector<std::string>& steps) {
   std::string joined;
   for (const auto& step : steps) joined += step + '\0';
   auto steps_file = path;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ class TempProfile {
   std::filesystem::path root_;
 };
 
+// A TempProfile that the test's child processes see as well, for tests that start
+// vidlark-invoke (see redirect_child_user_folders). A test first skips with the reason of
+// `unavailable()` when there is one.
+class ChildProfile : public TempProfile {
+ public:
+  ChildProfile();
+  ~ChildProfile();
+  static std::optional<std::string> unavailable();
+};
+
 std::string read_text(const std::filesystem::path& path);
 void write_text(const std::filesystem::path& path, std::string_view content);
 // Writes a script (with its #! line) and makes it executable.
@@ -36,6 +47,11 @@ void write_executable(const std::filesystem::path& path, std::string_view conten
 // Puts a stand-in program at `path` (a copy of tests/support/test_child.cpp's program,
 // built for this system) that runs `steps` when started.
 void install_stand_in(const std::filesystem::path& path, const std::vector<std::string>& steps);
+
+// The stand-in program's bytes, to publish as a tool that is then downloaded, and the steps
+// it runs once it lies at `path`.
+std::string stand_in_program();
+void write_stand_in_steps(const std::filesystem::path& path, const std::vector<std::string>& steps);
 
 struct RecordedEvent {
   std::string name;

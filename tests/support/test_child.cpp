@@ -11,6 +11,10 @@
 //                              and do not wait for it
 //   cat out|err FILE           copy FILE to standard output / standard error
 //   stdin                      copy standard input to standard output
+//   endless out|err TEXT       write TEXT again and again until the write fails
+//   close-outputs              close standard output and standard error
+//   announce FOLDER            create an empty file in FOLDER named by the process id
+//   pid-file FILE              write the process id to FILE as a line
 //   args REST...               write each remaining argument as "<length>:<bytes>"
 //   sleep MILLISECONDS         wait
 //   exit CODE                  end with CODE
@@ -196,6 +200,18 @@ int main(int raw_argc, char** raw_argv) {
       char buffer[4096];
       size_t n;
       while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) write(stdout, {buffer, n});
+    } else if (step == "endless") {
+      FILE* to = stream(next());
+      const std::string text(next());
+      while (std::fwrite(text.data(), 1, text.size(), to) == text.size()) {
+      }
+    } else if (step == "close-outputs") {
+      std::fclose(stdout);
+      std::fclose(stderr);
+    } else if (step == "pid-file") {
+      std::ofstream(from_utf8(next()), std::ios::binary) << process_id() << '\n';
+    } else if (step == "announce") {
+      std::ofstream(from_utf8(next()) / std::to_string(process_id()));
     } else if (step == "args") {
       while (i + 1 < argc) {
         const std::string_view arg = argv[++i];

@@ -8,9 +8,16 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "commands/dispatcher.hpp"
 #include "config/config.hpp"
+#include "platform/arguments.hpp"
 #include "platform/atomic_file.hpp"
+#include "util/paths.hpp"
 
 namespace {
 
@@ -83,7 +90,12 @@ void print_help() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto invocation = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+#ifdef _WIN32
+  // Lines end in "\n" on every system, as the readers of JSON lines expect.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
+  auto invocation = parse_command_line(platform::program_arguments(argc, argv));
   if (!invocation) {
     std::fputs(kUsage, stderr);
     return 2;
@@ -95,7 +107,7 @@ int main(int argc, char** argv) {
 
   Config config;
   if (!invocation->config_file.empty()) {
-    auto text = platform::read_file(invocation->config_file);
+    auto text = platform::read_file(path_from_utf8(invocation->config_file));
     if (!text) {
       std::fprintf(stderr, "vidlark-invoke: %s: %s\n", invocation->config_file.c_str(),
                    text.error().message().c_str());

@@ -338,23 +338,23 @@ describe('tasks', () => {
       { id: 'job-2', progress: 0, speed: '-', status: 'error' },
       { id: 'job-3', progress: 42.5, speed: '待定', status: 'downloading' },
     ]);
-    await page.waitForTimeout(400);
-    const rows = await page.getByTestId('task').evaluateAll((els) =>
-      els.map((el) => {
-        const bar = el.querySelector<HTMLElement>('[data-testid=task-bar]')!;
-        const text = el.querySelector<HTMLElement>('[data-testid=task-text]')!;
-        const track = bar.parentElement!.getBoundingClientRect().width;
-        return {
-          text: text.textContent!.trim(),
-          format: el.querySelector('[data-testid=task-format]')!.textContent!.trim(),
-          textColour: getComputedStyle(text).color,
-          bar: getComputedStyle(bar).backgroundColor,
-          width: Math.round((bar.getBoundingClientRect().width / track) * 1000) / 10,
-        };
-      }),
-    );
+    const rows = () =>
+      page.getByTestId('task').evaluateAll((els) =>
+        els.map((el) => {
+          const bar = el.querySelector<HTMLElement>('[data-testid=task-bar]')!;
+          const text = el.querySelector<HTMLElement>('[data-testid=task-text]')!;
+          const track = bar.parentElement!.getBoundingClientRect().width;
+          return {
+            text: text.textContent!.trim(),
+            format: el.querySelector('[data-testid=task-format]')!.textContent!.trim(),
+            textColour: getComputedStyle(text).color,
+            bar: getComputedStyle(bar).backgroundColor,
+            width: Math.round((bar.getBoundingClientRect().width / track) * 1000) / 10,
+          };
+        }),
+      );
     const grey = 'rgb(107, 114, 128)';
-    expect(rows).toEqual([
+    await expect.poll(rows).toEqual([
       { text: '等待中…', format: '音频 · 原格式', textColour: grey, bar: 'rgb(37, 99, 235)', width: 0 },
       { text: '42.5%', format: 'MP4', textColour: 'rgb(75, 85, 99)', bar: 'rgb(37, 99, 235)', width: 42.5 },
       // A failed job reports no progress; its whole bar turns red.
@@ -455,13 +455,12 @@ describe('dropdown', () => {
     await control.click();
     const list = page.getByRole('listbox');
     await list.waitFor();
-    await page.waitForTimeout(150);
 
     const placed = async () => {
       const [c, l] = [await control.boundingBox(), await list.boundingBox()];
       return { left: l!.x - c!.x, gap: Math.round(l!.y - (c!.y + c!.height)), width: l!.width - c!.width };
     };
-    expect(await placed()).toEqual({ left: 0, gap: 8, width: 0 });
+    await expect.poll(placed).toEqual({ left: 0, gap: 8, width: 0 });
     // Drawn at document level above the list, whose rows lie under it.
     expect(await list.evaluate((el) => el.parentElement === document.body && getComputedStyle(el).zIndex)).toBe('100');
     const box = (await list.boundingBox())!;
@@ -472,8 +471,15 @@ describe('dropdown', () => {
     expect(top).toBe(true);
     await shotVariants(page, 'dropdown-open');
 
-    await page.getByTestId('content').evaluate((el) => (el.scrollTop -= 120));
-    await page.waitForTimeout(50);
+    const before = (await list.boundingBox())!.y;
+    const scrolled = await page.getByTestId('content').evaluate((el) => {
+      const top = el.scrollTop;
+      el.scrollTop += 120;
+      return el.scrollTop - top;
+    });
+    expect(scrolled).toBe(120);
+    // It has followed once it moved; then it must sit where it sat against the control.
+    await expect.poll(async () => (await list.boundingBox())!.y).toBe(before - 120);
     expect(await placed()).toEqual({ left: 0, gap: 8, width: 0 });
 
     await page.getByRole('heading', { name: '新建下载' }).click({ force: true }).catch(() => undefined);

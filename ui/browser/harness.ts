@@ -60,6 +60,8 @@ export interface OpenOptions {
   width?: number;
   height?: number;
   colorScheme?: 'light' | 'dark';
+  /** The page's timers run on Playwright's clock, which a test can move on (`page.clock.runFor`). */
+  fakeClock?: boolean;
 }
 
 export interface OpenedPage {
@@ -74,6 +76,8 @@ export async function openPage(session: Session, options: OpenOptions = {}): Pro
     colorScheme: options.colorScheme ?? 'light',
   });
   await context.addInitScript(installFakeBridge, options.script ?? {});
+  await context.addInitScript(withoutTransitions);
+  if (options.fakeClock) await context.clock.install();
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error));
   // Every case leaves a picture of where it ended, then its page goes.
@@ -83,6 +87,15 @@ export async function openPage(session: Session, options: OpenOptions = {}): Pro
   });
   await page.goto(session.server.origin + (options.path ?? '/'));
   return { page, context, fake: new FakeDriver(page) };
+}
+
+// Transitions would make every check of a colour, a width or a position depend on when it is
+// read; the suite turns them off, so the page shows each state at once and a test polls for it.
+// An adopted sheet needs no <head>, which does not exist yet when init scripts run.
+function withoutTransitions(): void {
+  const sheet = new CSSStyleSheet();
+  sheet.replaceSync('*, *::before, *::after { transition: none !important; }');
+  document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
 }
 
 /** The test's side of the fake bridge inside the page. */
@@ -119,6 +132,15 @@ export class FakeDriver {
     return this.page.evaluate(
       (a: { command: CommandName; answer: FakeAnswer }) => window.__VIDLARK_FAKE__!.release(a.command, a.answer),
       { command, answer },
+    );
+  }
+
+  /** Resolves once the page has had the answers to `count` calls of `command`. */
+  async answered(command: CommandName, count = 1): Promise<void> {
+    await this.page.waitForFunction(
+      (a: { command: CommandName; count: number }) =>
+        window.__VIDLARK_FAKE__!.calls.filter((call) => call.command === a.command && call.answered).length >= a.count,
+      { command, count },
     );
   }
 

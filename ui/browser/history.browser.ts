@@ -79,14 +79,14 @@ describe('history', () => {
   });
 
   it('clears everything at once, and keeps the list when clearing fails', async () => {
-    const { page, context } = await open({
+    const { page, context, fake } = await open({
       get_history: { ok: [historyItem(1, ago(MINUTE)), historyItem(2, ago(2 * MINUTE))] },
       clear_history: [{ error: 'Permission denied (os error 13)' }, { ok: null }],
     });
     await page.getByTestId('history-row').first().waitFor();
     const clear = page.getByRole('button', { name: '清空所有' });
     await clear.click();
-    await page.waitForTimeout(100);
+    await fake.answered('clear_history');
     expect(await page.getByTestId('history-row').count()).toBe(2);
     await clear.click();
     await page.getByTestId('history-empty').waitFor();

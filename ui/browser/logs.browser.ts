@@ -160,7 +160,6 @@ describe('logs page', () => {
     await fake.emitMany('download-log', lines(3, 5200, 7));
     await settle(page, '[download] line 5202');
     expect(await atBottom(page)).toBe(true);
-    await page.waitForTimeout(400);
     await shot(page, 'logs-full-dark');
 
     await page.getByRole('button', { name: '错误' }).click();

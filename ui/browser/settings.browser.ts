@@ -77,7 +77,7 @@ describe('settings', () => {
     await expect.poll(() => fake.commands()).toContain('get_settings');
     const browse = page.getByRole('button', { name: '浏览' });
     await browse.click();
-    await page.waitForTimeout(100);
+    await fake.answered('shell:pick_folder');
     expect(await page.getByTestId('download-path').textContent()).toContain('未设置 (使用默认)');
     expect(await fake.commands()).not.toContain('save_settings');
     await browse.click();

@@ -81,7 +81,6 @@ describe('start-up', () => {
     await shot(page, 'home-light');
     await fake.release('get_settings', { ok: { download_path: '/d', theme: 'dark', last_updated: null } });
     await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
-    await page.waitForTimeout(400); // let the 0.3 s fade end before the picture
     await shot(page, 'home-dark');
   });
 

@@ -95,6 +95,7 @@ describe('splash page', () => {
     const { page, fake } = await openPage(session, {
       ...splashWindow,
       script: { answers: { init_ytdlp: { error }, close_splash: { ok: null } }, rejectWithStrings: name === 'an empty text' },
+      fakeClock: true,
     });
     await page.getByTestId('splash-alert').waitFor();
     expect(await status(page).innerText()).toBe(text);
@@ -108,7 +109,8 @@ describe('splash page', () => {
       expect(await insideWindow(page, part), part).toBe(true);
     await page.waitForFunction(() => getComputedStyle(document.querySelector('[data-testid=splash-status]')!).color === 'rgb(239, 68, 68)');
     if (name === 'the backend text') await shot(page, 'splash-failed');
-    await page.waitForTimeout(1000);
+    // Past the moment a successful check hands over (800 ms after it ends).
+    await page.clock.runFor(1000);
     expect(await fake.commands()).toEqual(['init_ytdlp']);
     expect(await statusColour(page)).toBe('rgb(239, 68, 68)');
   });
@@ -141,8 +143,8 @@ describe('splash page', () => {
       script: { answers: { init_ytdlp: { error: cantResolve }, quit_app: { ok: null }, 'shell:start_drag': { ok: null } } },
     });
     await page.getByTestId('splash-quit').click();
+    // The press that went before the click would have asked for the move first.
     await page.waitForFunction(() => window.__VIDLARK_FAKE__!.calls.some((call) => call.command === 'quit_app'));
-    await page.waitForTimeout(100);
     expect(await fake.commands()).toEqual(['init_ytdlp', 'quit_app']);
   });
 
@@ -159,8 +161,9 @@ describe('splash page', () => {
     await page.mouse.up({ button: 'right' });
     await page.mouse.down();
     await page.mouse.up();
-    await page.waitForFunction(() => window.__VIDLARK_FAKE__!.calls.some((call) => call.command === 'shell:start_drag'));
-    await page.waitForTimeout(100);
+    // The right-button press came first, so a move it asked for would be listed before this one;
+    // once the refusal is answered, a failure to handle it would have reached the page's errors.
+    await fake.answered('shell:start_drag');
     expect(await fake.commands()).toEqual(['init_ytdlp', 'shell:start_drag']);
     expect(errors).toEqual([]);
   });

@@ -12,8 +12,10 @@ const SIZES: ShotSize[] = [
   { name: 'narrow', width: 900, height: 900 },
 ];
 
-// The palettes fade over 0.3 s; a shot taken sooner shows a blend.
-const THEME_FADE_MS = 350;
+/** Resolves once the page has drawn what it laid out (the frame after the next one has begun). */
+export function drawn(page: Page): Promise<void> {
+  return page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))));
+}
 
 /** Screenshots of the current state in both palettes at both window sizes (or `sizes`); restores both after. */
 export async function shotVariants(page: Page, name: string, sizes: ShotSize[] = SIZES): Promise<void> {
@@ -21,10 +23,10 @@ export async function shotVariants(page: Page, name: string, sizes: ShotSize[] =
   const wasDark = await page.evaluate(() => document.documentElement.classList.contains('dark'));
   for (const dark of [false, true]) {
     await page.evaluate((on) => document.documentElement.classList.toggle('dark', on), dark);
-    await page.waitForTimeout(THEME_FADE_MS);
     for (const { name: sizeName, width, height } of sizes) {
       await page.setViewportSize({ width, height });
-      await page.waitForTimeout(50);
+      // Lists measure themselves after a resize and draw their rows a frame later.
+      await drawn(page);
       await shot(page, `${name}-${dark ? 'dark' : 'light'}-${sizeName}`);
     }
   }

@@ -16,7 +16,7 @@ export async function runStartup(steps: StartupSteps): Promise<void> {
 
 /**
  * The main page checks the tools while its window is still hidden behind the splash. When that
- * check failed and the splash's 重试 then succeeded, the versions would read "Error" for good, so
+ * check failed and the splash's 重试 then succeeded, the versions would stay failed for good, so
  * a failed check runs again whenever the page becomes visible. Returns the unsubscribe.
  */
 export function recheckWhenShown(doc: Document, failed: () => boolean, recheck: () => Promise<void>): () => void {

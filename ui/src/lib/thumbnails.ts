@@ -1,3 +1,7 @@
+/** Shown in place of a thumbnail that has no address or does not load (AppThumbnail), per palette. */
+export const PLACEHOLDER_IMAGE = '/placeholder.png';
+export const PLACEHOLDER_IMAGE_DARK = '/placeholder-dark.png';
+
 /** Image hosts the web view cannot show directly; their images come through the backend. */
 export const BACKEND_IMAGE_HOSTS = ['instagram.com', 'cdninstagram.com', 'fbcdn.net'] as const;
 

@@ -1,6 +1,54 @@
-const FFMPEG_STATES = ['Checking...', '未安装', 'Error'];
+// What the page knows of each helper tool. The version commands answer display texts, a few
+// of them fixed ("未安装", "未知"); this module alone reads those answers, and alone writes
+// every text the tool rows show, so the rest of the page works with the typed state.
 
-/** FFmpeg's banner line is long: the row says whether it is there and keeps the banner as tooltip. */
-export function ffmpegVersionLine(version: string): string {
-  return FFMPEG_STATES.includes(version) ? version : '已安装';
+export type ToolKey = 'ytdlp' | 'quickjs' | 'ffmpeg';
+
+export type ToolState =
+  /** The start-up check has not ended yet. */
+  | { kind: 'checking' }
+  /** The start-up check or a version command failed. */
+  | { kind: 'failed' }
+  /** The tool is not in the tool folder. */
+  | { kind: 'missing' }
+  /** The tool is there but could not say its version. */
+  | { kind: 'unknown' }
+  /** The tool is there; `answer` is what its version command said. */
+  | { kind: 'installed'; answer: string };
+
+export const CHECKING: ToolState = Object.freeze({ kind: 'checking' });
+export const FAILED: ToolState = Object.freeze({ kind: 'failed' });
+
+// The backend's fixed answers (helper_tools/tools.hpp).
+const NOT_INSTALLED_ANSWER = '未安装';
+const UNKNOWN_ANSWER = '未知';
+
+/** A version command's answer as a state. */
+export function toolState(answer: string): ToolState {
+  if (answer === NOT_INSTALLED_ANSWER) return { kind: 'missing' };
+  if (answer === UNKNOWN_ANSWER) return { kind: 'unknown' };
+  return { kind: 'installed', answer };
+}
+
+const STATE_TEXT: Record<Exclude<ToolState['kind'], 'installed'>, string> = {
+  checking: 'Checking...',
+  failed: 'Error',
+  missing: '未安装',
+  unknown: '未知',
+};
+
+export interface ToolLine {
+  text: string;
+  tooltip?: string;
+}
+
+/**
+ * A tool row's version line. yt-dlp's version follows a "v"; QuickJS answers only whether it
+ * is there; FFmpeg's banner line is long, so its row says "已安装" and keeps the banner as tooltip.
+ */
+export function toolLine(tool: ToolKey, state: ToolState): ToolLine {
+  const text = state.kind === 'installed' ? state.answer : STATE_TEXT[state.kind];
+  if (tool === 'ytdlp') return { text: `v${text}` };
+  if (tool === 'ffmpeg' && state.kind === 'installed') return { text: '已安装', tooltip: state.answer };
+  return { text };
 }

@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
+import { FAILED, type ToolState } from '@/lib/tools';
 import { commandsSent, fakeShell } from '@/testing/fakeShell';
 import { useSettingsStore } from './settings';
 
@@ -29,8 +30,10 @@ const installedVersions = {
 };
 
 function versions(store: ReturnType<typeof useSettingsStore>) {
-  return [store.ytdlpVersion, store.quickjsVersion, store.ffmpegVersion];
+  return [store.tools.ytdlp, store.tools.quickjs, store.tools.ffmpeg];
 }
+
+const installed = (answer: string) => ({ kind: 'installed', answer });
 
 describe('settings store', () => {
   it('replaces the record whole and applies its theme once loaded', async () => {
@@ -93,12 +96,14 @@ describe('settings store', () => {
     expect(isDark()).toBe(after);
   });
 
-  it('turns all three versions to "Error" when init_ytdlp fails', async () => {
+  it('marks all three tools failed when init_ytdlp fails', async () => {
     fakeShell({ answers: { init_ytdlp: { error: '下载 yt-dlp 失败' }, ...installedVersions } });
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const store = useSettingsStore();
+    expect(store.toolCheckFailed).toBe(false);
     await expect(store.initYtdlp()).resolves.toBeUndefined();
-    expect(versions(store)).toEqual(['Error', 'Error', 'Error']);
+    expect(versions(store)).toEqual([FAILED, FAILED, FAILED]);
+    expect(store.toolCheckFailed).toBe(true);
   });
 
   it('reads the versions one after the other once the tools are installed', async () => {
@@ -106,7 +111,8 @@ describe('settings store', () => {
     const store = useSettingsStore();
     await store.initYtdlp();
     expect(commandsSent(shell)).toEqual(['init_ytdlp', 'get_ytdlp_version', 'get_quickjs_version', 'get_ffmpeg_version']);
-    expect(versions(store)).toEqual(['2025.11.12', '已安装', 'ffmpeg version 7.1']);
+    expect(versions(store)).toEqual([installed('2025.11.12'), installed('已安装'), installed('ffmpeg version 7.1')]);
+    expect(store.toolCheckFailed).toBe(false);
   });
 
   it('stops refreshing at a failed version command and passes the failure on', async () => {
@@ -118,10 +124,10 @@ describe('settings store', () => {
       },
     });
     const store = useSettingsStore();
-    store.quickjsVersion = '已安装';
-    store.ffmpegVersion = 'ffmpeg version 7.1';
+    store.tools.quickjs = installed('已安装') as ToolState;
+    store.tools.ffmpeg = installed('ffmpeg version 7.1') as ToolState;
     await expect(store.refreshVersions()).rejects.toThrow('quickjs: permission denied');
-    expect(versions(store)).toEqual(['2025.12.01', '已安装', 'ffmpeg version 7.1']);
+    expect(versions(store)).toEqual([installed('2025.12.01'), installed('已安装'), installed('ffmpeg version 7.1')]);
     expect(commandsSent(shell)).not.toContain('get_ffmpeg_version');
   });
 });

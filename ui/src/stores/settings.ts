@@ -1,6 +1,7 @@
 import { defineStore } from 'pinia';
-import { ref } from 'vue';
+import { computed, reactive, ref } from 'vue';
 import { backend, type Settings } from '@/backend';
+import { CHECKING, FAILED, toolState, type ToolKey, type ToolState } from '@/lib/tools';
 
 const DARK_QUERY = '(prefers-color-scheme: dark)';
 
@@ -16,9 +17,9 @@ export function applyTheme(theme: unknown): void {
 
 export const useSettingsStore = defineStore('settings', () => {
   const settings = ref<Settings>({ download_path: '', theme: 'system', last_updated: null });
-  const ytdlpVersion = ref('Checking...');
-  const quickjsVersion = ref('Checking...');
-  const ffmpegVersion = ref('Checking...');
+  const tools = reactive<Record<ToolKey, ToolState>>({ ytdlp: CHECKING, quickjs: CHECKING, ffmpeg: CHECKING });
+  /** The last check of the tools failed, so their versions are not known. */
+  const toolCheckFailed = computed(() => Object.values(tools).some((state) => state.kind === 'failed'));
 
   if (typeof window.matchMedia === 'function') {
     window.matchMedia(DARK_QUERY).addEventListener('change', () => {
@@ -46,9 +47,9 @@ export const useSettingsStore = defineStore('settings', () => {
   }
 
   async function refreshVersions(): Promise<void> {
-    ytdlpVersion.value = await backend.getYtdlpVersion();
-    quickjsVersion.value = await backend.getQuickjsVersion();
-    ffmpegVersion.value = await backend.getFfmpegVersion();
+    tools.ytdlp = toolState(await backend.getYtdlpVersion());
+    tools.quickjs = toolState(await backend.getQuickjsVersion());
+    tools.ffmpeg = toolState(await backend.getFfmpegVersion());
   }
 
   async function initYtdlp(): Promise<void> {
@@ -57,11 +58,9 @@ export const useSettingsStore = defineStore('settings', () => {
       await refreshVersions();
     } catch (error) {
       console.error('Failed to check the tools', error);
-      ytdlpVersion.value = 'Error';
-      quickjsVersion.value = 'Error';
-      ffmpegVersion.value = 'Error';
+      Object.assign(tools, { ytdlp: FAILED, quickjs: FAILED, ffmpeg: FAILED });
     }
   }
 
-  return { settings, ytdlpVersion, quickjsVersion, ffmpegVersion, loadSettings, save, initYtdlp, refreshVersions };
+  return { settings, tools, toolCheckFailed, loadSettings, save, initYtdlp, refreshVersions };
 });

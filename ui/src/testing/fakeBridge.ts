@@ -26,6 +26,12 @@ export interface FakeCall {
   command: string;
   args: Record<string, unknown>;
   at: number;
+  /**
+   * The page has its answer. Whatever the page does with it without waiting on something else
+   * is done by the time a later task reads this as true, so a test can wait for it before
+   * checking that nothing happened.
+   */
+  answered: boolean;
 }
 
 export interface FakeControl {
@@ -66,10 +72,12 @@ export function installFakeBridge(script: FakeScript): void {
     return entry[index] as FakeAnswer;
   };
 
-  const settle = (answer: FakeAnswer, resolve: (v: unknown) => void, reject: (e: unknown) => void) => {
+  const settle = (answer: FakeAnswer, call: FakeCall, resolve: (v: unknown) => void, reject: (e: unknown) => void) => {
     const finish = () => {
       if ('error' in answer) reject(script.rejectWithStrings ? answer.error : new Error(answer.error));
       else if ('ok' in answer) resolve(overTheWire(answer.ok));
+      else return;
+      call.answered = true;
     };
     const delay = 'delayMs' in answer ? answer.delayMs : undefined;
     if (delay) setTimeout(finish, delay);
@@ -78,14 +86,15 @@ export function installFakeBridge(script: FakeScript): void {
 
   const invoke = (command: string, args?: Record<string, unknown>) =>
     new Promise((resolve, reject) => {
-      calls.push({ command: String(command), args: JSON.parse(JSON.stringify(args ?? {})), at: Date.now() });
+      const call: FakeCall = { command: String(command), args: JSON.parse(JSON.stringify(args ?? {})), at: Date.now(), answered: false };
+      calls.push(call);
       const answer = nextAnswer(command);
       if ('hold' in answer) {
-        (held[command] ??= []).push((later) => settle(later, resolve, reject));
+        (held[command] ??= []).push((later) => settle(later, call, resolve, reject));
         return;
       }
       // Answers arrive on a later task, as they do from the shell.
-      setTimeout(() => settle(answer, resolve, reject), 0);
+      setTimeout(() => settle(answer, call, resolve, reject), 0);
     });
 
   const listen = (event: string, handler: (event: unknown) => void) => {

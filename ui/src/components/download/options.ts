@@ -19,6 +19,3 @@ export const AUDIO_FORMAT_OPTIONS: SelectOption<string>[] = [
   { label: 'WAV', value: 'wav' },
   { label: 'FLAC', value: 'flac' },
 ];
-
-export const PLACEHOLDER_IMAGE = '/placeholder.png';
-export const PLACEHOLDER_IMAGE_DARK = '/placeholder-dark.png';
