@@ -197,15 +197,15 @@ Status run_download(EventSink& events, const std::string& id, const std::string&
   auto child = platform::Child::spawn({tools->ytdlp, args});
   if (!child) return end_before_run(events, id, "无法启动 yt-dlp：", child.error());
   LineHandler handler(events, id, redactor);
-  bool sign_in_needed = false;
+  std::optional<std::string_view> hint;
   platform::read_lines(*child, [&](platform::Stream stream, std::string_view line) {
     handler.handle(stream, line);
-    if (stream == platform::Stream::Err && !sign_in_needed) sign_in_needed = needs_sign_in(line);
+    if (stream == platform::Stream::Err && !hint) hint = failure_hint(line);
   });
   auto exit = child->wait();
   if (!exit) return end_before_run(events, id, "无法等待 yt-dlp 结束：", exit.error());
   if (!exit->success()) {
-    if (sign_in_needed) emit_log(events, {id, std::string(kSignInHint), "error"});
+    if (hint) emit_log(events, {id, std::string(*hint), "error"});
     emit_progress(events, {id, 0.0, "-", "error"});
     return fail("yt-dlp exited with " +
                 (exit->code ? "code " + std::to_string(*exit->code) : std::string("a signal")));

@@ -240,6 +240,13 @@ std::vector<std::string> download_option_arguments(const storage::YtdlpSettings&
   return args;
 }
 
+std::optional<std::string_view> failure_hint(std::string_view line) {
+  if (needs_sign_in(line)) return kSignInHint;
+  if (ascii_lower(line).find("ffprobe not found") != std::string::npos)
+    return "缺少 ffprobe：请在设置中更新 FFmpeg";
+  return std::nullopt;
+}
+
 bool needs_sign_in(std::string_view error_text) {
   const std::string lowered = ascii_lower(error_text);
   return std::ranges::any_of(

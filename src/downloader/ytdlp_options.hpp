@@ -81,4 +81,8 @@ std::vector<std::string> download_option_arguments(const storage::YtdlpSettings&
 bool needs_sign_in(std::string_view error_text);
 inline constexpr std::string_view kSignInHint = "此视频需要登录：请在设置中选择浏览器 Cookie";
 
+// What the user can do about a line yt-dlp printed on its way to failing, if anything: sign
+// in, or update an FFmpeg installed before its probe came with it.
+std::optional<std::string_view> failure_hint(std::string_view line);
+
 }  // namespace vidlark::downloader

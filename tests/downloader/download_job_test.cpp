@@ -272,6 +272,18 @@ TEST_F(StartDownload, NonZeroExitEndsWithErrorAndAFailedEntry) {
   EXPECT_EQ(history()[0].format, "mp3");
 }
 
+TEST_F(StartDownload, AFailureThatNeedsASignInSaysHowToGiveOne) {
+  install_fake_ytdlp(profile, {"err",
+                               "ERROR: [youtube] abc: Sign in to confirm your age\n"
+                               "ERROR: [youtube] abc: Sign in to confirm your age\n",
+                               "exit", "1"});
+  const std::string id = start(start_args("https://v/1"));
+  EXPECT_THAT(messages(id, "error"),
+              ElementsAre("ERROR: [youtube] abc: Sign in to confirm your age",
+                          "ERROR: [youtube] abc: Sign in to confirm your age",
+                          "此视频需要登录：请在设置中选择浏览器 Cookie"));
+}
+
 // The reasons are Linux's texts, and one case needs SIGCHLD.
 TEST_F(StartDownload, AJobThatCannotRunYtdlpSaysWhyAndEndsInErrorLinuxOnly) {
 #ifdef _WIN32

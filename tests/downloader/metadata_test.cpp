@@ -302,6 +302,18 @@ TEST_F(FetchMetadataCommand, NonZeroExitReportsStandardErrorUntrimmed) {
   }
 }
 
+TEST_F(FetchMetadataCommand, AVideoThatNeedsASignInSaysHowToGiveOne) {
+  for (const std::string err : {"ERROR: [youtube] abc: Sign in to confirm your age\n",
+                                "ERROR: [site] 7: This video is members-only"}) {
+    install_replaying_ytdlp(profile, "{}", err, 1);
+    auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
+    ASSERT_FALSE(answer);
+    const std::string ended = err.ends_with('\n') ? err : err + "\n";
+    EXPECT_EQ(answer.error(),
+              "yt-dlp error: " + ended + "此视频需要登录：请在设置中选择浏览器 Cookie");
+  }
+}
+
 TEST_F(FetchMetadataCommand, MissingToolFailsWithTheSystemsText) {
   auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
   ASSERT_FALSE(answer);

@@ -257,7 +257,13 @@ TEST(SignIn, YtdlpsWordsForASignedInVideo) {
       {"ERROR: [generic] Unable to download webpage: HTTP Error 404: Not Found", false},
       {"", false},
   };
-  for (const auto& [text, needed] : cases) EXPECT_EQ(needs_sign_in(text), needed) << text;
+  for (const auto& [text, needed] : cases) {
+    EXPECT_EQ(needs_sign_in(text), needed) << text;
+    EXPECT_EQ(failure_hint(text), needed ? std::optional(kSignInHint) : std::nullopt) << text;
+  }
+  EXPECT_EQ(failure_hint("ERROR: Postprocessing: Unable to determine video duration: ffprobe not "
+                         "found. Please install or provide the path using --ffmpeg-location"),
+            "缺少 ffprobe：请在设置中更新 FFmpeg");
 }
 
 TEST(Redaction, CookieHeadersAndQuotedCookieFileLinesAreHidden) {
