@@ -30,6 +30,7 @@ const SCREENSHOTS = required('VIDLARK_E2E_SCREENSHOTS');
 // Debian's yt-dlp behind the shim that drops the arguments it predates.
 const DEBIAN_YTDLP = required('VIDLARK_DEBIAN_YTDLP');
 const SYSTEM_FFMPEG = '/usr/bin/ffmpeg';
+const SYSTEM_FFPROBE = '/usr/bin/ffprobe';
 export const MAIN_TITLE = 'Vidlark - 视频下载 v' + required('VIDLARK_VERSION');
 
 // A throw-away home: HOME, XDG_DATA_HOME and XDG_CONFIG_HOME inside one temporary folder,
@@ -64,11 +65,13 @@ function writeExecutable(file, text) {
   fs.writeFileSync(file, text, { mode: 0o755 });
 }
 
-// QuickJS is only handed to yt-dlp, so a stand-in that exists is enough.
+// QuickJS is only handed to yt-dlp, so a stand-in that exists is enough. FFmpeg's probe sits
+// beside it, as an install leaves it.
 export function installTools(profile) {
   fs.mkdirSync(profile.binDir, { recursive: true });
   fs.copyFileSync(DEBIAN_YTDLP, path.join(profile.binDir, 'yt-dlp'));
   fs.symlinkSync(SYSTEM_FFMPEG, path.join(profile.binDir, 'ffmpeg'));
+  fs.symlinkSync(SYSTEM_FFPROBE, path.join(profile.binDir, 'ffprobe'));
   writeExecutable(path.join(profile.binDir, 'quickjs'), '#!/bin/sh\nexit 0\n');
 }
 
