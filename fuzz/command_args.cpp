@@ -1,4 +1,4 @@
-// A command's argument object as a page or vidlark-invoke sends it: parsed as the bridge
+// A command's argument object as a page or vidlark-invoke sends it: parsed as vidlark-invoke
 // parses it, then decoded key by key for every kind of argument the commands take.
 
 #include <cstddef>
@@ -14,9 +14,9 @@ using namespace vidlark;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return 0;
-  const commands::Args args("fuzz", std::move(parsed));
+  auto parsed = parse_json(text);
+  if (!parsed) return 0;
+  const commands::Args args("fuzz", std::move(*parsed));
   (void)args.string("url");
   (void)args.string("id");
   (void)args.boolean("parseMixPlaylist");

@@ -11,15 +11,15 @@ using namespace vidlark;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view message(reinterpret_cast<const char*>(data), size);
-  auto invocation = shell::parse_invocation(message);
+  auto invocation = bridge::parse_invocation(message);
   if (!invocation) {
-    (void)shell::answer_envelope(invocation.error().id,
-                                 std::unexpected(invocation.error().message));
+    (void)bridge::answer_envelope(invocation.error().id,
+                                  std::unexpected(invocation.error().message));
     return 0;
   }
-  if (shell::is_shell_command(invocation->command)) {
-    (void)shell::decode_shell_command(invocation->command, invocation->args);
+  if (bridge::is_shell_command(invocation->command)) {
+    (void)bridge::decode_shell_command(invocation->command, invocation->args);
   }
-  (void)shell::answer_envelope(invocation->id, Json(invocation->command));
+  (void)bridge::answer_envelope(invocation->id, Json(invocation->command));
   return 0;
 }

@@ -67,9 +67,11 @@ int main() {
               (void)platform::run_captured({fake, {"x"}});
             },
             [&] { parsed = nlohmann::json::parse(document)["entries"].size(); },
-            [&] { parsed = Json::parse(document)["entries"].size(); }});
+            [&] { parsed = Json::parse(document)["entries"].size(); },
+            [&] { (void)first_bracket_deeper_than(document); }});
     const double fetch = timings[0].best(), fake_alone = timings[1].best();
     const double parse = timings[2].best(), parse_ordered = timings[3].best();
+    const double depth_scan = timings[4].best();
 
     const double beyond = fetch - fake_alone;
     std::printf("metadata: %d entries, %.1f MiB document, %zu answered, %zu parsed; best of 5\n",
@@ -80,5 +82,7 @@ int main() {
                 beyond / parse);
     std::printf("  nlohmann::ordered_json parse alone %.3f s; ratio beyond / parse: %.2f\n",
                 parse_ordered, beyond / parse_ordered);
+    std::printf("  nesting pre-scan %.4f s; ratio pre-scan / beyond the fake: %.3f\n", depth_scan,
+                depth_scan / beyond);
   }
 }

@@ -28,9 +28,34 @@ std::string string_member(const Json& args, const char* key) {
   return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+std::optional<std::uint64_t> usable_id(const Json& request) {
+  const auto id = request.find("id");
+  if (id == request.end() || !id->is_number_unsigned()) return std::nullopt;
+  return id->get<std::uint64_t>();
+}
+
+// The id of a message that is too deep to read whole, so that its call still gets its
+// answer: only the top level's own values are kept, every container is dropped unread.
+std::optional<std::uint64_t> id_of_deep_message(std::string_view message) {
+  const Json::parser_callback_t top_level_values = [](int depth, Json::parse_event_t event, Json&) {
+    if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
+      return depth == 0;
+    return depth <= 1;
+  };
+  try {
+    const Json request = Json::parse(message, top_level_values);
+    return request.is_object() ? usable_id(request) : std::nullopt;
+  } catch (const Json::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::expected<Invocation, InvocationFault> parse_invocation(std::string_view message) {
+  // A deep enough document would exhaust the stack while the parser copies its levels.
+  if (first_bracket_deeper_than(message))
+    return fault(id_of_deep_message(message), nesting_too_deep_message());
   Json request;
   try {
     request = Json::parse(message);
@@ -39,11 +64,10 @@ std::expected<Invocation, InvocationFault> parse_invocation(std::string_view mes
   }
   if (!request.is_object()) return fault(std::nullopt, "not a JSON object");
 
-  const auto id_member = request.find("id");
-  if (id_member == request.end()) return fault(std::nullopt, "missing id");
-  if (!id_member->is_number_unsigned())
-    return fault(std::nullopt, "id must be a whole number of at least 0");
-  const auto id = id_member->get<std::uint64_t>();
+  if (request.find("id") == request.end()) return fault(std::nullopt, "missing id");
+  const auto id_value = usable_id(request);
+  if (!id_value) return fault(std::nullopt, "id must be a whole number of at least 0");
+  const auto id = *id_value;
 
   const auto command = request.find("command");
   if (command == request.end()) return fault(id, "missing command");
@@ -96,7 +120,8 @@ Bridge::Bridge(commands::AppContext& context, const commands::CommandTable& tabl
       table_(table),
       facilities_(facilities),
       post_(std::move(post)),
-      origin_(origin) {}
+      origin_(origin),
+      set_aside_reporter_(context.events) {}
 
 commands::Reply Bridge::reply_for(std::optional<std::uint64_t> id, AnswerText answer) {
   const std::uint64_t key = next_pending_++;

@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "commands/dispatcher.hpp"
+#include "commands/set_aside_reporter.hpp"
 #include "util/events.hpp"
 #include "util/json.hpp"
 
@@ -121,6 +122,7 @@ class Bridge {
   // shell's transport ever travels to a task thread.
   std::map<std::uint64_t, AnswerText> pending_;
   std::uint64_t next_pending_ = 0;
+  commands::SetAsideReporter set_aside_reporter_;
 };
 
 // One batch of events as a shell hands it to a page; `events` is a JSON array of

@@ -36,8 +36,7 @@ Decoded<Json> Args::record(std::string_view key, const schema::TypePtr& type) co
   auto found = value(key);
   if (!found) return std::unexpected(found.error());
   if (nests_deeper_than(**found)) {
-    return std::unexpected(
-        invalid(key, "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels"));
+    return std::unexpected(invalid(key, nesting_too_deep_message()));
   }
   auto checked = check_json_record(**found, type);
   if (!checked) return std::unexpected(invalid(key, checked.error().message()));

@@ -1,8 +1,33 @@
 #include "commands/dispatcher.hpp"
+#include "commands/set_aside_reporter.hpp"
+#include "downloader/events.hpp"
 #include "storage/store.hpp"
+#include "util/paths.hpp"
 
 namespace vidlark::commands {
 namespace {
+
+// What the user reads about a file moved aside, on its page and in the log.
+std::string set_aside_message(const storage::SetAsideFile& moved) {
+  const std::string where = path_to_utf8(moved.moved_to);
+  if (moved.file == storage::history_file().name) return "历史记录文件无法读取，已另存为 " + where;
+  if (moved.file == storage::settings_file().name)
+    return "设置文件无法读取，已改用默认设置，原文件已另存为 " + where;
+  return moved.file + " 无法读取，已另存为 " + where;
+}
+
+Answer get_set_aside_files(AppContext&, const Args&) {
+  Json answer = Json::array();
+  for (const auto& moved : storage::set_aside_files()) {
+    Json entry = Json::object();
+    entry["file"] = moved.file;
+    entry["moved_to"] = path_to_utf8(moved.moved_to);
+    entry["reason"] = moved.reason;
+    entry["message"] = set_aside_message(moved);
+    answer.push_back(std::move(entry));
+  }
+  return answer;
+}
 
 Answer get_settings(AppContext&, const Args&) {
   auto settings = storage::load_settings();
@@ -35,12 +60,22 @@ Answer delete_history_item(AppContext&, const Args& args) {
 
 }  // namespace
 
+SetAsideReporter::SetAsideReporter(EventSink& events)
+    : watch_(
+          std::make_unique<storage::SetAsideWatch>([&events](const storage::SetAsideFile& moved) {
+            downloader::emit_log(events,
+                                 {std::string(kStorageLogId), set_aside_message(moved), "error"});
+          })) {}
+
+SetAsideReporter::~SetAsideReporter() = default;
+
 void register_storage_commands(CommandTable& table) {
   table.add("get_settings", Runs::Sync, get_settings);
   table.add("save_settings", Runs::Sync, save_settings);
   table.add("get_history", Runs::Sync, get_history);
   table.add("clear_history", Runs::Sync, clear_history);
   table.add("delete_history_item", Runs::Sync, delete_history_item);
+  table.add("get_set_aside_files", Runs::Sync, get_set_aside_files);
 }
 
 }  // namespace vidlark::commands

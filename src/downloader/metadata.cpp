@@ -232,6 +232,8 @@ FormatSizes format_sizes(const Json& document) {
 
 Status check_address(std::string_view url) {
   if (url.starts_with('-')) return fail("无效的地址（不能以 \"-\" 开头）: " + std::string(url));
+  if (!http::is_web_address(url))
+    return fail("无效的地址（只支持带主机名的 http:// 或 https:// 网址）: " + std::string(url));
   return {};
 }
 

@@ -87,7 +87,8 @@ VideoMetadata video_metadata_from_json(const Json& value,
 std::vector<std::string> subtitle_languages(const Json& document);
 FormatSizes format_sizes(const Json& document);
 
-// yt-dlp would read an address that begins with "-" as one of its options.
+// Only web pages are looked at or downloaded: yt-dlp would read an address that begins
+// with "-" as one of its options, and would open file:// and other schemes on its own.
 Status check_address(std::string_view url);
 
 // `access`: the cookies and proxy arguments, placed before the address.

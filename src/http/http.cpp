@@ -267,6 +267,25 @@ std::optional<std::string_view> reason_phrase(int status) {
   return found->phrase;
 }
 
+bool is_web_address(std::string_view url) {
+  std::string_view rest;
+  for (const std::string_view scheme : {"http://", "https://"}) {
+    if (starts_with_ignoring_ascii_case(url, scheme)) rest = url.substr(scheme.size());
+  }
+  if (rest.empty() || rest.find_first_of("/?#") == 0) return false;
+  // libcurl reads a C string, so it would see only the part before a NUL.
+  if (url.find('\0') != std::string_view::npos) return false;
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(),
+                              CURLU_ALLOW_SPACE) != CURLUE_OK)
+    return false;
+  char* host = nullptr;
+  const bool has_host =
+      curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
+  curl_free(host);
+  return has_host;
+}
+
 std::string status_text(int status) {
   const auto phrase = reason_phrase(status);
   return std::to_string(status) + " " + std::string(phrase ? *phrase : "<unknown status code>");

@@ -95,6 +95,12 @@ std::string size_text(uint64_t bytes);
 // "404 Not Found"; "599 <unknown status code>" for a code without a standard phrase.
 std::string status_text(int status);
 
+// Whether `url` is written out as an absolute http:// or https:// address with a host
+// (ASCII case ignored in the scheme) that libcurl reads as well-formed. The text must
+// itself hold "//" and the host, since tools get the address unchanged and would not
+// repair "http:/host" or "http:///host" the way libcurl does.
+bool is_web_address(std::string_view url);
+
 // The standard reason phrase of a status code, or nothing.
 std::optional<std::string_view> reason_phrase(int status);
 

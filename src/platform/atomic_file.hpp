@@ -38,6 +38,11 @@ class AtomicFile {
 Status write_file_atomically(const std::filesystem::path& target, std::string_view content,
                              unsigned mode = 0644);
 
+// Renames `from` to `to` in one step unless `to` exists: answers false then, and nothing
+// moves. Other failures carry the system's message.
+Result<bool> move_without_replacing(const std::filesystem::path& from,
+                                    const std::filesystem::path& to);
+
 // Reads a whole file; failures carry the system's message.
 Result<std::string> read_file(const std::filesystem::path& path);
 

@@ -41,6 +41,13 @@ struct ToolProfile {
 
   // Whether "\" separates folders in this system's paths (it does not in archive names).
   bool backslash_separates_paths;
+
+  // The longest file name and the longest whole path the downloads may get, counted in
+  // this system's own units: bytes on Linux, UTF-16 code units on Windows (whose paths are
+  // held to MAX_PATH unless long paths were turned on, which a program cannot count on).
+  unsigned max_file_name;
+  unsigned max_path;
+  bool paths_count_utf16_units;
 };
 
 const ToolProfile& windows_profile();

@@ -42,7 +42,6 @@ Result<std::optional<std::string>> read_if_present(const fs::path& file) {
   if (ec) return fail_os(ec);
   auto content = platform::read_file(file);
   if (!content) return std::unexpected(content.error());
-  if (!is_valid_utf8(*content)) return fail("stream did not contain valid UTF-8");
   return std::optional<std::string>(std::move(*content));
 }
 
@@ -84,25 +83,17 @@ void remove_leftovers(const fs::path& target) {
   }
 }
 
-Result<Settings> load_settings_file(const fs::path& file) {
-  auto content = read_if_present(file);
-  if (!content) return std::unexpected(content.error());
-  if (!*content) return default_settings();
-  return parse_settings(**content);
-}
-
-Result<std::vector<HistoryItem>> load_history_file(const fs::path& file) {
-  auto content = read_if_present(file);
-  if (!content) return std::unexpected(content.error());
-  if (!*content) return std::vector<HistoryItem>{};
-  return parse_history(**content);
-}
-
-Status store_json(const fs::path& file, const Json& json) {
+Status store_text(const fs::path& file, const std::string& text) {
   auto target = final_target(file);
   if (!target) return std::unexpected(target.error());
   remove_leftovers(*target);
-  return platform::write_file_atomically(*target, write_pretty_json(json));
+  return platform::write_file_atomically(*target, text);
+}
+
+fs::path lock_file_of(const fs::path& file) {
+  fs::path lock_file = file;
+  lock_file += ".lock";
+  return lock_file;
 }
 
 // A store renames a complete file into place, so a plain load needs no lock against
@@ -120,12 +111,75 @@ auto with_locked_file(const char* name, Writes writes, F&& body)
   std::lock_guard lock(lock_for(*file));
   platform::FileLock across_processes;
   if (writes == Writes::Yes) {
-    fs::path lock_file = *file;
-    lock_file += ".lock";
-    if (auto locked = across_processes.acquire(lock_file); !locked)
+    if (auto locked = across_processes.acquire(lock_file_of(*file)); !locked)
       return std::unexpected(locked.error());
   }
   return body(*file);
+}
+
+struct SetAsideRegistry {
+  std::mutex mutex;
+  std::vector<SetAsideFile> moved;
+  std::map<std::uint64_t, std::function<void(const SetAsideFile&)>> watchers;
+  std::uint64_t next_key = 0;
+};
+
+SetAsideRegistry& set_aside_registry() {
+  static SetAsideRegistry registry;
+  return registry;
+}
+
+// Runs under the file's lock in every process. The name carries the time and, when a
+// copy of that second is there already, a count, so no earlier copy is ever replaced.
+Result<fs::path> move_aside(const fs::path& file) {
+  auto target = final_target(file);
+  if (!target) return std::unexpected(target.error());
+  const Timestamp now = Timestamp::now();
+  constexpr int kMaxAttempts = 1000;
+  for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+    const fs::path aside =
+        target->parent_path() / set_aside_name(target->filename().string(), now, attempt);
+    auto moved = platform::move_without_replacing(*target, aside);
+    if (!moved) return std::unexpected(moved.error());
+    if (*moved) return aside;
+  }
+  return fail_os(std::make_error_code(std::errc::file_exists));
+}
+
+void announce(SetAsideFile moved) {
+  auto& registry = set_aside_registry();
+  std::lock_guard lock(registry.mutex);
+  for (const auto& [key, watcher] : registry.watchers) watcher(moved);
+  registry.moved.push_back(std::move(moved));
+}
+
+// What `read` cannot take is no system failure but content that is no record: it is moved
+// aside and the file reads as missing. A plain load holds no lock against other processes,
+// so it takes that lock first and looks again, since another process may be replacing the
+// file; where it cannot (a folder it may only read), it fails as before and moves nothing.
+Status read_or_set_aside(const char* name, const fs::path& file, const detail::ReadText& read,
+                         Writes held) {
+  const auto content_fault = [&]() -> Result<std::optional<std::string>> {
+    auto content = read_if_present(file);
+    if (!content) return std::unexpected(content.error());
+    if (*content && !is_valid_utf8(**content))
+      return std::optional<std::string>("stream did not contain valid UTF-8");
+    if (auto taken = read(*content); !taken) return std::optional(taken.error().message());
+    return std::optional<std::string>{};
+  };
+  auto fault = content_fault();
+  if (!fault || !*fault) return fault ? Status{} : std::unexpected(fault.error());
+
+  platform::FileLock across_processes;
+  if (held == Writes::No) {
+    if (!across_processes.acquire(lock_file_of(file))) return fail(**fault);
+    fault = content_fault();
+    if (!fault || !*fault) return fault ? Status{} : std::unexpected(fault.error());
+  }
+  auto aside = move_aside(file);
+  if (!aside) return fail(**fault + "; it could not be moved aside: " + aside.error().message());
+  announce({name, std::move(*aside), std::move(**fault)});
+  return read(std::nullopt);
 }
 
 }  // namespace
@@ -142,54 +196,133 @@ Result<fs::path> get_app_dir() {
   return dir;
 }
 
+std::vector<SetAsideFile> set_aside_files() {
+  auto& registry = set_aside_registry();
+  std::lock_guard lock(registry.mutex);
+  return registry.moved;
+}
+
+SetAsideWatch::SetAsideWatch(std::function<void(const SetAsideFile&)> watcher) {
+  auto& registry = set_aside_registry();
+  std::lock_guard lock(registry.mutex);
+  key_ = registry.next_key++;
+  registry.watchers.emplace(key_, std::move(watcher));
+}
+
+SetAsideWatch::~SetAsideWatch() {
+  auto& registry = set_aside_registry();
+  std::lock_guard lock(registry.mutex);
+  registry.watchers.erase(key_);
+}
+
+std::string set_aside_name(std::string_view file, const Timestamp& when, int attempt) {
+  // "2024-01-13T10:15:30…" without its separators and fraction.
+  std::string stamp;
+  for (const char c : format_rfc3339(when).substr(0, 19)) {
+    if (c != '-' && c != ':') stamp += c;
+  }
+  std::string name = std::string(file) + ".corrupt-" + stamp + "Z";
+  if (attempt > 1) name += "-" + std::to_string(attempt);
+  return name;
+}
+
+namespace detail {
+
+Status load_file(const char* name, const ReadText& read) {
+  return with_locked_file(name, Writes::No, [&](const fs::path& file) {
+    return read_or_set_aside(name, file, read, Writes::No);
+  });
+}
+
+Status store_file(const char* name, const WriteText& write) {
+  return with_locked_file(name, Writes::Yes,
+                          [&](const fs::path& file) { return store_text(file, write()); });
+}
+
+Status update_file(const char* name, const ReadText& read, const WriteText& write) {
+  return with_locked_file(name, Writes::Yes, [&](const fs::path& file) -> Status {
+    if (auto loaded = read_or_set_aside(name, file, read, Writes::Yes); !loaded) return loaded;
+    return store_text(file, write());
+  });
+}
+
+}  // namespace detail
+
+namespace {
+
+detail::ReadText read_document(const schema::TypePtr& type, std::optional<Json>& document) {
+  return [&type, &document](const std::optional<std::string>& text) -> Status {
+    document.reset();
+    if (!text) return {};
+    auto json = read_json_record(*text, type);
+    if (!json) return std::unexpected(json.error());
+    document = std::move(*json);
+    return {};
+  };
+}
+
+}  // namespace
+
+Result<std::optional<Json>> load_data_file(const std::string& name, const schema::TypePtr& type) {
+  std::optional<Json> document;
+  if (auto loaded = detail::load_file(name.c_str(), read_document(type, document)); !loaded)
+    return std::unexpected(loaded.error());
+  return document;
+}
+
+Status update_data_file(const std::string& name, const schema::TypePtr& type,
+                        const std::function<Json(std::optional<Json>)>& change) {
+  std::optional<Json> document;
+  return detail::update_file(name.c_str(), read_document(type, document),
+                             [&] { return write_pretty_json(change(std::move(document))); });
+}
+
+const StoredFile<Settings>& settings_file() {
+  static const StoredFile<Settings> file{"settings.json", parse_settings, default_settings,
+                                         to_json};
+  return file;
+}
+
+const StoredFile<std::vector<HistoryItem>>& history_file() {
+  static const StoredFile<std::vector<HistoryItem>> file{
+      "history.json", parse_history, [] { return std::vector<HistoryItem>{}; }, to_json};
+  return file;
+}
+
 Settings default_settings() {
   return Settings{platform::downloads_dir(), "system", std::nullopt};
 }
 
 Result<Settings> load_settings() {
-  return with_locked_file("settings.json", Writes::No, load_settings_file);
+  return load_stored(settings_file());
 }
 
 Status store_settings(const Settings& settings) {
-  return with_locked_file("settings.json", Writes::Yes, [&](const fs::path& file) {
-    return store_json(file, to_json(settings));
-  });
+  return store_stored(settings_file(), settings);
 }
 
 Status update_settings(const std::function<void(Settings&)>& change) {
-  return with_locked_file("settings.json", Writes::Yes, [&](const fs::path& file) -> Status {
-    auto settings = load_settings_file(file);
-    if (!settings) return std::unexpected(settings.error());
-    change(*settings);
-    return store_json(file, to_json(*settings));
-  });
+  return update_stored(settings_file(), change);
 }
 
 Result<std::vector<HistoryItem>> load_history() {
-  return with_locked_file("history.json", Writes::No, load_history_file);
+  return load_stored(history_file());
 }
 
 Status store_history(const std::vector<HistoryItem>& items) {
-  return with_locked_file("history.json", Writes::Yes,
-                          [&](const fs::path& file) { return store_json(file, to_json(items)); });
+  return store_stored(history_file(), items);
 }
 
 Status add_history_item(const HistoryItem& item) {
-  return with_locked_file("history.json", Writes::Yes, [&](const fs::path& file) -> Status {
-    auto items = load_history_file(file);
-    if (!items) return std::unexpected(items.error());
-    items->insert(items->begin(), item);
-    return store_json(file, to_json(*items));
-  });
+  return update_stored<std::vector<HistoryItem>>(
+      history_file(), [&](std::vector<HistoryItem>& items) { items.insert(items.begin(), item); });
 }
 
 Status delete_history_entries(const std::string& id) {
-  return with_locked_file("history.json", Writes::Yes, [&](const fs::path& file) -> Status {
-    auto items = load_history_file(file);
-    if (!items) return std::unexpected(items.error());
-    std::erase_if(*items, [&](const HistoryItem& item) { return item.id == id; });
-    return store_json(file, to_json(*items));
-  });
+  return update_stored<std::vector<HistoryItem>>(
+      history_file(), [&](std::vector<HistoryItem>& items) {
+        std::erase_if(items, [&](const HistoryItem& entry) { return entry.id == id; });
+      });
 }
 
 }  // namespace vidlark::storage

@@ -27,7 +27,45 @@ bool nests_deeper_than(const Json& value, size_t limit) {
   return false;
 }
 
+std::optional<size_t> first_bracket_deeper_than(std::string_view text, size_t limit) {
+  size_t depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        in_string = true;
+        break;
+      case '[':
+      case '{':
+        if (++depth > limit) return i;
+        break;
+      case ']':
+      case '}':
+        // An unmatched closer is the parser's syntax error to report.
+        if (depth > 0) --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string nesting_too_deep_message() {
+  return "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+}
+
 Result<Json> parse_json(std::string_view text, const Json::parser_callback_t& keep) {
+  if (first_bracket_deeper_than(text)) return fail(nesting_too_deep_message());
   try {
     return Json::parse(text, keep);
   } catch (const Json::exception& e) {
@@ -81,6 +119,19 @@ namespace {
 
 using schema::Kind;
 using schema::Type;
+
+// " at line 3 column 7": where the byte at `offset` sits, as the record reader reports it.
+std::string position_text(std::string_view text, size_t offset) {
+  offset = std::min(offset, text.size());
+  size_t line = 1, line_start = 0;
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  return " at line " + std::to_string(line) + " column " + std::to_string(offset - line_start);
+}
 
 // nlohmann's SAX events carry no position; this iterator publishes how far the lexer
 // has read, which is exactly the position just after the token an event is about.
@@ -350,16 +401,7 @@ class RecordReader {
   }
 
   void append_position(size_t offset) {
-    if (!with_position_) return;
-    offset = std::min(offset, text_.size());
-    size_t line = 1, line_start = 0;
-    for (size_t i = 0; i < offset; ++i) {
-      if (text_[i] == '\n') {
-        ++line;
-        line_start = i + 1;
-      }
-    }
-    error_ += " at line " + std::to_string(line) + " column " + std::to_string(offset - line_start);
+    if (with_position_) error_ += position_text(text_, offset);
   }
 
   const Type& root_;
@@ -377,6 +419,11 @@ Result<Json> read_with(std::string_view text, const schema::TypePtr& type, bool 
   if (text.starts_with("\xEF\xBB\xBF")) {
     return fail(with_position ? "unexpected byte-order mark at line 1 column 1"
                               : "unexpected byte-order mark");
+  }
+  if (const auto deep = first_bracket_deeper_than(text)) {
+    std::string message = nesting_too_deep_message();
+    if (with_position) message += position_text(text, *deep + 1);
+    return fail(std::move(message));
   }
   RecordReader reader(*type, text, with_position);
   const char* begin = text.data();

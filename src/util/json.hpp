@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,18 @@ inline constexpr size_t kMaxJsonDepth = 256;
 // Whether `value` nests containers deeper than `limit` levels; measured without recursion.
 bool nests_deeper_than(const Json& value, size_t limit = kMaxJsonDepth);
 
+// Where the text opens its bracket number `limit` + 1 without closing the earlier ones:
+// read from the bytes alone, strings and their escapes respected, so a document can be
+// refused before any parser builds (and, for ordered objects, copies) its levels.
+std::optional<size_t> first_bracket_deeper_than(std::string_view text,
+                                                size_t limit = kMaxJsonDepth);
+
+// "nesting deeper than 256 levels"
+std::string nesting_too_deep_message();
+
 // Any JSON document; a syntax error fails with the parser's message ("parse error at line
-// 1, column 3: syntax error while parsing object key - …").
+// 1, column 3: syntax error while parsing object key - …"), a document nested deeper than
+// kMaxJsonDepth with `nesting_too_deep_message()`.
 // `keep` (nlohmann's parser callback) can drop values as they are read.
 Result<Json> parse_json(std::string_view text, const Json::parser_callback_t& keep = nullptr);
 

@@ -37,6 +37,7 @@ TEST(ParseInvocation, NamesWhatIsWrongAndKeepsAUsableId) {
     std::optional<std::uint64_t> id;
     const char* error;
   };
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
   const Case cases[] = {
       {"empty", "", std::nullopt,
        "malformed invocation: parse error at line 1, column 1: syntax error while parsing value - "
@@ -59,6 +60,13 @@ TEST(ParseInvocation, NamesWhatIsWrongAndKeepsAUsableId) {
       {"missing command", R"({"id": 3})", 3, "malformed invocation: missing command"},
       {"command not a string", R"({"id": 4, "command": 5})", 4,
        "malformed invocation: command must be a string"},
+      {"nested too deep",
+       R"({"id": 5, "command": "fetch_metadata", "args": {"url": )" + deep + "}}", 5,
+       "malformed invocation: nesting deeper than 256 levels"},
+      {"nested too deep before the id", R"({"args": )" + deep + R"(, "command": "c", "id": 6})", 6,
+       "malformed invocation: nesting deeper than 256 levels"},
+      {"nested too deep and cut short", R"({"id": 7, "args": )" + std::string(100'000, '['),
+       std::nullopt, "malformed invocation: nesting deeper than 256 levels"},
   };
   for (const auto& c : cases) {
     auto got = parse_invocation(c.message);

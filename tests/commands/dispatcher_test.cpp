@@ -209,6 +209,28 @@ TEST(StorageCommands, RoundTripThroughTheDispatcher) {
   EXPECT_EQ(*harness.invoke("get_history"), Json::array());
 }
 
+TEST(StorageCommands, UnreadableSettingsAnswerTheDefaultsAndSayWhereTheFileWent) {
+  TempProfile profile;
+  CommandHarness harness;
+  write_text(profile.data_dir() / "settings.json", R"({"theme": 5})");
+  const auto defaults = harness.invoke("get_settings");
+  ASSERT_TRUE(defaults) << defaults.error();
+  EXPECT_EQ((*defaults)["theme"], "system");
+  EXPECT_FALSE(std::filesystem::exists(profile.data_dir() / "settings.json"));
+
+  const Json entry = harness.invoke("get_set_aside_files")->back();
+  EXPECT_EQ(entry["file"], "settings.json");
+  EXPECT_EQ(entry["message"], "设置文件无法读取，已改用默认设置，原文件已另存为 " +
+                                  entry["moved_to"].get<std::string>());
+  const auto log = harness.events.events().back();
+  EXPECT_EQ(log.payload,
+            Json({{"id", "Storage"}, {"message", entry["message"]}, {"level", "error"}}));
+  // The page saves over the defaults; the copy aside keeps what was there.
+  ASSERT_TRUE(harness.invoke(
+      "save_settings", Json::parse(R"({"settings": {"theme": "dark", "download_path": "/v"}})")));
+  EXPECT_EQ(testing::read_text(entry["moved_to"].get<std::string>()), R"({"theme": 5})");
+}
+
 TEST(StorageCommands, RecordArgumentErrorsNameTheKeyAndTheMember) {
   TempProfile profile;
   CommandHarness harness;

@@ -22,8 +22,14 @@ namespace fs = std::filesystem;
 using vidlark::testing::ChildProfile;
 using vidlark::testing::write_text;
 
-platform::CapturedOutput invoke_tool(std::vector<std::string> args) {
-  auto result = platform::run_captured({VIDLARK_INVOKE_PATH, std::move(args)});
+// `through_shell`: args[0] is a shell that starts the tool itself.
+platform::CapturedOutput invoke_tool(std::vector<std::string> args, bool through_shell = false) {
+  std::filesystem::path program = VIDLARK_INVOKE_PATH;
+  if (through_shell) {
+    program = args.front();
+    args.erase(args.begin());
+  }
+  auto result = platform::run_captured({program, std::move(args)});
   EXPECT_TRUE(result) << result.error().message();
   return *result;
 }
@@ -73,15 +79,27 @@ TEST_F(InvokeTool, ExitCodesForErrorsAndBadUsage) {
 }
 
 TEST_F(InvokeTool, HostileArgumentsAreAnswersNotCrashes) {
-  // Deep enough for a recursive reader to run out of stack; a Windows command line holds
-  // at most 32,767 characters.
-  const size_t depth = platform::native_profile().system_name == "Windows" ? 16'000 : 60'000;
-  const std::string deep = std::string(depth, '[') + std::string(depth, ']');
-  const auto nested = invoke_tool({"save_settings", R"({"settings": )" + deep + "}"});
-  EXPECT_EQ(nested.status.code, 1);
-  EXPECT_EQ(nested.out,
-            "{\"error\":\"invalid args `settings` for command `save_settings`: nesting deeper than "
-            "256 levels\"}\n");
+  // Deep enough for a recursive reader to run out of stack, with a second member after the
+  // deep one (which made the parser copy every level). 100,000 levels no longer fit a
+  // command line, so on Linux they come on standard input; a Windows command line holds at
+  // most 32,767 characters.
+  const std::string tail = R"(, "parseMixPlaylist": false})";
+  platform::CapturedOutput nested;
+  if (platform::native_profile().system_name == "Windows") {
+    const std::string deep = std::string(16'000, '[') + std::string(16'000, ']');
+    nested = invoke_tool({"fetch_metadata", R"({"url": )" + deep + tail});
+  } else {
+    const auto deep_args = profile().root() / "deep.json";
+    write_text(deep_args,
+               R"({"url": )" + std::string(100'000, '[') + std::string(100'000, ']') + tail);
+    nested = invoke_tool({"/bin/sh", "-c", "exec \"$0\" fetch_metadata - < \"$1\"",
+                          VIDLARK_INVOKE_PATH, deep_args.string()},
+                         true);
+  }
+  EXPECT_EQ(nested.status.code, 2);
+  EXPECT_EQ(nested.out, "");
+  EXPECT_EQ(nested.err,
+            "vidlark-invoke: ARGS_JSON is not valid JSON: nesting deeper than 256 levels\n");
   for (const char* number : {R"({"id": 1e400})", "-1e999"}) {
     const auto run = invoke_tool({"delete_history_item", number});
     EXPECT_EQ(run.status.code, 2) << number;

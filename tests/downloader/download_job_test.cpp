@@ -31,6 +31,9 @@ using testing::events_named;
 using testing::install_fake_ytdlp;
 using testing::recorded_ytdlp_args;
 
+constexpr const char* kSafeTitle = "%(title)S:(?s)(?P<title>.+)";
+constexpr const char* kOnlyDots = R"(^\.(?=\.*$))";
+
 struct ArgumentsCase {
   const char* name;
   DownloadOptions options;
@@ -49,7 +52,8 @@ DownloadSettings plain_settings() {
 TEST_P(DownloadArguments, FollowTheOptions) {
   const auto& c = GetParam();
   const ToolPaths tools{"/bin/yt-dlp", "/bin/quickjs", "/bin/ffmpeg"};
-  auto args = download_arguments(tools, "https://v/1", c.options, plain_settings());
+  auto args = download_arguments(tools, "https://v/1", c.options, plain_settings(), {},
+                                 platform::linux_profile());
   ASSERT_GE(args.size(), 5u);
   EXPECT_THAT(std::vector(args.begin(), args.begin() + 5),
               ElementsAre("--js-runtimes", "quickjs:/bin/quickjs", "--ffmpeg-location",
@@ -60,33 +64,92 @@ TEST_P(DownloadArguments, FollowTheOptions) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DownloadArguments,
     ::testing::Values(
-        ArgumentsCase{
-            "TrailingBackslashesRemoved",
-            {false, "best", "D:\\Videos\\\\", "original"},
-            {"-o", "D:\\Videos/%(title)s.%(ext)s", "-f", "bestvideo+bestaudio/best", "--newline"}},
+        ArgumentsCase{"TrailingBackslashesRemoved",
+                      {false, "best", "D:\\Videos\\\\", "original"},
+                      {"-o", "D:\\Videos/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+                       "--replace-in-metadata", "title", kOnlyDots, "_", "-f",
+                       "bestvideo+bestaudio/best", "--newline"}},
         ArgumentsCase{"HeightLimitAndContainer",
                       {false, "1080", "/v", "mp4"},
-                      {"-o", "/v/%(title)s.%(ext)s", "-f",
+                      {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+                       "--replace-in-metadata", "title", kOnlyDots, "_", "-f",
                        "bestvideo[height<=1080]+bestaudio/best[height<=1080]/best",
                        "--merge-output-format", "mp4", "--newline"}},
         ArgumentsCase{"CapitalBestIsAHeight",
                       {false, "Best", "/v", "original"},
-                      {"-o", "/v/%(title)s.%(ext)s", "-f",
+                      {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+                       "--replace-in-metadata", "title", kOnlyDots, "_", "-f",
                        "bestvideo[height<=Best]+bestaudio/best[height<=Best]/best", "--newline"}},
         ArgumentsCase{"AudioWithFormat",
                       {true, "1080", "/v", "mp3"},
-                      {"-o", "/v/%(title)s.%(ext)s", "-x", "--audio-format", "mp3", "--newline"}},
+                      {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+                       "--replace-in-metadata", "title", kOnlyDots, "_", "-x", "--audio-format",
+                       "mp3", "--newline"}},
         ArgumentsCase{"AudioOriginal",
                       {true, "best", "/v", "original"},
-                      {"-o", "/v/%(title)s.%(ext)s", "-x", "--newline"}},
-        ArgumentsCase{
-            "TrailingSlashKept",
-            {false, "best", "D:/Videos/", "original"},
-            {"-o", "D:/Videos//%(title)s.%(ext)s", "-f", "bestvideo+bestaudio/best", "--newline"}},
+                      {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+                       "--replace-in-metadata", "title", kOnlyDots, "_", "-x", "--newline"}},
+        ArgumentsCase{"TrailingSlashKept",
+                      {false, "best", "D:/Videos/", "original"},
+                      {"-o", "D:/Videos//%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+                       "--replace-in-metadata", "title", kOnlyDots, "_", "-f",
+                       "bestvideo+bestaudio/best", "--newline"}},
         ArgumentsCase{"EmptyFolder",
                       {false, "best", "", "original"},
-                      {"-o", "/%(title)s.%(ext)s", "-f", "bestvideo+bestaudio/best", "--newline"}}),
+                      {"-o", "/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+                       "--replace-in-metadata", "title", kOnlyDots, "_", "-f",
+                       "bestvideo+bestaudio/best", "--newline"}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+std::string repeat(std::string_view text, size_t times) {
+  std::string repeated;
+  for (size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+TEST(FileNameBudget, TheSystemsNameAndPathLimitsLessTheSuffixRoom) {
+  const auto& linux = platform::linux_profile();
+  const auto& windows = platform::windows_profile();
+  struct Case {
+    const char* name;
+    const platform::ToolProfile& system;
+    std::string folder;
+    unsigned budget;
+  } cases[] = {
+      {"a name holds 255 bytes", linux, "/home/u/视频", 255 - 64},
+      {"a deep folder leaves less", linux, "/" + std::string(3900, 'd'), 4095 - 3901 - 1 - 64},
+      {"a folder too deep still leaves a short name", linux, "/" + std::string(4090, 'd'), 16},
+      {"even a short folder counts on Windows", windows, "C:\\V", 259 - 4 - 1 - 64},
+      {"a Windows path holds 259 units", windows, "D:\\Videos\\" + std::string(90, 'x'),
+       259 - 100 - 1 - 64},
+      {"Chinese counts one unit a character", windows, "D:\\" + repeat("视", 30),
+       259 - 33 - 1 - 64},
+      {"an emoji counts two", windows, "D:\\" + repeat("😀", 30), 259 - 63 - 1 - 64},
+  };
+  for (const auto& c : cases) EXPECT_EQ(file_name_budget(c.system, c.folder), c.budget) << c.name;
+}
+
+TEST(BoundFileName, EachPlainFieldGetsItsShareAndIsMadeSafeFirst) {
+  struct Case {
+    const char* name_template;
+    unsigned budget;
+    const char* bounded;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"%(title)s", 191, "%(title).191B", {"title"}},
+      {"%(uploader)s - %(title)s", 191, "%(uploader).94B - %(title).94B", {"uploader", "title"}},
+      {"%(title)s %(title)s", 101, "%(title).50B %(title).50B", {"title"}},
+      {"%(title)s", 3, "%(title).16B", {"title"}},
+      {"100%% %(id)s", 25, "100%% %(id).20B", {"id"}},
+      {"%(title).20s %(duration>%H-%M)s", 100, "%(title).20s %(duration>%H-%M)s", {}},
+      {"plain", 100, "plain", {}},
+  };
+  for (const auto& c : cases) {
+    const auto bounded = bound_file_name(c.name_template, c.budget);
+    EXPECT_EQ(bounded.name_template, c.bounded) << c.name_template;
+    EXPECT_EQ(bounded.fields, c.fields) << c.name_template;
+  }
+}
 
 TEST(CommandLogMessage, JoinsWithSingleSpacesUnquoted) {
   EXPECT_EQ(command_log_message("/b/yt-dlp", {"-o", "/a b/%(title)s.%(ext)s"}),
@@ -236,11 +299,12 @@ TEST_F(StartDownload, ReportsLinesProgressAndASuccessEntry) {
       messages(id, "info"),
       ElementsAre("正在执行命令: " + tool(names.ytdlp_file) + " --js-runtimes quickjs:" +
                       tool(names.quickjs_file) + " --ffmpeg-location " + tool(names.ffmpeg_file) +
-                      " https://v/1 -o /out/%(title)s.%(ext)s -f "
-                      "bestvideo+bestaudio/best --embed-metadata --embed-chapters --newline",
+                      " https://v/1 -o " + output_template("/out") + " --parse-metadata " +
+                      kSafeTitle + " --replace-in-metadata title " + kOnlyDots +
+                      " _ -f bestvideo+bestaudio/best --embed-metadata --embed-chapters --newline",
                   "[download] Destination: a.mp4"));
   EXPECT_THAT(messages(id, "error"), ElementsAre("WARNING: late"));
-  EXPECT_EQ(recorded_ytdlp_args(profile).size(), 12u);
+  EXPECT_EQ(recorded_ytdlp_args(profile).size(), 18u);
   const auto progress = payloads(kDownloadProgressEvent, id);
   EXPECT_THAT(
       progress,
@@ -357,12 +421,12 @@ TEST_F(StartDownload, AnEmptyFolderMeansTheDownloadsFolderElseHomeLinuxOnly) {
     return o != args.end() && o + 1 != args.end() ? *(o + 1) : std::string();
   };
   start(start_args("https://v/1", no_folder));
-  EXPECT_EQ(template_of_last_run(), profile.downloads().string() + "/%(title)s.%(ext)s");
+  EXPECT_EQ(template_of_last_run(), profile.downloads().string() + "/%(title).191B.%(ext)s");
 
   std::filesystem::remove(profile.root() / "config" / "user-dirs.dirs");
   std::filesystem::remove(profile.downloads());
   start(start_args("https://v/2", no_folder));
-  EXPECT_EQ(template_of_last_run(), (profile.root() / "home").string() + "/%(title)s.%(ext)s");
+  EXPECT_EQ(template_of_last_run(), (profile.root() / "home").string() + "/%(title).191B.%(ext)s");
   for (const auto& item : history()) EXPECT_EQ(item.output_path, "");
 }
 
@@ -456,6 +520,61 @@ TEST_F(StartDownload, RefusesAnAddressThatLooksLikeAnOption) {
   EXPECT_TRUE(harness.events.events().empty());
   EXPECT_FALSE(std::filesystem::exists(profile.root() / "ytdlp-args"));
   EXPECT_TRUE(history().empty());
+}
+
+TEST_F(StartDownload, AddressesOfNoWebPageAreRefusedBeforeAnyProcessStarts) {
+  install_fake_ytdlp(profile, {"exit", "0"});
+  const std::string addresses[] = {"file:///etc/passwd",
+                                   "FILE:///C:/Windows/win.ini",
+                                   "javascript:alert(1)",
+                                   "data:text/html,<b>x</b>",
+                                   "ftp://example.com/v.mp4",
+                                   "example.com/watch?v=1",
+                                   "//example.com/v",
+                                   "http:/example.com/v",
+                                   "https:///v",
+                                   "https://user@/v",
+                                   " https://example.com/v",
+                                   "https://example.com/1\nhttps://example.com/2",
+                                   ""};
+  for (const auto& address : addresses) {
+    const std::string refusal =
+        "无效的地址（只支持带主机名的 http:// 或 https:// 网址）: " + address;
+    auto analysed =
+        harness.invoke("fetch_metadata", {{"url", address}, {"parseMixPlaylist", false}});
+    auto started = harness.invoke("start_download", start_args(address));
+    ASSERT_FALSE(analysed) << address;
+    ASSERT_FALSE(started) << address;
+    EXPECT_EQ(analysed.error(), refusal);
+    EXPECT_EQ(started.error(), refusal);
+  }
+  harness.tasks.drain();
+  EXPECT_TRUE(harness.events.events().empty());
+  EXPECT_FALSE(std::filesystem::exists(profile.root() / "ytdlp-args"));
+  EXPECT_TRUE(history().empty());
+}
+
+TEST_F(StartDownload, AnUnreadableHistoryIsMovedAsideAndTheDownloadStillRecorded) {
+  install_fake_ytdlp(profile, {"exit", "0"});
+  const auto file = profile.data_dir() / "history.json";
+  const std::string garbage = "\x8b\x1f\xff random bytes \x00\x01";
+  testing::write_text(file, garbage);
+  const std::string id = start(start_args("https://v/1"));
+  const auto items = history();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].id, id);
+
+  const auto moved = harness.invoke("get_set_aside_files");
+  ASSERT_TRUE(moved && !moved->empty());
+  const Json& entry = moved->back();
+  EXPECT_EQ(entry["file"], "history.json");
+  EXPECT_EQ(entry["reason"], "stream did not contain valid UTF-8");
+  EXPECT_EQ(testing::read_text(entry["moved_to"].get<std::string>()), garbage);
+  const std::string notice =
+      "历史记录文件无法读取，已另存为 " + entry["moved_to"].get<std::string>();
+  EXPECT_EQ(entry["message"], notice);
+  EXPECT_EQ(messages("Storage", "error"), std::vector<std::string>{notice});
+  EXPECT_TRUE(messages(id, "error").empty());  // nothing says the entry went unrecorded
 }
 
 TEST_F(StartDownload, InvalidRecordsAreArgumentErrors) {

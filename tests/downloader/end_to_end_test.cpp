@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "downloader/download_job.hpp"
 #include "downloader/metadata.hpp"
 #include "fake_ytdlp.hpp"
@@ -18,6 +20,54 @@ namespace {
 namespace fs = std::filesystem;
 using testing::events_named;
 
+std::string repeat(std::string_view text, size_t times) {
+  std::string repeated;
+  for (size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+struct HostileTitle {
+  const char* name;
+  std::string title;
+};
+
+const std::vector<HostileTitle>& hostile_titles() {
+  static const std::vector<HostileTitle> titles = {
+      {"long Chinese", repeat("很长的中文标题", 36)},
+      {"emoji", repeat("😀🎬", 60)},
+      {"slashes and parent folders", repeat("../", 90) + "etc/passwd" + repeat("/", 100)},
+      {"dots", repeat(".", 300)},
+      {"every character a name may not hold", repeat("a:b?c|d*e\"f<g>h\\i/", 20)},
+      {"255 bytes", std::string(255, 'x')},
+      {"1,000 bytes", repeat("中文/😀../", 50) + std::string(350, 'y')},
+      {"mixed, as reported", repeat("标题😀/../", 31) + "终"},
+  };
+  return titles;
+}
+
+std::string html_escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 class RealTools : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -27,6 +77,17 @@ class RealTools : public ::testing::Test {
     auto made = testing::make_clip(media / "clip.mp4");
     ASSERT_TRUE(made) << made.error().message();
     ASSERT_TRUE(server.routes().set_mount_point("/media", media.string()));
+    // A page whose title is one of the hostile titles, with the clip as its video.
+    server.routes().Get(
+        R"(/page/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+          const std::string title =
+              html_escaped(hostile_titles().at(std::stoul(request.matches[1])).title);
+          response.set_content(
+              "<html><head><title>" + title + "</title><meta property=\"og:title\" content=\"" +
+                  title + "\"><meta property=\"og:video\" content=\"" + clip_url +
+                  "\"><meta property=\"og:video:type\" content=\"video/mp4\"></head></html>",
+              "text/html; charset=utf-8");
+        });
     server.start();
   }
 
@@ -86,6 +147,58 @@ TEST_F(RealTools, VideoDownloadWritesTheFileWithProgress) {
   auto history = storage::load_history();
   ASSERT_TRUE(history && history->size() == 1u);
   EXPECT_EQ((*history)[0].status, "success");
+}
+
+// Every file the profile holds, but those of `except`.
+std::set<fs::path> files_outside(const fs::path& root, const fs::path& except) {
+  std::set<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.path().string().starts_with(except.string())) files.insert(entry.path());
+  }
+  return files;
+}
+
+TEST_F(RealTools, EveryTitleDownloadsIntoTheFolderAndNowhereElse) {
+  const auto& titles = hostile_titles();
+  const auto elsewhere_before = files_outside(profile.root(), out);
+  // All at once, as the user's downloads run.
+  std::vector<std::string> ids(titles.size());
+  for (size_t i = 0; i < titles.size(); ++i) {
+    Json args = start_args(server.origin() + "/page/" + std::to_string(i), false, "original");
+    args["options"]["output_path"] = (out / std::to_string(i)).string();
+    args["metadata"]["title"] = titles[i].title;
+    ASSERT_TRUE(commands::dispatch(harness.context(), "start_download", std::move(args),
+                                   [&, i](const commands::Answer& answer) {
+                                     if (answer) ids[i] = answer->get<std::string>();
+                                   }));
+  }
+  harness.tasks.drain();
+
+  const auto history = storage::load_history();
+  ASSERT_TRUE(history);
+  for (size_t i = 0; i < titles.size(); ++i) {
+    const auto& c = titles[i];
+    const fs::path folder = out / std::to_string(i);
+    EXPECT_EQ(progress(ids[i]).back()["status"], "finished") << c.name << "\n" << log_text();
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      written.push_back(entry.path());
+    ASSERT_EQ(written.size(), 1u) << c.name << "\n" << log_text();
+    const std::string name = written[0].filename().string();
+    EXPECT_EQ(written[0].parent_path(), folder) << c.name;
+    EXPECT_LE(name.size(), 255u) << c.name;
+    EXPECT_TRUE(name.ends_with(".mp4")) << c.name << ": " << name;
+    // Whole, though rewritten with the title and chapters embedded.
+    EXPECT_NEAR(testing::media_duration(written[0]), 1.0, 0.2) << c.name;
+    const auto entry = std::find_if(history->begin(), history->end(),
+                                    [&](const auto& item) { return item.id == ids[i]; });
+    ASSERT_NE(entry, history->end());
+    EXPECT_EQ(entry->title, c.title) << "the history keeps the whole title";
+  }
+  auto elsewhere_after = files_outside(profile.root(), out);
+  for (const char* stored : {"history.json", "history.json.lock"})
+    elsewhere_after.erase(profile.data_dir() / stored);
+  EXPECT_EQ(elsewhere_after, elsewhere_before);
 }
 
 TEST_F(RealTools, AudioDownloadIsConvertedToMp3) {

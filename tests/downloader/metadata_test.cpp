@@ -262,7 +262,8 @@ TEST_F(FetchMetadataCommand, AHelperThatYtdlpLeavesHoldingThePipesDoesNotHoldThe
   const auto pid_file = profile.root() / "helper";
   testing::install_fake_ytdlp(profile, {"helper", "600000", path_to_utf8(pid_file), "out",
                                         "{\"id\":\"v\",\"title\":\"T\"}\n"});
-  auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
+  auto answer =
+      harness.invoke("fetch_metadata", {{"url", "https://v/u"}, {"parseMixPlaylist", false}});
   const auto helper = testing::read_pid(pid_file);
   ASSERT_TRUE(helper);
   EXPECT_TRUE(testing::process_still_exists(*helper));  // answered while the helper still ran
@@ -273,7 +274,8 @@ TEST_F(FetchMetadataCommand, AHelperThatYtdlpLeavesHoldingThePipesDoesNotHoldThe
 
 TEST_F(FetchMetadataCommand, AnswersAVideoDespiteInvalidUtf8) {
   install_replaying_ytdlp(profile, "{\"id\":\"v\",\"title\":\"caf\xE9\",\"thumbnail\":\"t\"}\n");
-  auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
+  auto answer =
+      harness.invoke("fetch_metadata", {{"url", "https://v/u"}, {"parseMixPlaylist", false}});
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ((*answer)["title"], "caf\uFFFD");
   EXPECT_FALSE(answer->contains("entries"));
@@ -284,7 +286,8 @@ TEST_F(FetchMetadataCommand, AnswersAVideoDespiteInvalidUtf8) {
 TEST_F(FetchMetadataCommand, FallbackThumbnailUsesTheConfiguredHost) {
   harness.config.thumbnail_host = "127.0.0.1:8";
   install_replaying_ytdlp(profile, R"({"id":"abc"})");
-  auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
+  auto answer =
+      harness.invoke("fetch_metadata", {{"url", "https://v/u"}, {"parseMixPlaylist", false}});
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ((*answer)["thumbnail"], "https://127.0.0.1:8/vi/abc/mqdefault.jpg");
 }
@@ -295,7 +298,8 @@ TEST_F(FetchMetadataCommand, NonZeroExitReportsStandardErrorUntrimmed) {
   } cases[] = {{""}, {"ERROR: Unsupported URL: u\nsecond line\n"}};
   for (const auto& c : cases) {
     install_replaying_ytdlp(profile, "{}", c.err, 1);
-    auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
+    auto answer =
+        harness.invoke("fetch_metadata", {{"url", "https://v/u"}, {"parseMixPlaylist", false}});
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), "yt-dlp error: " + c.err);
     EXPECT_EQ(logs().back(), log_line("元数据获取失败: " + c.err, "error"));
@@ -306,7 +310,8 @@ TEST_F(FetchMetadataCommand, AVideoThatNeedsASignInSaysHowToGiveOne) {
   for (const std::string err : {"ERROR: [youtube] abc: Sign in to confirm your age\n",
                                 "ERROR: [site] 7: This video is members-only"}) {
     install_replaying_ytdlp(profile, "{}", err, 1);
-    auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
+    auto answer = harness.invoke("fetch_metadata",
+                                 {{"url", "https://v.test/1"}, {"parseMixPlaylist", false}});
     ASSERT_FALSE(answer);
     const std::string ended = err.ends_with('\n') ? err : err + "\n";
     EXPECT_EQ(answer.error(),
@@ -315,7 +320,8 @@ TEST_F(FetchMetadataCommand, AVideoThatNeedsASignInSaysHowToGiveOne) {
 }
 
 TEST_F(FetchMetadataCommand, MissingToolFailsWithTheSystemsText) {
-  auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", false}});
+  auto answer =
+      harness.invoke("fetch_metadata", {{"url", "https://v/u"}, {"parseMixPlaylist", false}});
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), testing::system_error_text("No such file or directory", 2, 2));
   EXPECT_EQ(logs().size(), 1u);
@@ -331,7 +337,8 @@ TEST_F(FetchMetadataCommand, RefusesAnAddressThatLooksLikeAnOption) {
 }
 
 TEST_F(FetchMetadataCommand, WrongArgumentTypeIsAnArgumentError) {
-  auto answer = harness.invoke("fetch_metadata", {{"url", "u"}, {"parseMixPlaylist", "true"}});
+  auto answer =
+      harness.invoke("fetch_metadata", {{"url", "https://v/u"}, {"parseMixPlaylist", "true"}});
   ASSERT_FALSE(answer);
   EXPECT_THAT(
       answer.error(),

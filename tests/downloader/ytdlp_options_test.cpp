@@ -7,6 +7,7 @@
 
 #include "downloader/download_job.hpp"
 #include "downloader/redaction.hpp"
+#include "platform/profile.hpp"
 
 namespace vidlark::downloader {
 namespace {
@@ -199,6 +200,7 @@ TEST(YtdlpArguments, EachSettingAndOptionGivesItsArguments) {
   }
 }
 
+// The template's fields share the name's room; its extension is left whole.
 TEST(YtdlpArguments, TheDownloadPutsThemBeforeItsLastArgumentAndNamesFilesByTheTemplate) {
   DownloadSettings settings;
   settings.ytdlp.filename_template = "%(uploader)s/%(title)s.%(ext)s";
@@ -206,11 +208,14 @@ TEST(YtdlpArguments, TheDownloadPutsThemBeforeItsLastArgumentAndNamesFilesByTheT
   settings.ytdlp.embed_metadata = false;
   const auto args = download_arguments({"/b/yt-dlp", "/b/quickjs", "/b/ffmpeg"}, "https://v/1",
                                        {true, "best", "/v\\", "mp3", {}, {}}, settings,
-                                       {"--proxy", "http://p:1"});
+                                       {"--proxy", "http://p:1"}, platform::linux_profile());
   EXPECT_THAT(
       std::vector(args.begin() + 4, args.end()),
-      ElementsAre("https://v/1", "-o", "/v/%(uploader)s/%(title)s.%(ext)s", "-x", "--audio-format",
-                  "mp3", "--proxy", "http://p:1", "--limit-rate", "1M", "--newline"));
+      ElementsAre("https://v/1", "-o", "/v/%(uploader).95B/%(title).95B.%(ext)s",
+                  "--parse-metadata", "%(uploader)S:(?s)(?P<uploader>.+)", "--parse-metadata",
+                  "%(title)S:(?s)(?P<title>.+)", "--replace-in-metadata", "uploader,title",
+                  R"(^\.(?=\.*$))", "_", "-x", "--audio-format", "mp3", "--proxy", "http://p:1",
+                  "--limit-rate", "1M", "--newline"));
 }
 
 TEST(ClipTime, ReadsHoursMinutesAndSecondsOrPlainSeconds) {

@@ -229,6 +229,20 @@ TEST_F(Installs, ANonTextVersionIsADecodingErrorAndNothingIsDownloaded) {
   EXPECT_EQ(server_.requests(), std::vector<std::string>{latest_});
 }
 
+TEST_F(Installs, ReleaseDescriptionsNestedTooDeepAreDecodingErrors) {
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  for (const auto& [path, command] :
+       {std::pair{latest_, "update_quickjs"}, std::pair{api_, "update_ffmpeg"}}) {
+    server_.reply(path, with_body(R"({"assets": )" + deep + R"(, "version": "1"})"));
+    auto answer = ask(command);
+    ASSERT_FALSE(answer) << command;
+    EXPECT_TRUE(
+        answer.error().starts_with("error decoding response body: nesting deeper than 256 levels"))
+        << answer.error();
+  }
+  EXPECT_TRUE(tool_files().empty());
+}
+
 TEST_F(Installs, AVersionRecordWithExtraMembersIsAccepted) {
   server_.reply(latest_,
                 with_body(R"({"date": "2024-01-13", "version": "2024-01-13", "files": [1, 2]})"));
@@ -327,11 +341,19 @@ TEST_F(Installs, ASelfUpdateIsBoundedAndNotHeldByWhatItLeavesRunning) {
 TEST_F(Installs, ASettingsFileThatCannotBeReadFailsTheUpdateAfterTheSelfUpdate) {
   const auto update_args = profile_.root() / "update-args";
   put_tool(kYtdlp, {"record-args", path_to_utf8(update_args)});
-  support::write_text(profile_.data_dir() / "settings.json", "{ broken");
+  fs::create_directories(profile_.data_dir() / "settings.json");  // the system cannot read it
   auto answer = ask("update_ytdlp");
   ASSERT_FALSE(answer);
   EXPECT_FALSE(answer.error().empty());
   EXPECT_TRUE(fs::exists(update_args));
+}
+
+TEST_F(Installs, ASettingsFileOfNoRecordIsMovedAsideAndTheUpdateRecorded) {
+  put_tool(kYtdlp, {"exit", "0"});
+  support::write_text(profile_.data_dir() / "settings.json", "{ broken");
+  EXPECT_TRUE(ask("update_ytdlp")) << "the defaults take the time of the update";
+  EXPECT_TRUE(last_updated());
+  EXPECT_EQ(support::read_text(storage::set_aside_files().back().moved_to), "{ broken");
 }
 
 TEST_F(Installs, UpdateFfmpegInstallsOrReplaces) {

@@ -34,6 +34,35 @@ TEST(StatusText, StandardPhraseOrUnknownMarker) {
   for (const auto& [status, text] : cases) EXPECT_EQ(http::status_text(status), text) << status;
 }
 
+TEST(WebAddress, HttpOrHttpsWithAHostWrittenOutInFull) {
+  struct Case {
+    std::string_view url;
+    bool accepted;
+  } cases[] = {
+      {"https://www.example.com/watch?v=1&list=2", true},
+      {"HTTP://127.0.0.1:8080/v", true},
+      {"https://[::1]:8443/a", true},
+      {"https://user:pw@example.com/v", true},
+      {"https://例子.中国/视频", true},
+      {"http:/example.com/v", false},  // libcurl alone would supply the missing slash
+      {"http:///example.com", false},
+      {"https://?q=1", false},
+      {"https://#top", false},
+      {"http://:80/", false},
+      {"https://user@/v", false},
+      {"https://exa mple.com/", false},
+      // As pasted: a space, quotes and a backslash in the query are the site's to read.
+      {"https://example.com/v?t=\"a b\"\\", true},
+      {"https://example.com/a\nb", false},
+      {std::string_view("https://example.com\0/x", 22), false},
+      {"ftp://example.com/v", false},
+      {"httpx://example.com/v", false},
+      {"example.com/v", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(http::is_web_address(c.url), c.accepted) << c.url;
+}
+
 TEST(HttpClient, FollowsARedirectChainToTheFile) {
   TestServer server;
   server.routes().Get("/a", [](const auto&, auto& res) { res.set_redirect("/b", 302); });

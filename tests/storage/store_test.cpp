@@ -89,19 +89,118 @@ TEST_F(Store, SettingsAreWrittenInTheStoredFormat) {
             "{\n  \"download_path\": \"x\",\n  \"theme\": \"light\",\n  \"last_updated\": null\n}");
 }
 
-TEST_F(Store, MissingThemeFailsButMissingLastUpdatedReadsAsNull) {
-  write_text(settings_file(), "{\n  \"download_path\": \"x\"\n}");
-  ASSERT_FALSE(load_settings());
-  EXPECT_EQ(load_settings().error().message(), "missing field `theme` at line 3 column 1");
+TEST_F(Store, MissingLastUpdatedReadsAsNull) {
   write_text(settings_file(), "{\"download_path\": \"x\", \"theme\": \"dark\"}");
   ASSERT_TRUE(load_settings());
   EXPECT_FALSE(load_settings()->last_updated);
 }
 
-TEST_F(Store, AFileThatIsNotUtf8IsAReadError) {
-  write_text(settings_file(), "{\"download_path\": \"\xFF\", \"theme\": \"x\"}");
-  ASSERT_FALSE(load_settings());
-  EXPECT_EQ(load_settings().error().message(), "stream did not contain valid UTF-8");
+// The files this test moved aside, as the store reports them.
+std::vector<SetAsideFile> moved_since(size_t before) {
+  auto all = set_aside_files();
+  return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
+}
+
+TEST_F(Store, ContentThatIsNoRecordIsMovedAsideAndRecordingGoesOn) {
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* reason;
+  };
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  const Case cases[] = {
+      {"random bytes", "\x89PNG\r\n\x1a\n\xff\xfe", "stream did not contain valid UTF-8"},
+      {"not JSON", "[{oops", nullptr},
+      {"byte-order mark", "\xEF\xBB\xBF[]", "unexpected byte-order mark at line 1 column 1"},
+      {"not the record's shape", "{\n  \"download_path\": \"x\"\n}", nullptr},
+      {"nested too deep", deep, "nesting deeper than 256 levels at line 1 column 257"},
+  };
+  for (const auto& c : cases) {
+    for (const fs::path& file : {settings_file(), history_file()}) {
+      write_text(file, c.content);
+      const size_t before = set_aside_files().size();
+      SetAsideFile watched;
+      {
+        SetAsideWatch watch([&](const SetAsideFile& moved) { watched = moved; });
+        if (file == settings_file()) {
+          EXPECT_EQ(load_settings(), default_settings()) << c.name;
+        } else {
+          ASSERT_TRUE(add_history_item(item("next"))) << c.name;
+          EXPECT_EQ(ids(*load_history()), std::vector<std::string>{"next"}) << c.name;
+        }
+      }
+      const auto moved = moved_since(before);
+      ASSERT_EQ(moved.size(), 1u) << c.name;
+      EXPECT_EQ(moved[0].file, file.filename().string());
+      EXPECT_EQ(moved[0].moved_to.parent_path(), profile.data_dir());
+      EXPECT_TRUE(
+          moved[0].moved_to.filename().string().starts_with(file.filename().string() + ".corrupt-"))
+          << moved[0].moved_to;
+      EXPECT_EQ(read_text(moved[0].moved_to), c.content) << c.name;
+      if (c.reason) {
+        EXPECT_EQ(moved[0].reason, c.reason) << c.name;
+      }
+      EXPECT_EQ(watched.moved_to, moved[0].moved_to) << c.name;
+      fs::remove(moved[0].moved_to);
+      fs::remove(file);
+    }
+  }
+}
+
+TEST_F(Store, ACopyMovedAsideIsNeverReplacedByALaterOne) {
+  std::vector<std::string> kept;
+  for (const char* content : {"first {", "second {", "third {"}) {
+    write_text(history_file(), content);
+    ASSERT_TRUE(load_history());
+    kept.push_back(read_text(set_aside_files().back().moved_to));
+  }
+  EXPECT_EQ(kept, (std::vector<std::string>{"first {", "second {", "third {"}));
+  size_t copies = 0;
+  for (const auto& entry : fs::directory_iterator(profile.data_dir()))
+    copies += entry.path().filename().string().starts_with("history.json.corrupt-");
+  EXPECT_EQ(copies, 3u);
+}
+
+TEST_F(Store, AFurtherDataFileKeepsTheSameRule) {
+  const auto type = schema::array_of(schema::string());
+  const fs::path file = profile.data_dir() / "jobs.json";
+  ASSERT_TRUE(get_app_dir());
+  write_text(file, "[1, 2]");
+  const size_t before = set_aside_files().size();
+  const auto moved = load_data_file("jobs.json", type);
+  ASSERT_TRUE(moved);
+  EXPECT_FALSE(*moved) << "a file moved aside reads as missing";
+  ASSERT_TRUE(update_data_file("jobs.json", type, [](std::optional<Json> current) {
+    Json jobs = current.value_or(Json::array());
+    jobs.push_back("next");
+    return jobs;
+  }));
+  const auto updated = load_data_file("jobs.json", type);
+  ASSERT_TRUE(updated && *updated);
+  EXPECT_EQ(**updated, Json::array({"next"}));
+  ASSERT_EQ(set_aside_files().size(), before + 1);
+  EXPECT_EQ(set_aside_files().back().file, "jobs.json");
+  EXPECT_EQ(read_text(set_aside_files().back().moved_to), "[1, 2]");
+}
+
+TEST(SetAsideName, UtcTimeWithoutSeparatorsThenACount) {
+  const Timestamp when = *parse_rfc3339("2024-01-13T18:15:30.25+08:00");
+  EXPECT_EQ(set_aside_name("history.json", when), "history.json.corrupt-20240113T101530Z");
+  EXPECT_EQ(set_aside_name("jobs.json", when, 3), "jobs.json.corrupt-20240113T101530Z-3");
+}
+
+TEST_F(Store, AFileTheSystemCannotReadStaysWhereItIs) {
+  // Reading a folder fails in the system, as a denied permission or an I/O error does.
+  fs::create_directories(history_file());
+  fs::create_directories(settings_file());
+  const size_t before = set_aside_files().size();
+  EXPECT_FALSE(load_history());
+  EXPECT_FALSE(add_history_item(item("x")));
+  EXPECT_FALSE(load_settings());
+  EXPECT_FALSE(update_settings([](Settings&) {}));
+  EXPECT_EQ(set_aside_files().size(), before);
+  EXPECT_TRUE(fs::is_directory(history_file()));
+  EXPECT_TRUE(fs::is_directory(settings_file()));
 }
 
 TEST_F(Store, NewEntriesGoFirst) {
@@ -130,14 +229,12 @@ TEST_F(Store, DeletingRemovesEveryEntryWithTheIdAndRewritesOtherwise) {
   EXPECT_EQ(ids(*load_history()), (std::vector<std::string>{"b"}));
 }
 
-TEST_F(Store, ACorruptHistoryFailsLoadsAndAddsButCanBeCleared) {
+TEST_F(Store, ClearingReplacesACorruptHistoryWithoutReadingIt) {
   write_text(history_file(), "[{oops");
-  EXPECT_FALSE(load_history());
-  EXPECT_FALSE(add_history_item(item("x")));
-  EXPECT_FALSE(delete_history_entries("x"));
-  EXPECT_EQ(read_text(history_file()), "[{oops");
+  const size_t before = set_aside_files().size();
   ASSERT_TRUE(store_history({}));
   EXPECT_EQ(read_text(history_file()), "[]");
+  EXPECT_EQ(set_aside_files().size(), before);
 }
 
 TEST_F(Store, ConcurrentAddsLoseNothing) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/dispatcher.hpp"
+#include "commands/set_aside_reporter.hpp"
 
 namespace vidlark::testing {
 
@@ -84,7 +85,7 @@ class RecordingWindows : public commands::WindowHost {
 // dispatcher: waits for the answer, then for every task the command started.
 class CommandHarness {
  public:
-  CommandHarness() : context_{config, events, tasks, windows} {}
+  CommandHarness() : context_{config, events, tasks, windows}, set_aside_reporter_(events) {}
   commands::Answer invoke(std::string_view command, Json args = Json::object());
   commands::AppContext& context() { return context_; }
 
@@ -95,6 +96,7 @@ class CommandHarness {
 
  private:
   commands::AppContext context_;
+  commands::SetAsideReporter set_aside_reporter_;
 };
 
 }  // namespace vidlark::testing

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "config/config.hpp"
+#include "downloader/metadata.hpp"
 #include "storage/records.hpp"
 #include "util/json.hpp"
 
@@ -76,6 +80,56 @@ TEST(JsonRecord, CheckingParsedArgumentsOmitsPositions) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(),
             "invalid type: string \"yes\", expected a boolean for member `is_audio_only`");
+}
+
+std::string nested(size_t levels, std::string_view inner = "") {
+  return std::string(levels, '[') + std::string(inner) + std::string(levels, ']');
+}
+
+TEST(JsonDepth, CountsOnlyBracketsOutsideStrings) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<size_t> too_deep_at;
+  } cases[] = {
+      {"at the limit", nested(256), std::nullopt},
+      {"one past the limit", nested(257), 256},
+      {"brackets in a string", "[\"" + std::string(300, '[') + "\"]", std::nullopt},
+      {"escaped quote keeps the string open", "[\"\\\"" + std::string(300, '{') + "\"]",
+       std::nullopt},
+      {"escaped backslash closes it", "[\"\\\\\"" + nested(256), 260},
+      {"siblings do not add up", "[" + nested(200) + "," + nested(200) + "]", std::nullopt},
+      {"stray closers do not hide depth", "]]]" + nested(257), 259},
+  };
+  for (const auto& c : cases) EXPECT_EQ(first_bracket_deeper_than(c.text), c.too_deep_at) << c.name;
+}
+
+template <class T>
+std::string error_of(const Result<T>& result) {
+  return result ? std::string("(read without an error)") : result.error().message();
+}
+
+// Each reads text from outside the process; a document this deep would overflow the stack
+// in any step that recurses per level (nlohmann's copies of ordered objects, dump, compare).
+TEST(JsonDepth, EveryReaderOfOutsideTextRefuses100000Levels) {
+  const std::string deep = nested(100'000);
+  const std::string in_member = R"({"a": )" + deep + R"(, "b": 1})";
+  struct Reader {
+    const char* name;
+    std::string error;
+  } readers[] = {
+      {"any document", error_of(parse_json(in_member))},
+      {"settings file", error_of(storage::parse_settings(in_member))},
+      {"history file", error_of(storage::parse_history(deep))},
+      {"configuration", error_of(apply_config_overrides({}, in_member))},
+      {"yt-dlp's metadata", error_of(downloader::parse_metadata_output(in_member))},
+  };
+  for (const auto& reader : readers) {
+    EXPECT_TRUE(reader.error.find("nesting deeper than 256 levels") != std::string::npos)
+        << reader.name << ": " << reader.error;
+  }
+  EXPECT_EQ(readers[2].error, "nesting deeper than 256 levels at line 1 column 257");
+  EXPECT_TRUE(parse_json(nested(256)));
 }
 
 TEST(JsonWrite, StoredFileFormat) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <future>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #endif
 
 #include "commands/dispatcher.hpp"
+#include "commands/set_aside_reporter.hpp"
 #include "config/config.hpp"
 #include "platform/arguments.hpp"
 #include "platform/atomic_file.hpp"
@@ -23,7 +25,9 @@ namespace {
 
 using namespace vidlark;
 
-constexpr const char* kUsage = "usage: vidlark-invoke [--config FILE] COMMAND [ARGS_JSON]\n";
+constexpr const char* kUsage =
+    "usage: vidlark-invoke [--config FILE] COMMAND [ARGS_JSON | -]\n"
+    "  -  reads ARGS_JSON from standard input (for arguments longer than a command line allows)\n";
 
 class JsonLinePrinter : public EventSink {
  public:
@@ -121,6 +125,9 @@ int main(int argc, char** argv) {
     config = *overridden;
   }
 
+  if (invocation->args_json == "-") {
+    invocation->args_json.assign(std::istreambuf_iterator<char>(std::cin), {});
+  }
   auto args = parse_json(invocation->args_json);
   if (!args) {
     std::fprintf(stderr, "vidlark-invoke: ARGS_JSON is not valid JSON: %s\n",
@@ -132,6 +139,7 @@ int main(int argc, char** argv) {
   NoWindows windows;
   TaskRunner tasks;
   commands::AppContext context{config, printer, tasks, windows};
+  const commands::SetAsideReporter set_aside_reporter(printer);
 
   std::promise<commands::Answer> answered;
   const bool known =

@@ -93,6 +93,32 @@ describe('history', () => {
     await context.close();
   });
 
+  it('says where an unreadable history went until put away, and shows a read error', async () => {
+    const movedTo = '/home/user/.local/share/app.vidlark.desktop/history.json.corrupt-20260101T080000Z';
+    const { page, context } = await open({
+      get_history: [{ ok: [] }, { error: 'Permission denied (os error 13)' }],
+      get_set_aside_files: {
+        ok: [{ file: 'history.json', moved_to: movedTo, reason: 'stream did not contain valid UTF-8', message: `历史记录文件无法读取，已另存为 ${movedTo}` }],
+      },
+    });
+    const notice = page.getByTestId('page-notice');
+    await notice.waitFor();
+    expect(await notice.textContent()).toContain(`历史记录文件无法读取，已另存为 ${movedTo}`);
+    expect(await notice.textContent()).toContain('stream did not contain valid UTF-8');
+    await page.getByTestId('history-empty').waitFor();
+    await shotVariants(page, 'history-set-aside');
+
+    await notice.getByRole('button', { name: '知道了' }).click();
+    await expect.poll(() => notice.count()).toBe(0);
+    // Put away stays away; a history the system cannot read says so the next time.
+    await page.getByRole('link', { name: '下载' }).click();
+    await page.getByRole('link', { name: '历史' }).click();
+    await expect.poll(() => page.getByTestId('page-notice-message').allTextContents()).toEqual([
+      '历史记录读取失败：Permission denied (os error 13)',
+    ]);
+    await context.close();
+  });
+
   it('reads the history again each time the page is shown', async () => {
     const { page, context, fake } = await open({
       get_history: [{ ok: [] }, { ok: [historyItem(7, ago(MINUTE))] }],

@@ -26,6 +26,23 @@ const message = (page: Page) => page.getByTestId('update-message');
 const updateButton = (page: Page, tool: string) => page.getByTestId(`tool-${tool}`).getByRole('button', { name: '更新' });
 
 describe('settings', () => {
+  it('says the defaults are used and where the unreadable settings went', async () => {
+    const movedTo = 'C:\\Users\\用户\\AppData\\Roaming\\app.vidlark.desktop\\settings.json.corrupt-20260101T080000Z';
+    const { page, context } = await open({
+      get_settings: settingsWith({ download_path: 'C:\\Users\\用户\\Downloads', theme: 'system' }),
+      get_set_aside_files: {
+        ok: [{ file: 'settings.json', moved_to: movedTo, reason: 'missing field `theme` at line 3 column 1', message: `设置文件无法读取，已改用默认设置，原文件已另存为 ${movedTo}` }],
+      },
+    });
+    const notice = page.getByTestId('page-notice');
+    await notice.waitFor();
+    expect(await notice.textContent()).toContain(`设置文件无法读取，已改用默认设置，原文件已另存为 ${movedTo}`);
+    await shotVariants(page, 'settings-set-aside');
+    await notice.getByRole('button', { name: '知道了' }).click();
+    await expect.poll(() => notice.count()).toBe(0);
+    await context.close();
+  });
+
   it('shows an unset folder, the tool versions, and 从未', async () => {
     const { page, context } = await open({
       get_settings: settingsWith({}),

@@ -106,6 +106,8 @@ describe('start-up', () => {
       'get_ytdlp_version',
       'get_quickjs_version',
       'get_ffmpeg_version',
+      // Once it listens to the log: which stored files were moved aside before it did.
+      'get_set_aside_files',
     ]);
     expect(await fake.subscriptions()).toEqual({ 'download-progress': 1, 'download-log': 1 });
     expect(await isDark(page)).toBe(false);
@@ -116,7 +118,7 @@ describe('start-up', () => {
       script: startupAnswers({ init_ytdlp: { error: '下载 yt-dlp 失败' } }),
     });
     await waitForSubscription(page, 'download-log');
-    expect(await fake.commands()).toEqual(['get_settings', 'init_ytdlp']);
+    expect(await fake.commands()).toEqual(['get_settings', 'init_ytdlp', 'get_set_aside_files']);
     expect(await fake.subscriptions()).toEqual({ 'download-progress': 1, 'download-log': 1 });
   });
 });

@@ -24,6 +24,17 @@ export interface HistoryItem {
   format: string;
 }
 
+/** A stored file that could not be read, moved aside so that recording goes on. */
+export interface SetAsideFile {
+  /** "history.json", "settings.json" … */
+  file: string;
+  moved_to: string;
+  /** The reader's own words for what was wrong. */
+  reason: string;
+  /** What the user is told, on the file's page and in the log. */
+  message: string;
+}
+
 /** The best format of one picture height; `size` in bytes with the sound it needs, null when unknown. */
 export interface HeightFormat {
   height: number;
@@ -128,6 +139,8 @@ export interface Commands {
   get_history(): HistoryItem[];
   clear_history(): null;
   delete_history_item(id: string): null;
+  /** Every stored file moved aside since the application started, oldest first. */
+  get_set_aside_files(): SetAsideFile[];
   open_in_explorer(path: string): null;
   get_ytdlp_version(): string;
   get_quickjs_version(): string;

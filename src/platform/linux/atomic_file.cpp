@@ -71,6 +71,20 @@ Status AtomicFile::commit() {
   return {};
 }
 
+Result<bool> move_without_replacing(const std::filesystem::path& from,
+                                    const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) return fail_os(errno);
+  // A file system without RENAME_NOREPLACE: a hard link fails on an existing name too.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) return false;
+    return fail_os(errno);
+  }
+  if (::unlink(from.c_str()) != 0) return fail_os(errno);
+  return true;
+}
+
 Result<std::string> read_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail_os(errno);

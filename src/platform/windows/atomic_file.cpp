@@ -73,6 +73,14 @@ Status AtomicFile::commit() {
   return {};
 }
 
+Result<bool> move_without_replacing(const std::filesystem::path& from,
+                                    const std::filesystem::path& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  const DWORD code = GetLastError();
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return false;
+  return fail_os(static_cast<int>(code));
+}
+
 Result<std::string> read_file(const std::filesystem::path& path) {
   windows::OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

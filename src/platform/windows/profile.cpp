@@ -21,6 +21,9 @@ const ToolProfile& windows_profile() {
       .ffprobe_member = "ffprobe.exe",
       .no_ffmpeg_asset_message = "未找到适合 Windows 的 FFmpeg 发行包",
       .backslash_separates_paths = true,
+      .max_file_name = 255,
+      .max_path = 259,
+      .paths_count_utf16_units = true,
   };
   return profile;
 }

@@ -8,7 +8,7 @@ const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{1
 describe('logs store', () => {
   let shell: FakeControl;
   beforeEach(() => {
-    shell = fakeShell();
+    shell = fakeShell({ answers: { get_set_aside_files: { ok: [] } } });
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame', 'Date'] });
     vi.setSystemTime(new Date('2025-03-07T09:04:05Z'));
   });
@@ -26,6 +26,20 @@ describe('logs store', () => {
     ]);
     expect(store.logs[0]!.id).toMatch(UUID);
     expect(store.logs[0]!.id).not.toBe(store.logs[1]!.id);
+  });
+
+  it('logs once each stored file moved aside, also those moved before it listened', async () => {
+    const moved = (n: number) => ({ file: 'history.json', moved_to: `/d/h${n}`, reason: 'r', message: `已另存为 /d/h${n}` });
+    shell.setAnswer('get_set_aside_files', { ok: [moved(1), moved(2)] });
+    const store = useLogsStore();
+    await store.initListener();
+    // The second move's own line arrives while the list is asked for.
+    shell.emit('download-log', { id: 'Storage', message: moved(2).message, level: 'error' });
+    await vi.runAllTimersAsync();
+    expect(store.logs.map((line) => [line.taskId, line.message, line.level])).toEqual([
+      ['Storage', moved(2).message, 'error'],
+      ['Storage', moved(1).message, 'error'],
+    ]);
   });
 
   it('drops the oldest line when the 5001st arrives', () => {

@@ -1,6 +1,8 @@
 import { defineStore } from 'pinia';
 import { ref, shallowRef } from 'vue';
 import { backend, type LogPayload } from '@/backend';
+import { STORAGE_LOG_ID, unlogged } from '@/lib/storedFiles';
+import { useStoredFilesStore } from '@/stores/storedFiles';
 
 export const MAX_LOG_LINES = 5000;
 
@@ -67,6 +69,17 @@ export const useLogsStore = defineStore('logs', () => {
     } catch (error) {
       console.error('Failed to listen for download logs', error);
     }
+    void logFilesMovedAside();
+  }
+
+  // A stored file moved aside before the log was listened to (the settings are read first)
+  // sent its line to no one; the backend still lists it.
+  async function logFilesMovedAside(): Promise<void> {
+    const storedFiles = useStoredFilesStore();
+    await storedFiles.refresh();
+    flush();
+    const logged = logs.value.filter((line) => line.taskId === STORAGE_LOG_ID).map((line) => line.message);
+    for (const entry of unlogged(storedFiles.setAside, logged)) addLog(STORAGE_LOG_ID, entry.message, 'error');
   }
 
   function clearLogs(): void {

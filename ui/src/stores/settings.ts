@@ -17,6 +17,8 @@ export function applyTheme(theme: unknown): void {
 
 export const useSettingsStore = defineStore('settings', () => {
   const settings = ref<Settings>({ download_path: '', theme: 'system', last_updated: null });
+  /** Why the settings could not be read, shown on the Settings page; "" when they were. */
+  const loadError = ref('');
   const tools = reactive<Record<ToolKey, ToolState>>({ ytdlp: CHECKING, quickjs: CHECKING, ffmpeg: CHECKING });
   /** The last check of the tools failed, so their versions are not known. */
   const toolCheckFailed = computed(() => Object.values(tools).some((state) => state.kind === 'failed'));
@@ -32,8 +34,10 @@ export const useSettingsStore = defineStore('settings', () => {
       const loaded = await backend.getSettings();
       settings.value = loaded;
       applyTheme(loaded.theme);
+      loadError.value = '';
     } catch (error) {
       console.error('Failed to load settings', error);
+      loadError.value = '设置读取失败：' + (error instanceof Error ? error.message : String(error));
     }
   }
 
@@ -62,5 +66,5 @@ export const useSettingsStore = defineStore('settings', () => {
     }
   }
 
-  return { settings, tools, toolCheckFailed, loadSettings, save, initYtdlp, refreshVersions };
+  return { settings, loadError, tools, toolCheckFailed, loadSettings, save, initYtdlp, refreshVersions };
 });

@@ -44,6 +44,7 @@ export function devScript(): FakeScript {
       get_history: { ok: sampleHistory },
       clear_history: { ok: null },
       delete_history_item: { ok: null },
+      get_set_aside_files: { ok: [] },
       open_in_explorer: { ok: null },
       get_ytdlp_version: { ok: '2025.11.12' },
       get_quickjs_version: { ok: '已安装' },
