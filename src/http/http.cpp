@@ -105,9 +105,6 @@ Status configure(CURL* handle, const ClientSettings& settings, const std::string
   if (ok && settings.ca_file) {
     ok = curl_easy_setopt(handle, CURLOPT_CAINFO, settings.ca_file->c_str()) == CURLE_OK;
   }
-  if (ok && !settings.proxy.empty()) {
-    ok = curl_easy_setopt(handle, CURLOPT_PROXY, settings.proxy.c_str()) == CURLE_OK;
-  }
   if (ok && settings.user_agent) {
     ok = curl_easy_setopt(handle, CURLOPT_USERAGENT, settings.user_agent->c_str()) == CURLE_OK;
   }
@@ -276,6 +273,8 @@ bool is_web_address(std::string_view url) {
   // libcurl reads a C string, so it would see only the part before a NUL.
   if (url.find('\0') != std::string_view::npos) return false;
   const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+  // A space in a path or query is what a browser's address bar shows and yt-dlp takes; one
+  // in the host is still refused.
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(),
                               CURLU_ALLOW_SPACE) != CURLUE_OK)
     return false;

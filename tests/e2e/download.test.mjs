@@ -6,7 +6,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import {
-  bodyText, byLabel, byText, chooseOption, click, installFakeOpener, motionless, navigate, screenshot, setUp,
+  bodyText, byLabel, byText, chooseOption, click, installFakeOpener, motionless, navigate, screenshot, screenshotSizes, setUp,
   startToMain, waitFor, waitText,
 } from './harness.mjs';
 
@@ -89,7 +89,7 @@ test('an address that breaks after the analysis ends with 失败 over a red bar'
   await waitFor(() => finishedTasks(driver, '失败').then((n) => n === 1), 120000, 'the task to fail');
   const bars = await driver.findElements(By.css('[data-testid="task-bar"]'));
   assert.equal(await cssOf(bars[0], 'background-color'), 'rgb(239, 68, 68)');
-  await screenshot(driver, 'download-failed');
+  await screenshotSizes(driver, 'download-failed');
 });
 
 test('History lists the three newest first with formats and badges', async () => {
@@ -109,7 +109,7 @@ test('History lists the three newest first with formats and badges', async () =>
   const failedBadge = await cells[0][3].findElement(By.xpath(".//*[normalize-space()='失败']"));
   assert.equal(await cssOf(failedBadge, 'background-color'), 'rgb(254, 226, 226)');
   assert.equal(await cssOf(failedBadge, 'color'), 'rgb(185, 28, 28)');
-  await screenshot(driver, 'history');
+  await screenshotSizes(driver, 'history');
 });
 
 test('the folder button opens the download folder in the file manager', async () => {
@@ -128,5 +128,5 @@ test('Logs shows the command and yt-dlp\'s own lines', async () => {
   assert.match(text, /正在执行命令: /);
   assert.match(text, /\[generic\]/);
   assert.match(text, /正在为 URL: .* 获取元数据/);
-  await screenshot(driver, 'logs');
+  await screenshotSizes(driver, 'logs');
 });

@@ -383,16 +383,60 @@ export async function chooseOption(driver, current, wanted) {
 }
 
 // Grabbed from the X server: WebDriver's own screenshot never answers for these windows.
-export async function screenshot(driver, name, title = MAIN_TITLE) {
+async function grab(name, title) {
   fs.mkdirSync(SCREENSHOTS, { recursive: true });
   const file = path.join(SCREENSHOTS, `${name}.png`);
   const window = xWindowVisible(title).split('\n')[0];
   if (!window) throw new Error(`no visible window titled ${title} to take a picture of`);
   await run(SYSTEM_FFMPEG, [
-    '-nostdin', '-loglevel', 'error', '-y', '-f', 'x11grab', '-window_id', window,
+    '-nostdin', '-loglevel', 'error', '-y', '-f', 'x11grab', '-draw_mouse', '0', '-window_id', window,
     '-i', process.env.DISPLAY, '-frames:v', '1', file,
   ]);
   return file;
+}
+
+// Sets the palette at once (the fade is switched off while it changes) and answers once the
+// page has drawn it.
+async function showPalette(driver, dark) {
+  await driver.executeAsyncScript(`
+    const [dark, done] = arguments;
+    const still = document.createElement('style');
+    still.textContent = '*, *::before, *::after { transition: none !important; }';
+    document.head.append(still);
+    document.documentElement.classList.toggle('dark', dark);
+    requestAnimationFrame(() => requestAnimationFrame(() => { still.remove(); done(); }));
+  `, dark);
+}
+
+// A picture of the window in each palette, NAME-light.png and NAME-dark.png, beside the page
+// tests' pictures; the page's own palette is put back after. The splash has only its light
+// palette. Answers the light picture.
+export async function screenshot(driver, name, title = MAIN_TITLE) {
+  if (title !== MAIN_TITLE) return grab(name, title);
+  const wasDark = await driver.executeScript("return document.documentElement.classList.contains('dark')");
+  const files = {};
+  for (const dark of [false, true]) {
+    await showPalette(driver, dark);
+    files[dark] = await grab(`${name}-${dark ? 'dark' : 'light'}`, title);
+  }
+  await showPalette(driver, wasDark);
+  return files[false];
+}
+
+// Resizes the main window as a user would and waits until the page has its new width.
+export async function resizeMain(driver, width, height) {
+  const window = xWindowVisible(MAIN_TITLE).split('\n')[0];
+  await run('xdotool', ['windowsize', window, String(width), String(height)]);
+  await waitFor(async () => (await driver.executeScript('return window.innerWidth')) === width, 10000, `a ${width} px wide page`);
+  await driver.executeAsyncScript('requestAnimationFrame(() => requestAnimationFrame(arguments[0]))');
+}
+
+// Pictures at the window's usual size and at its smallest, NAME-small-….
+export async function screenshotSizes(driver, name) {
+  await screenshot(driver, name);
+  await resizeMain(driver, 720, 560);
+  await screenshot(driver, `${name}-small`);
+  await resizeMain(driver, 1300, 900);
 }
 
 // Everything a case needs: a profile with tools, clips on a local server and a config

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, test } from 'node:test';
 import { By } from 'selenium-webdriver';
-import { FEED_TITLES, bodyText, byLabel, byText, click, screenshot, setUp, startToMain, waitFor } from './harness.mjs';
+import { FEED_TITLES, bodyText, byLabel, byText, click, screenshot, screenshotSizes, setUp, startToMain, waitFor } from './harness.mjs';
 
 let env;
 let app;
@@ -37,7 +37,7 @@ test('two of three playlist entries download', async () => {
   assert.match(text, /0:02/);
   await boxes[1].click();
   assert.deepEqual(await Promise.all(boxes.map((box) => box.getAttribute('aria-checked'))), ['true', 'false', 'true']);
-  await screenshot(driver, 'playlist-list');
+  await screenshotSizes(driver, 'playlist-list');
 
   await click(driver, byText('立即下载 (2)', 'button'));
   await waitFor(async () => {

@@ -2,7 +2,7 @@
 // the application starts again with the same profile.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { byText, click, navigate, screenshot, setUp, startToMain, waitFor } from './harness.mjs';
+import { byText, click, navigate, screenshot, screenshotSizes, setUp, startToMain, waitFor } from './harness.mjs';
 
 let env;
 let app;
@@ -30,7 +30,7 @@ test('dark on the Settings page turns every screen dark', async () => {
     await navigate(driver, screen);
     // The palette fades in over 0.3 s.
     await waitFor(async () => (await background(driver)) === DARK_PAGE, 5000, `a dark ${screen}`);
-    await screenshot(driver, `theme-dark-${name}`);
+    await screenshotSizes(driver, `theme-${name}`);
   }
   await app.quit();
   app = null;

@@ -44,6 +44,8 @@ TEST(WebAddress, HttpOrHttpsWithAHostWrittenOutInFull) {
       {"https://[::1]:8443/a", true},
       {"https://user:pw@example.com/v", true},
       {"https://例子.中国/视频", true},
+      {"https://example.com/search?q=a b", true},
+      {"https://视频.test/观看?v=ß&t=\"a b\"\\", true},
       {"http:/example.com/v", false},  // libcurl alone would supply the missing slash
       {"http:///example.com", false},
       {"https://?q=1", false},
@@ -51,8 +53,6 @@ TEST(WebAddress, HttpOrHttpsWithAHostWrittenOutInFull) {
       {"http://:80/", false},
       {"https://user@/v", false},
       {"https://exa mple.com/", false},
-      // As pasted: a space, quotes and a backslash in the query are the site's to read.
-      {"https://example.com/v?t=\"a b\"\\", true},
       {"https://example.com/a\nb", false},
       {std::string_view("https://example.com\0/x", 22), false},
       {"ftp://example.com/v", false},

@@ -208,6 +208,8 @@ describe('batch input', () => {
     await page.getByRole('button', { name: '批量输入模式' }).click();
     await analyse(page, 'https://a.example/watch?v=1\nhttps://b.example/2\nhttps://a.example/watch?v=1');
     expect(await page.getByText('批量解析结果 (3 个视频)').isVisible()).toBe(true);
+    // The count is said once, in the title.
+    expect(await page.getByText('3 个视频', { exact: true }).count()).toBe(0);
     expect(await page.locator('[data-testid=entry] [title]').allTextContents()).toEqual(['视频 1', '视频 2', '视频 1']);
     await shotVariants(page, 'download-batch-list');
     await page.getByRole('button', { name: '单链接模式' }).click();
@@ -230,7 +232,10 @@ describe('list view', () => {
     await boxes.nth(1).click();
     await boxes.nth(3).click();
     expect(await startButton(page).textContent()).toContain('立即下载 (2)');
-    const greyed = await page.getByTestId('entry').evaluateAll((els) => els.map((el) => getComputedStyle(el).filter));
+    const greyed = await page
+      .getByTestId('entry')
+      .getByTestId('thumbnail')
+      .evaluateAll((els) => els.map((el) => getComputedStyle(el).filter));
     expect(greyed).toEqual(['grayscale(1)', 'none', 'grayscale(1)', 'none']);
     await shotVariants(page, 'download-list-partial');
 

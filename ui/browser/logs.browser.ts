@@ -201,8 +201,9 @@ describe('logs page', () => {
     const time = rows.nth(0).locator('span').first();
     expect(await time.innerText()).toMatch(/^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/);
     expect(await time.evaluate((el) => getComputedStyle(el).userSelect)).toBe('none');
+    // #dc2626, the red that reads at AA on the light panel.
     expect(await page.getByText('ERROR: first line', { exact: false }).evaluate((el) => getComputedStyle(el).color)).toBe(
-      'rgb(239, 68, 68)',
+      'rgb(220, 38, 38)',
     );
     await shot(page, 'logs-light');
   });
@@ -238,6 +239,6 @@ describe('logs page', () => {
       seen.push(focus.name);
       expect(focus, focus.name).toMatchObject({ visible: true });
     }
-    expect(seen).toEqual(['下载', '历史', '日志', '设置', '搜索日志...', '全部', '信息', '错误', '清空日志']);
+    expect(seen).toEqual(['下载', '历史', '日志', '设置', '搜索日志…', '全部', '信息', '错误', '清空日志']);
   });
 });

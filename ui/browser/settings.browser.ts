@@ -60,11 +60,12 @@ describe('settings', () => {
   });
 
   it.each([
-    { name: 'while checking', answer: { hold: true } as FakeAnswer, ytdlp: 'vChecking...', other: 'Checking...' },
-    { name: 'after a failed check', answer: { error: 'no tools' } as FakeAnswer, ytdlp: 'vError', other: 'Error' },
+    { name: 'while checking', answer: { hold: true } as FakeAnswer, ytdlp: '检查中…', other: '检查中…' },
+    { name: 'after a failed check', answer: { error: 'no tools' } as FakeAnswer, ytdlp: '错误', other: '错误' },
   ])('version lines $name', async ({ name, answer, ytdlp, other }) => {
     const { page, context } = await open({ init_ytdlp: answer });
-    await expect.poll(() => page.getByTestId('tool-ytdlp').getByTestId('version').textContent()).toContain(ytdlp);
+    // No "v" before a word that is no version number.
+    await expect.poll(async () => (await page.getByTestId('tool-ytdlp').getByTestId('version').textContent())!.trim()).toBe(ytdlp);
     for (const tool of ['quickjs', 'ffmpeg']) {
       expect((await page.getByTestId(`tool-${tool}`).getByTestId('version').textContent())!.trim()).toBe(other);
     }
@@ -118,21 +119,25 @@ describe('settings', () => {
     });
     await expect.poll(() => page.getByTestId('tool-ytdlp').getByTestId('version').textContent()).toBe('v2025.11.12');
     await updateButton(page, 'ytdlp').click();
-    expect(await message(page).textContent()).toBe('正在更新 yt-dlp...');
+    expect(await message(page).textContent()).toBe('正在更新 yt-dlp…');
     await updateButton(page, 'ffmpeg').click();
-    expect(await message(page).textContent()).toBe('正在更新 FFmpeg...');
+    expect(await message(page).textContent()).toBe('正在更新 FFmpeg…');
     expect(await updateButton(page, 'ytdlp').isDisabled()).toBe(true);
     expect(await updateButton(page, 'quickjs').isDisabled()).toBe(false);
     await shotVariants(page, 'settings-updating');
 
     await fake.release('update_ffmpeg', { error: 'Failed to download: HTTP 404' });
     await expect.poll(() => message(page).textContent()).toBe('FFmpeg 错误：Failed to download: HTTP 404');
+    const box = page.getByTestId('update-box');
+    // A failure reads as one: red, with a mark, not in the grey box of a report.
+    expect(await box.evaluate((el) => [getComputedStyle(el).color, el.querySelectorAll('svg').length])).toEqual(['rgb(185, 28, 28)', 1]);
     expect(await updateButton(page, 'ffmpeg').isDisabled()).toBe(false);
     expect(await updateButton(page, 'ytdlp').isDisabled()).toBe(true);
 
     await fake.release('update_ytdlp', { ok: 'yt-dlp 已更新到 2025.12.01\n  来源：  release' });
     await expect.poll(() => updateButton(page, 'ytdlp').isDisabled()).toBe(false);
     expect(await message(page).textContent()).toBe('yt-dlp 已更新到 2025.12.01\n  来源：  release');
+    expect(await box.evaluate((el) => [getComputedStyle(el).color, el.querySelectorAll('svg').length])).toEqual(['rgb(107, 114, 128)', 0]);
     expect(await message(page).evaluate((el) => getComputedStyle(el).whiteSpace)).toBe('pre-wrap');
     // The time written by the update is read back and shown.
     const local = await page.evaluate(() => {

@@ -14,14 +14,15 @@ describe('tool states', () => {
 
   const banner = 'ffmpeg version 7.1 Copyright (c) 2000-2024 the FFmpeg developers';
   it.each<{ name: string; tool: ToolKey; state: ToolState; line: { text: string; tooltip?: string } }>([
-    { name: 'yt-dlp while checking', tool: 'ytdlp', state: CHECKING, line: { text: 'vChecking...' } },
-    { name: 'QuickJS while checking', tool: 'quickjs', state: CHECKING, line: { text: 'Checking...' } },
-    { name: 'FFmpeg while checking', tool: 'ffmpeg', state: CHECKING, line: { text: 'Checking...' } },
-    { name: 'yt-dlp after a failed check', tool: 'ytdlp', state: FAILED, line: { text: 'vError' } },
-    { name: 'FFmpeg after a failed check', tool: 'ffmpeg', state: FAILED, line: { text: 'Error' } },
+    { name: 'yt-dlp while checking', tool: 'ytdlp', state: CHECKING, line: { text: '检查中…' } },
+    { name: 'QuickJS while checking', tool: 'quickjs', state: CHECKING, line: { text: '检查中…' } },
+    { name: 'FFmpeg while checking', tool: 'ffmpeg', state: CHECKING, line: { text: '检查中…' } },
+    { name: 'yt-dlp after a failed check', tool: 'ytdlp', state: FAILED, line: { text: '错误' } },
+    { name: 'FFmpeg after a failed check', tool: 'ffmpeg', state: FAILED, line: { text: '错误' } },
     { name: 'yt-dlp installed', tool: 'ytdlp', state: toolState('2025.11.12'), line: { text: 'v2025.11.12' } },
-    { name: 'yt-dlp missing', tool: 'ytdlp', state: toolState('未安装'), line: { text: 'v未安装' } },
-    { name: 'yt-dlp of unknown version', tool: 'ytdlp', state: toolState('未知'), line: { text: 'v未知' } },
+    { name: 'yt-dlp answering a text that is no version', tool: 'ytdlp', state: toolState('nightly'), line: { text: 'nightly' } },
+    { name: 'yt-dlp missing', tool: 'ytdlp', state: toolState('未安装'), line: { text: '未安装' } },
+    { name: 'yt-dlp of unknown version', tool: 'ytdlp', state: toolState('未知'), line: { text: '未知' } },
     { name: 'QuickJS installed', tool: 'quickjs', state: toolState('已安装'), line: { text: '已安装' } },
     { name: 'QuickJS missing', tool: 'quickjs', state: toolState('未安装'), line: { text: '未安装' } },
     { name: 'FFmpeg installed', tool: 'ffmpeg', state: toolState(banner), line: { text: '已安装', tooltip: banner } },

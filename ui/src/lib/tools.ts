@@ -31,8 +31,8 @@ export function toolState(answer: string): ToolState {
 }
 
 const STATE_TEXT: Record<Exclude<ToolState['kind'], 'installed'>, string> = {
-  checking: 'Checking...',
-  failed: 'Error',
+  checking: '检查中…',
+  failed: '错误',
   missing: '未安装',
   unknown: '未知',
 };
@@ -43,12 +43,13 @@ export interface ToolLine {
 }
 
 /**
- * A tool row's version line. yt-dlp's version follows a "v"; QuickJS answers only whether it
- * is there; FFmpeg's banner line is long, so its row says "已安装" and keeps the banner as tooltip.
+ * A tool row's version line, in Chinese for every state. yt-dlp's version number follows a
+ * "v" (no other text does); QuickJS answers only whether it is there; FFmpeg's banner line is
+ * long, so its row says "已安装" and keeps the banner as tooltip.
  */
 export function toolLine(tool: ToolKey, state: ToolState): ToolLine {
   const text = state.kind === 'installed' ? state.answer : STATE_TEXT[state.kind];
-  if (tool === 'ytdlp') return { text: `v${text}` };
+  if (tool === 'ytdlp') return { text: state.kind === 'installed' && /^\d/.test(text) ? `v${text}` : text };
   if (tool === 'ffmpeg' && state.kind === 'installed') return { text: '已安装', tooltip: state.answer };
   return { text };
 }

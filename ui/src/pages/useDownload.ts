@@ -13,6 +13,7 @@ export const NO_USABLE_LINE = '未找到有效的单个视频链接（已忽略�
 export const NOTHING_FOUND = '所有链接解析失败或均为播放列表。';
 export const NONE_SELECTED = '请至少选择一个要下载的视频。';
 export const START_FAILED = '下载启动失败： ';
+export const BATCH_ID_PREFIX = 'batch_download_';
 
 /** A failure whose text the error line shows as it is. */
 class ShownError extends Error {}
@@ -65,7 +66,7 @@ export function useDownload() {
     if (!found.length) throw new ShownError(`Error: ${NOTHING_FOUND}`);
     await resolveRecordThumbnails(found, backend.fetchImage);
     return {
-      id: `batch_download_${Date.now()}`,
+      id: `${BATCH_ID_PREFIX}${Date.now()}`,
       title: `批量解析结果 (${found.length} 个视频)`,
       entries: found.map((entry) => ({ ...entry, selected: true })),
     };

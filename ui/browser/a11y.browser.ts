@@ -1,0 +1,215 @@
+import { createRequire } from 'node:module';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { openPage, startSession, startupAnswers, waitForSubscription, type FakeDriver, type Session } from './harness';
+import { historyItem, playlist, video } from './fixtures';
+import type { FakeAnswer, FakeAnswers } from '../src/testing/fakeBridge';
+
+// Every screen in every state the user can reach, in both palettes, checked by axe-core
+// against WCAG 2.1 A and AA: colour contrast, names of controls and images, roles, labels.
+
+let session: Session;
+beforeAll(async () => {
+  session = await startSession();
+});
+afterAll(async () => {
+  await session?.close();
+});
+
+const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+interface AxeViolation {
+  id: string;
+  help: string;
+  nodes: Array<{ target: string[]; failureSummary?: string }>;
+}
+
+async function violations(page: Page): Promise<string[]> {
+  // The palette fades over 0.3 s and axe would read a blend.
+  await page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; animation: none !important; }' });
+  await page.addScriptTag({ path: AXE });
+  const found = await page.evaluate(async () => {
+    const axe = (window as unknown as { axe: { run(context: Document, options: object): Promise<{ violations: AxeViolation[] }> } }).axe;
+    const result = await axe.run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] } });
+    return result.violations;
+  });
+  return found.flatMap((v) => v.nodes.map((node) => `${v.id} at ${node.target.join(' ')}: ${node.failureSummary ?? v.help}`));
+}
+
+type Act = (page: Page, fake: FakeDriver) => Promise<void>;
+
+interface Screen {
+  name: string;
+  path?: string;
+  width?: number;
+  answers?: FakeAnswers;
+  act?: Act;
+}
+
+const analyse =
+  (address: string, ready = 'metadata-card'): Act =>
+  async (page) => {
+    await page.getByLabel('链接').fill(address);
+    await page.getByRole('button', { name: '解析' }).click();
+    await page.getByTestId(ready).waitFor();
+  };
+
+const then =
+  (...acts: Act[]): Act =>
+  async (page, fake) => {
+    for (const act of acts) await act(page, fake);
+  };
+
+const LIST = 'https://www.youtube.com/playlist?list=PL1';
+
+/** The Settings page after "更新" on one tool row, once the message box says `message`. */
+function updating(state: string, tool: 'ytdlp' | 'quickjs' | 'ffmpeg', answer: FakeAnswer, message: string): Screen {
+  return {
+    name: `settings, update ${state}`,
+    path: '/settings',
+    answers: { [`update_${tool}`]: answer },
+    act: async (page) => {
+      await page.getByTestId(`tool-${tool}`).getByRole('button', { name: '更新' }).click();
+      await page.getByTestId('update-message').getByText(message).waitFor();
+    },
+  };
+}
+
+const screens: Screen[] = [
+  { name: 'download, empty' },
+  { name: 'download, narrow window', width: 900 },
+  {
+    name: 'download, analysing',
+    answers: { fetch_metadata: { hold: true } },
+    act: analyse('https://a.example/watch?v=1', 'analysing'),
+  },
+  {
+    name: 'download, analysis failed',
+    answers: { fetch_metadata: { error: 'ERROR: [generic] Unsupported URL' } },
+    act: analyse('https://a.example/watch?v=1', 'error'),
+  },
+  {
+    name: 'download, mix address with its switch',
+    act: async (page) => {
+      await page.getByLabel('链接').fill('https://www.youtube.com/watch?v=a&list=RDa');
+      await page.getByRole('switch', { name: '解析播放列表 (前20项)' }).waitFor();
+    },
+  },
+  { name: 'download, batch input', act: async (page) => page.getByRole('button', { name: '批量输入模式' }).click() },
+  {
+    name: 'download, single video with audio only',
+    answers: { fetch_metadata: { ok: video(1, { title: '单个视频', uploader: '某频道' }) } },
+    act: then(analyse('https://a.example/watch?v=1'), async (page) => page.getByRole('switch', { name: '仅音频' }).click()),
+  },
+  {
+    name: 'download, list with some entries chosen',
+    answers: { fetch_metadata: { ok: playlist(6) } },
+    act: then(analyse(LIST), async (page) => {
+      await page.getByRole('checkbox').nth(1).click();
+      await page.getByRole('checkbox').nth(3).click();
+    }),
+  },
+  {
+    name: 'download, dropdown open',
+    answers: { fetch_metadata: { ok: playlist(3) } },
+    act: then(analyse(LIST), async (page) => {
+      await page.getByTestId('format').getByRole('combobox').click();
+      await page.getByRole('listbox').waitFor();
+    }),
+  },
+  {
+    name: 'download, start refused beside its button',
+    answers: { fetch_metadata: { ok: playlist(2) }, start_download: { error: 'Failed to start' } },
+    act: then(analyse(LIST), async (page) => {
+      await page.getByTestId('start').click();
+      await page.getByTestId('start-error').waitFor();
+    }),
+  },
+  {
+    name: 'download, tasks in every state',
+    answers: {
+      fetch_metadata: { ok: playlist(4) },
+      start_download: [{ ok: 'j1' }, { ok: 'j2' }, { ok: 'j3' }, { ok: 'j4' }],
+    },
+    act: then(analyse(LIST), async (page, fake) => {
+      await page.getByTestId('start').click();
+      await page.getByTestId('task').nth(3).waitFor();
+      await waitForSubscription(page, 'download-progress');
+      await fake.emitMany('download-progress', [
+        { id: 'j1', progress: 100, speed: '-', status: 'finished' },
+        { id: 'j2', progress: 0, speed: '-', status: 'error' },
+        { id: 'j3', progress: 42.5, speed: '待定', status: 'downloading' },
+      ]);
+      await page.getByText('42.5%').waitFor();
+    }),
+  },
+  { name: 'history, empty', path: '/history' },
+  {
+    name: 'history, finished and failed downloads',
+    path: '/history',
+    answers: {
+      get_history: {
+        ok: [
+          historyItem(1, new Date(Date.now() - 60_000).toISOString()),
+          historyItem(2, new Date(Date.now() - 7_200_000).toISOString(), { status: 'failed', format: 'mp3' }),
+        ],
+      },
+    },
+    act: async (page) => page.getByTestId('history-row').nth(1).waitFor(),
+  },
+  { name: 'logs, empty', path: '/logs' },
+  {
+    name: 'logs, lines scrolled up',
+    path: '/logs',
+    act: async (page, fake) => {
+      await waitForSubscription(page, 'download-log');
+      await fake.emitMany(
+        'download-log',
+        Array.from({ length: 200 }, (_, n) => ({ id: 'Analysis', message: `${n % 5 ? '[download]' : 'ERROR:'} line ${n}`, level: n % 5 ? 'info' : 'error' })),
+      );
+      await page.getByText('[download] line 199').waitFor();
+      await page.getByTestId('log-area').evaluate((el) => (el.scrollTop = 0));
+      await page.getByRole('button', { name: '恢复自动滚动' }).waitFor();
+    },
+  },
+  {
+    name: 'settings, checking the tools',
+    path: '/settings',
+    answers: { init_ytdlp: { hold: true } },
+  },
+  {
+    name: 'settings, tools installed',
+    path: '/settings',
+    act: async (page) => page.getByTestId('tool-quickjs').getByText('已安装').waitFor(),
+  },
+  {
+    name: 'settings, check failed',
+    path: '/settings',
+    answers: { init_ytdlp: { error: 'no tools' } },
+    act: async (page) => page.getByTestId('tool-quickjs').locator('[data-testid=version][data-state=failed]').waitFor(),
+  },
+  updating('running', 'ffmpeg', { hold: true }, '正在更新 FFmpeg…'),
+  updating('done', 'ytdlp', { ok: 'yt-dlp 已是最新版本' }, 'yt-dlp 已是最新版本'),
+  updating('failed', 'quickjs', { error: 'HTTP 404' }, 'QuickJS 错误：HTTP 404'),
+];
+
+const heading: Record<string, string> = { '/': '新建下载', '/history': '下载历史', '/logs': '运行日志', '/settings': '设置' };
+
+describe('accessibility', () => {
+  describe.each([{ theme: 'light' }, { theme: 'dark' }])('$theme palette', ({ theme }) => {
+    it.each(screens)('$name', async ({ path = '/', width, answers = {}, act }) => {
+      const { page, fake } = await openPage(session, {
+        path,
+        width,
+        script: startupAnswers({
+          get_settings: { ok: { download_path: '/home/user/Downloads', theme, last_updated: null } },
+          ...answers,
+        }),
+      });
+      await page.getByRole('heading', { name: heading[path], exact: true }).waitFor();
+      await expect.poll(() => page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(theme === 'dark');
+      await act?.(page, fake);
+      expect(await violations(page)).toEqual([]);
+    });
+  });
+});
