@@ -102,6 +102,27 @@ const screens: Screen[] = [
     act: then(analyse('https://a.example/watch?v=1'), async (page) => page.getByRole('switch', { name: '仅音频' }).click()),
   },
   {
+    name: 'download, a video with its sizes, subtitles chosen and a bad clip',
+    answers: {
+      fetch_metadata: {
+        ok: video(1, {
+          subtitles: ['en', 'ja'],
+          formats: { video: [{ height: 1080, size: 245 * 1024 * 1024, codec: 'vp9' }], audio: null },
+        }),
+      },
+    },
+    act: then(analyse('https://a.example/watch?v=1'), async (page) => {
+      await page.getByTestId('subtitle-mode').getByRole('combobox').click();
+      await page.getByRole('option', { name: '嵌入视频' }).click();
+      await page.getByRole('switch', { name: '自动生成的字幕' }).click();
+      await page.getByLabel('片段开始').fill('2:00');
+      await page.getByLabel('片段结束').fill('1:00');
+      await page.getByTestId('clip-problem').waitFor();
+      await page.getByTestId('subtitle-languages').getByRole('combobox').click();
+      await page.getByRole('listbox', { name: '字幕语言' }).waitFor();
+    }),
+  },
+  {
     name: 'download, list with some entries chosen',
     answers: { fetch_metadata: { ok: playlist(6) } },
     act: then(analyse(LIST), async (page) => {
