@@ -6,10 +6,32 @@ import { devScript } from './testing/devScript';
 
 export type Theme = 'light' | 'dark' | 'system';
 
+export interface CookieSettings {
+  source: 'none' | 'browser' | 'file';
+  browser: 'firefox' | 'chrome' | 'chromium' | 'edge' | 'brave';
+  /** Empty: the browser's default profile. */
+  profile: string;
+  /** A Netscape cookies file. */
+  file: string;
+}
+
+export interface SponsorBlockSettings {
+  mode: 'off' | 'mark' | 'remove';
+  categories: string[];
+}
+
 export interface Settings {
   download_path: string;
   theme: Theme | string;
   last_updated: string | null;
+  // What every yt-dlp run gets; absent in records of earlier versions (see lib/ytdlpSettings).
+  cookies?: CookieSettings;
+  sponsorblock?: SponsorBlockSettings;
+  embed_metadata?: boolean;
+  /** "2M", "500K"; empty: no limit. */
+  rate_limit?: string;
+  proxy?: string;
+  filename_template?: string;
   [extra: string]: unknown;
 }
 
