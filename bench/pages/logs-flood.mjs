@@ -2,13 +2,13 @@
 // auto-scroll on, in Chromium with the pages' fake shell bridge. Prints frames per second, the longest
 // frame and the events lost, for the page as built and for a build that draws every row.
 // Prints figures only; never fails on a time.
-import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { delimiter, extname, join, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { loadFakeShell } from './fake-shell.mjs';
+import { findChromium, serve } from './static.mjs';
 
 const here = import.meta.dirname;
 const ui = resolve(process.env.VIDLARK_UI_DIR ?? resolve(here, '../../ui'));
@@ -40,24 +40,6 @@ async function build(outDir, fullList) {
   await vite.build(config);
 }
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
-function serve(root) {
-  const server = createServer((request, response) => {
-    const path = new URL(request.url, 'http://127.0.0.1').pathname;
-    let file = join(root, path);
-    if (!file.startsWith(root) || !existsSync(file) || !statSync(file).isFile()) file = join(root, 'index.html');
-    response.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
-    createReadStream(file).pipe(response);
-  });
-  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
-}
-
-function findChromium() {
-  for (const folder of (process.env.PATH ?? '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) if (existsSync(join(folder, name))) return join(folder, name);
-  }
-  throw new Error('chromium not found on PATH');
-}
 
 const shell = await loadFakeShell(ui);
 

@@ -3,13 +3,12 @@
 // frames per second and the longest frame while scrolling the 10,000-entry list from top to
 // bottom, and time from the get_history answer to the first painted History table with
 // 10,000 entries, with the pages' fake shell bridge. Prints figures only; never fails on a time.
-import { spawnSync } from 'node:child_process';
-import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { delimiter, extname, join, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { loadFakeShell } from './fake-shell.mjs';
+import { build, findChromium, serve } from './static.mjs';
 
 const here = import.meta.dirname;
 const ui = resolve(process.env.VIDLARK_UI_DIR ?? resolve(here, '../../ui'));
@@ -18,30 +17,7 @@ const { chromium } = createRequire(join(ui, 'package.json'))('playwright-core');
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
 const SCROLL_STEP_PX = Number(process.env.BENCH_SCROLL_STEP ?? 800);
 
-function build(outDir) {
-  const args = ['build', '--logLevel', 'warn', '--outDir', outDir, '--emptyOutDir'];
-  const result = spawnSync(join(ui, 'node_modules/.bin/vite'), args, { cwd: ui, stdio: 'inherit' });
-  if (result.status !== 0) throw new Error('page build failed');
-}
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
-function serve(root) {
-  const server = createServer((request, response) => {
-    const path = new URL(request.url, 'http://127.0.0.1').pathname;
-    let file = join(root, path);
-    if (!file.startsWith(root) || !existsSync(file) || !statSync(file).isFile()) file = join(root, 'index.html');
-    response.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
-    createReadStream(file).pipe(response);
-  });
-  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
-}
-
-function findChromium() {
-  for (const folder of (process.env.PATH ?? '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) if (existsSync(join(folder, name))) return join(folder, name);
-  }
-  throw new Error('chromium not found on PATH');
-}
 
 // The pages' fake shell, with fetch_metadata and get_history held until the benchmark
 // answers them, so that the clock starts at the answer.
@@ -170,7 +146,7 @@ const ms = (values) => `median ${median(values).toFixed(0)} ms (${values.map((v)
 
 async function main() {
   const work = mkdtempSync(join(tmpdir(), 'vidlark-bench-screens-'));
-  build(work);
+  build(ui, work);
   const server = await serve(work);
   const origin = `http://127.0.0.1:${server.address().port}`;
   const root = typeof process.getuid === 'function' && process.getuid() === 0;

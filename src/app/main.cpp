@@ -48,7 +48,8 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   options.single_instance = !options.automation;
 #endif
   const int status = vidlark::shell::run_shell(std::move(options));
-  // Closing the main window ends the process at once, also while downloads run.
+  // The shell has already settled running downloads (the close question); whatever task
+  // still runs ends with the process.
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(status);

@@ -111,6 +111,7 @@ std::expected<ShellCommand, std::string> decode_shell_command(std::string_view c
     return OpenUrl{std::move(url)};
   }
   if (command == kStartDragCommand) return StartDrag{};
+  if (command == kReadClipboardCommand) return ReadClipboard{};
   return std::unexpected(commands::command_not_found(command));
 }
 
@@ -175,6 +176,8 @@ void Bridge::route(const std::string& window, Invocation invocation, const comma
           facilities_.pick_file(window, command, reply);
         } else if constexpr (std::is_same_v<T, OpenUrl>) {
           reply(facilities_.open_url(command));
+        } else if constexpr (std::is_same_v<T, ReadClipboard>) {
+          facilities_.read_clipboard(reply);
         } else {
           reply(facilities_.start_drag(window));
         }

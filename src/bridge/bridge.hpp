@@ -62,16 +62,22 @@ struct OpenUrl {
   std::string url;  // already checked: one of the schemes the system's handler may open
 };
 struct StartDrag {};
-using ShellCommand = std::variant<PickFolder, PickFile, OpenUrl, StartDrag>;
+// The clipboard's text, or null when it holds none (or more than any address would need).
+// It is handed to the page alone and never written to a log.
+struct ReadClipboard {};
+inline constexpr size_t kMaxClipboardBytes = 8192;
+using ShellCommand = std::variant<PickFolder, PickFile, OpenUrl, StartDrag, ReadClipboard>;
 
 inline constexpr std::string_view kPickFolderCommand = "shell:pick_folder";
 inline constexpr std::string_view kPickFileCommand = "shell:pick_file";
 inline constexpr std::string_view kOpenUrlCommand = "shell:open_url";
 inline constexpr std::string_view kStartDragCommand = "shell:start_drag";
+inline constexpr std::string_view kReadClipboardCommand = "shell:read_clipboard";
 // Every "shell:" command, as the pages' declaration of the protocol (ui/src/protocol.json)
 // must name them beside the application's command table.
-inline constexpr std::array<std::string_view, 4> kShellCommandNames = {
-    kPickFolderCommand, kPickFileCommand, kOpenUrlCommand, kStartDragCommand};
+inline constexpr std::array<std::string_view, 5> kShellCommandNames = {
+    kPickFolderCommand, kPickFileCommand, kOpenUrlCommand, kStartDragCommand,
+    kReadClipboardCommand};
 
 bool is_shell_command(std::string_view command);
 std::expected<ShellCommand, std::string> decode_shell_command(std::string_view command,
@@ -88,6 +94,9 @@ class ShellFacilities {
                          commands::Reply reply) = 0;
   virtual commands::Answer open_url(const OpenUrl& request) = 0;
   virtual commands::Answer start_drag(const std::string& window) = 0;
+  virtual void read_clipboard(commands::Reply reply) {
+    reply(std::unexpected(std::string("the clipboard cannot be read here")));
+  }
 };
 
 // Runs work on the shell's main thread, in the order posted, from any thread, always in a

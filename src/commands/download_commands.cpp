@@ -1,15 +1,43 @@
 #include "commands/dispatcher.hpp"
+#include "commands/downloads.hpp"
+#include "commands/stored_settings.hpp"
 #include "downloader/download_job.hpp"
 #include "downloader/events.hpp"
 #include "downloader/image.hpp"
+#include "downloader/job_queue.hpp"
 #include "downloader/metadata.hpp"
 #include "platform/platform.hpp"
 #include "storage/store.hpp"
 
 namespace vidlark::commands {
+
+class DownloadJobs {
+ public:
+  explicit DownloadJobs(AppContext& context)
+      : queue(context.events, context.tasks,
+              {.ended = [&context](const auto& job, auto end) { notify_end(context, job, end); },
+               .settings = [&context] { return download_settings(context); }}) {}
+  downloader::JobQueue queue;
+
+ private:
+  // Only the outcomes the user did not cause himself, and only while the setting allows.
+  static void notify_end(AppContext& context, const downloader::JobRecord& job,
+                         downloader::JobEnd end) {
+    if (end == downloader::JobEnd::Cancelled) return;
+    auto settings = storage::load_settings();
+    if (settings && !settings->notifications) return;
+    context.windows.notify({job.id, end == downloader::JobEnd::Finished ? "下载完成" : "下载失败",
+                            job.metadata.title});
+  }
+};
+
 namespace {
 
-constexpr std::string_view kHistoryNotRecorded = "本次下载未能记入历史记录：";
+downloader::JobQueue& jobs(AppContext& context) {
+  std::call_once(context.download_jobs_made,
+                 [&] { context.download_jobs = std::make_shared<DownloadJobs>(context); });
+  return context.download_jobs->queue;
+}
 
 Answer fetch_metadata(AppContext& context, const Args& args) {
   auto url = args.string("url");
@@ -17,28 +45,9 @@ Answer fetch_metadata(AppContext& context, const Args& args) {
   auto parse_mix_playlist = args.boolean("parseMixPlaylist");
   if (!parse_mix_playlist) return std::unexpected(parse_mix_playlist.error());
   auto result = downloader::fetch_metadata(context.events, *url, *parse_mix_playlist,
-                                           context.config.thumbnail_host);
+                                           context.config.thumbnail_host, stored_ytdlp_settings());
   if (!result) return error_text(result.error());
   return downloader::to_json(*result);
-}
-
-struct DownloadJob {
-  std::string id;
-  std::string url;
-  downloader::DownloadOptions options;
-  downloader::VideoMetadata metadata;
-};
-
-// The job's outcome goes into the history; when it cannot, the Logs page says so, since
-// the user's file is left as it was and the entry would otherwise vanish unseen.
-void run_and_record(EventSink& events, const DownloadJob& job) {
-  const bool succeeded = downloader::run_download(events, job.id, job.url, job.options).has_value();
-  auto recorded = storage::add_history_item(downloader::history_item_for(
-      job.id, job.url, job.options, job.metadata, succeeded, Timestamp::now()));
-  if (!recorded) {
-    downloader::emit_log(
-        events, {job.id, std::string(kHistoryNotRecorded) + recorded.error().message(), "error"});
-  }
 }
 
 Answer start_download(AppContext& context, const Args& args) {
@@ -49,26 +58,36 @@ Answer start_download(AppContext& context, const Args& args) {
   auto metadata = args.record("metadata", downloader::video_metadata_schema());
   if (!metadata) return std::unexpected(metadata.error());
   if (auto checked = downloader::check_address(*url); !checked) return error_text(checked.error());
-
   auto decoded = downloader::download_options_from_checked(*options);
   if (auto checked = downloader::check_download_options(decoded); !checked)
     return error_text(checked.error());
   auto video = downloader::video_metadata_from_checked(*metadata);
+  // A clip without an end runs to the video's known length: the end is fixed now, so that
+  // a resumed job cuts the same part.
   if (decoded.section)
     decoded.section = downloader::with_known_end(*decoded.section, video.duration);
+  return Json(jobs(context).start(std::move(*url), std::move(decoded), std::move(video)));
+}
 
-  DownloadJob job{platform::random_uuid_v4(), std::move(*url), std::move(decoded),
-                  std::move(video)};
-  std::string id = job.id;
-  context.tasks.spawn(
-      [&events = context.events, job = std::move(job)] { run_and_record(events, job); });
-  return Json(std::move(id));
+// The job commands share one form: an id, and nothing but success or the reason for refusal.
+template <Status (downloader::JobQueue::*Act)(const std::string&)>
+Answer on_job(AppContext& context, const Args& args) {
+  auto id = args.string("id");
+  if (!id) return std::unexpected(id.error());
+  return to_answer((jobs(context).*Act)(*id));
+}
+
+Answer list_jobs(AppContext& context, const Args&) {
+  Json list = Json::array();
+  for (const auto& job : jobs(context).list()) list.push_back(downloader::to_json(job));
+  return list;
 }
 
 Answer fetch_image(AppContext& context, const Args& args) {
   auto url = args.string("url");
   if (!url) return std::unexpected(url.error());
-  auto data_url = downloader::fetch_image(*url, context.config.ca_file);
+  auto data_url = downloader::fetch_image(*url, context.config.ca_file, downloader::kMaxImageBytes,
+                                          stored_ytdlp_settings().proxy);
   if (!data_url) return error_text(data_url.error());
   return Json(std::move(*data_url));
 }
@@ -79,6 +98,21 @@ void register_download_commands(CommandTable& table) {
   table.add("fetch_metadata", Runs::Async, fetch_metadata);
   table.add("start_download", Runs::Async, start_download);
   table.add("fetch_image", Runs::Async, fetch_image);
+  // Async: a change of a job's state waits for jobs.json to be written.
+  table.add("cancel_download", Runs::Async, on_job<&downloader::JobQueue::cancel>);
+  table.add("pause_download", Runs::Async, on_job<&downloader::JobQueue::pause>);
+  table.add("resume_download", Runs::Async, on_job<&downloader::JobQueue::resume>);
+  table.add("remove_job", Runs::Async, on_job<&downloader::JobQueue::remove>);
+  table.add("list_jobs", Runs::Async, list_jobs);
+}
+
+size_t unfinished_downloads(AppContext& context) {
+  return jobs(context).unfinished();
+}
+
+void end_downloads_for_exit(AppContext& context, DownloadsOnExit choice) {
+  jobs(context).end_for_exit(choice == DownloadsOnExit::Keep ? downloader::ExitChoice::Keep
+                                                             : downloader::ExitChoice::Stop);
 }
 
 }  // namespace vidlark::commands

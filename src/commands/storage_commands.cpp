@@ -1,6 +1,7 @@
 #include "commands/dispatcher.hpp"
 #include "commands/set_aside_reporter.hpp"
 #include "downloader/events.hpp"
+#include "downloader/job_store.hpp"
 #include "storage/store.hpp"
 #include "util/paths.hpp"
 
@@ -13,6 +14,8 @@ std::string set_aside_message(const storage::SetAsideFile& moved) {
   if (moved.file == storage::history_file().name) return "历史记录文件无法读取，已另存为 " + where;
   if (moved.file == storage::settings_file().name)
     return "设置文件无法读取，已改用默认设置，原文件已另存为 " + where;
+  if (moved.file == downloader::kJobsFile)
+    return "下载任务列表文件无法读取，未完成的下载无法恢复，原文件已另存为 " + where;
   return moved.file + " 无法读取，已另存为 " + where;
 }
 
@@ -38,6 +41,7 @@ Answer get_settings(AppContext&, const Args&) {
 Answer save_settings(AppContext&, const Args& args) {
   auto json = args.record("settings", storage::settings_schema());
   if (!json) return std::unexpected(json.error());
+  if (auto valid = storage::check_settings_values(*json); !valid) return error_text(valid.error());
   return to_answer(storage::store_settings(storage::settings_from_checked(*json)));
 }
 

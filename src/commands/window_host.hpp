@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vidlark::commands {
@@ -13,6 +14,15 @@ class WindowHost {
   virtual void show_window(std::string_view label) = 0;
   // Ends the application, whichever windows are open.
   virtual void quit_application() = 0;
+
+  // A desktop notification; activating it brings the main window to the front. A later one
+  // with the same id replaces it. A shell that has none ignores it.
+  struct Notification {
+    std::string id;
+    std::string title;
+    std::string body;
+  };
+  virtual void notify(const Notification& notification) { (void)notification; }
 };
 
 }  // namespace vidlark::commands

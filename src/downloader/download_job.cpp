@@ -1,9 +1,6 @@
 #include "downloader/download_job.hpp"
 
-#include <re2/re2.h>
-
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 
 #include "downloader/events.hpp"
@@ -15,11 +12,6 @@
 
 namespace vidlark::downloader {
 namespace {
-
-// "\[download\]\s+(\d+\.?\d*)%" with Unicode white space and digits: RE2's \s and \d are
-// ASCII-only, so the classes are spelled out.
-constexpr const char* kProgressPattern =
-    R"(\[download\][\t-\r\p{Zs}\x{85}\x{2028}\x{2029}]+(\p{Nd}+\.?\p{Nd}*)%)";
 
 // Each path obtains the tool folder anew, so a folder removed meanwhile is made again.
 Result<ToolPaths> resolve_tools() {
@@ -33,13 +25,6 @@ Result<ToolPaths> resolve_tools() {
     *path = std::move(*resolved);
   }
   return tools;
-}
-
-std::optional<double> parse_decimal(std::string_view text) {
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 }  // namespace
@@ -224,8 +209,15 @@ std::vector<std::string> download_arguments(const ToolPaths& tools, const std::s
                                                options.subtitles, options.section},
                                               settings.sponsorblock_api),
                     std::back_inserter(args));
+  const auto bounds = stall_bound_arguments();
+  args.insert(args.end(), bounds.begin(), bounds.end());
   args.push_back("--newline");
   return args;
+}
+
+std::vector<std::string> stall_bound_arguments() {
+  return {"--socket-timeout", kSocketTimeoutSeconds, "--retries",
+          kRetries,           "--fragment-retries",  kRetries};
 }
 
 std::string command_log_message(const std::filesystem::path& ytdlp,
@@ -235,38 +227,46 @@ std::string command_log_message(const std::filesystem::path& ytdlp,
   return message;
 }
 
-LineHandler::LineHandler(EventSink& events, std::string job_id, Redactor redactor)
+LineHandler::LineHandler(EventSink& events, std::string job_id, RunObserver* observer,
+                         Redactor redactor)
     : events_(events),
       job_id_(std::move(job_id)),
-      redactor_(std::move(redactor)),
-      progress_pattern_(std::make_unique<re2::RE2>(kProgressPattern)) {}
-
-LineHandler::~LineHandler() = default;
+      observer_(observer),
+      redactor_(std::move(redactor)) {}
 
 LineHandler::Outcome LineHandler::classify(platform::Stream stream, std::string_view bytes) const {
   using Kind = Outcome::Kind;
   std::string line = decode_utf8_lossy(bytes);
-  if (stream == platform::Stream::Err) {
-    return {Kind::Log, 0, redactor_.apply(trim_unicode_whitespace(line)), "error"};
+  Outcome outcome{Kind::Log, {}, redactor_.apply(trim_unicode_whitespace(line)), "error"};
+  if (stream == platform::Stream::Out) {
+    if (auto progress = parse_progress_line(line)) {
+      if (!progress->readable) return {Kind::Nothing};
+      return {Kind::Progress, std::move(*progress)};
+    }
+    outcome.level = "info";
+    outcome.written = written_file_in(line);
   }
-  re2::StringPiece percent;
-  // The literal check spares the pattern engine the many lines that cannot match.
-  if (line.find("[download]") != std::string::npos &&
-      re2::RE2::PartialMatch(line, *progress_pattern_, &percent)) {
-    const auto value = parse_decimal(std::string_view(percent.data(), percent.size()));
-    return value ? Outcome{Kind::Progress, *value, {}, ""} : Outcome{Kind::Nothing};
-  }
-  return {Kind::Log, 0, redactor_.apply(trim_unicode_whitespace(line)), "info"};
+  outcome.retrying = !outcome.written && is_retry_line(line);
+  return outcome;
 }
 
 void LineHandler::handle(platform::Stream stream, std::string_view bytes) {
   auto outcome = classify(stream, bytes);
   switch (outcome.kind) {
-    case Outcome::Kind::Progress:
-      emit_progress(events_, {job_id_, outcome.progress, "待定", "downloading"});
+    case Outcome::Kind::Progress: {
+      const auto& line = outcome.progress;
+      if (line.percent) last_percent_ = *line.percent;
+      if (observer_) observer_->progressed(last_percent_);
+      emit_progress(
+          events_, {job_id_, last_percent_, line.speed.empty() ? "待定" : line.speed, "downloading",
+                    line.eta_seconds, line.downloaded_bytes, line.total_bytes});
       break;
+    }
     case Outcome::Kind::Log:
+      // Known before the line is shown: whoever acts on the line finds the file recorded.
+      if (outcome.written && observer_) observer_->wrote(*outcome.written);
       emit_log(events_, {job_id_, std::move(outcome.message), outcome.level});
+      if (outcome.retrying) emit_progress(events_, {job_id_, last_percent_, "待定", "retrying"});
       break;
     case Outcome::Kind::Nothing:
       break;
@@ -277,17 +277,29 @@ namespace {
 
 // A job that ends before yt-dlp could run says why and ends its row on the page, which
 // would otherwise wait for a final event for ever.
-std::unexpected<Error> end_before_run(EventSink& events, const std::string& id,
-                                      std::string_view reason, const Error& error) {
+RunEnd end_before_run(EventSink& events, const std::string& id, std::string_view reason,
+                      const Error& error) {
   emit_log(events, {id, std::string(reason) + error.message(), "error"});
   emit_progress(events, {id, 0.0, "-", "error"});
-  return std::unexpected(error);
+  return RunEnd::Failed;
+}
+
+// Waits without collecting the child, so that a kill in the meantime cannot reach a
+// process that reuses its number.
+void wait_for_end(platform::Child& child) {
+  while (!child.wait_until(std::chrono::steady_clock::now() + std::chrono::hours(1))) {
+  }
 }
 
 }  // namespace
 
-Status run_download(EventSink& events, const std::string& id, const std::string& url,
-                    const DownloadOptions& options, const DownloadSettings& settings) {
+std::string job_output_folder(const DownloadOptions& options) {
+  return output_folder(options.output_path, platform::downloads_dir(), platform::home_dir());
+}
+
+RunEnd run_download(EventSink& events, const std::string& id, const std::string& url,
+                    const DownloadOptions& options, RunObserver& observer,
+                    const DownloadSettings& settings, double start_percent) {
   if (auto checked = check_address(url); !checked)
     return end_before_run(events, id, "下载未能开始：", checked.error());
   if (auto checked = check_download_options(options); !checked)
@@ -297,43 +309,48 @@ Status run_download(EventSink& events, const std::string& id, const std::string&
   auto access = RunAccess::prepare(settings.ytdlp);
   if (!access) return end_before_run(events, id, "下载未能开始：", access.error());
   DownloadOptions resolved = options;
-  resolved.output_path =
-      output_folder(options.output_path, platform::downloads_dir(), platform::home_dir());
+  resolved.output_path = job_output_folder(options);
   const auto args = download_arguments(*tools, url, resolved, settings, access->arguments());
   const Redactor& redactor = access->redactor();
   emit_log(events, {id, redactor.apply(command_log_message(tools->ytdlp, args)), "info"});
 
   auto child = platform::Child::spawn({tools->ytdlp, args});
   if (!child) return end_before_run(events, id, "无法启动 yt-dlp：", child.error());
-  LineHandler handler(events, id, redactor);
+  if (!observer.started(*child)) child->kill();
+  LineHandler handler(events, id, &observer, redactor);
+  handler.set_last_percent(start_percent);
   std::optional<std::string_view> hint;
   platform::read_lines(*child, [&](platform::Stream stream, std::string_view line) {
     handler.handle(stream, line);
     if (stream == platform::Stream::Err && !hint) hint = failure_hint(line);
   });
+  wait_for_end(*child);
+  observer.ended();
   auto exit = child->wait();
   if (!exit) return end_before_run(events, id, "无法等待 yt-dlp 结束：", exit.error());
-  if (!exit->success()) {
-    if (hint) emit_log(events, {id, std::string(*hint), "error"});
-    emit_progress(events, {id, 0.0, "-", "error"});
-    return fail("yt-dlp exited with " +
-                (exit->code ? "code " + std::to_string(*exit->code) : std::string("a signal")));
+  if (exit->success()) {
+    emit_progress(events, {id, 100.0, "-", "finished"});
+    return RunEnd::Succeeded;
   }
-  emit_progress(events, {id, 100.0, "-", "finished"});
+  if (observer.stop_requested()) return RunEnd::Stopped;
+  if (hint) emit_log(events, {id, std::string(*hint), "error"});
+  emit_progress(events, {id, 0.0, "-", "error"});
+  return RunEnd::Failed;
+}
+
+Status run_download(EventSink& events, const std::string& id, const std::string& url,
+                    const DownloadOptions& options, const DownloadSettings& settings) {
+  RunObserver unobserved;
+  if (run_download(events, id, url, options, unobserved, settings) != RunEnd::Succeeded)
+    return fail("the download did not succeed");
   return {};
 }
 
 storage::HistoryItem history_item_for(const std::string& id, const std::string& url,
                                       const DownloadOptions& options, const VideoMetadata& metadata,
-                                      bool succeeded, Timestamp ended) {
-  return {id,
-          metadata.title,
-          metadata.thumbnail,
-          url,
-          options.output_path,
-          ended,
-          succeeded ? "success" : "failed",
-          options.output_format};
+                                      std::string_view status, Timestamp ended) {
+  return {id,    metadata.title,      metadata.thumbnail,   url, options.output_path,
+          ended, std::string(status), options.output_format};
 }
 
 }  // namespace vidlark::downloader

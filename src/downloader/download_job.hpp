@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "downloader/metadata.hpp"
+#include "downloader/partial_files.hpp"
+#include "downloader/progress_line.hpp"
 #include "downloader/redaction.hpp"
 #include "downloader/ytdlp_options.hpp"
 #include "platform/process.hpp"
@@ -16,10 +18,6 @@
 #include "util/error.hpp"
 #include "util/events.hpp"
 #include "util/json.hpp"
-
-namespace re2 {
-class RE2;
-}
 
 namespace vidlark::downloader {
 
@@ -91,40 +89,80 @@ std::vector<std::string> download_arguments(
 std::string command_log_message(const std::filesystem::path& ytdlp,
                                 const std::vector<std::string>& args);
 
-// Turns yt-dlp's output lines into the job's events. Holds the one compiled copy of the
-// progress pattern for its job.
+// yt-dlp's bounds on a stalled connection, given explicitly so that how long a dead
+// server holds a row does not depend on the defaults of whichever yt-dlp is installed:
+// each read gives up after the timeout, and a download is tried this many more times.
+inline constexpr const char* kSocketTimeoutSeconds = "20";
+inline constexpr const char* kRetries = "5";
+std::vector<std::string> stall_bound_arguments();
+
+class RunObserver;
+
+// Turns yt-dlp's output lines into the job's events. Holds the last percentage, so lines
+// that carry none (an unknown total, a retry) keep the bar where it was.
 class LineHandler {
  public:
-  LineHandler(EventSink& events, std::string job_id, Redactor redactor = {});
-  ~LineHandler();
+  // `redactor` hides the run's secrets in every line it shows.
+  LineHandler(EventSink& events, std::string job_id, RunObserver* observer = nullptr,
+              Redactor redactor = {});
   LineHandler(const LineHandler&) = delete;
   LineHandler& operator=(const LineHandler&) = delete;
 
   // What one line becomes: a progress event, a log event, or (for a progress line whose
-  // number cannot be read) nothing at all.
+  // number cannot be read) nothing at all. A log line may also announce a retry or a file.
   struct Outcome {
     enum class Kind { Progress, Log, Nothing } kind;
-    double progress = 0;
-    std::string message;
+    ProgressLine progress{};
+    std::string message{};
     const char* level = "";
+    bool retrying = false;
+    std::optional<WrittenFile> written{};
   };
   Outcome classify(platform::Stream stream, std::string_view bytes) const;
 
   void handle(platform::Stream stream, std::string_view bytes);
+  double last_percent() const { return last_percent_; }
+  void set_last_percent(double percent) { last_percent_ = percent; }
 
  private:
   EventSink& events_;
   std::string job_id_;
+  RunObserver* observer_;
   Redactor redactor_;
-  std::unique_ptr<re2::RE2> progress_pattern_;
+  double last_percent_ = 0;
 };
 
-// Drives one yt-dlp process from start to exit; succeeds when it exits with code 0.
+// What a job's owner learns of, and may do to, one run of yt-dlp. Called on the run's thread.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  // yt-dlp has started. Until `ended`, `child.kill()` may be called from any thread. False
+  // when a stop was asked for before it started: the run then ends it at once.
+  virtual bool started(platform::Child& child) { return (void)child, true; }
+  // yt-dlp has ended and is about to be collected: `kill` must no longer reach it.
+  virtual void ended() {}
+  // Whether the owner ended the run (cancel, pause): a run it ended sends no final event.
+  virtual bool stop_requested() const { return false; }
+  virtual void wrote(const WrittenFile& file) { (void)file; }
+  virtual void progressed(double percent) { (void)percent; }
+};
+
+enum class RunEnd { Succeeded, Failed, Stopped };
+
+// Drives one yt-dlp process from start to exit. Sends the final event itself ("finished"
+// or "error"), except for a run that its observer stopped.
+RunEnd run_download(EventSink& events, const std::string& id, const std::string& url,
+                    const DownloadOptions& options, RunObserver& observer,
+                    const DownloadSettings& settings = {}, double start_percent = 0);
+// Succeeds when yt-dlp exits with code 0.
 Status run_download(EventSink& events, const std::string& id, const std::string& url,
                     const DownloadOptions& options, const DownloadSettings& settings = {});
 
+// The folder the job's files go to, as `run_download` resolves it.
+std::string job_output_folder(const DownloadOptions& options);
+
 storage::HistoryItem history_item_for(const std::string& id, const std::string& url,
                                       const DownloadOptions& options, const VideoMetadata& metadata,
-                                      bool succeeded, Timestamp ended);
+                                      std::string_view status, Timestamp ended);
 
 }  // namespace vidlark::downloader

@@ -15,10 +15,16 @@ Json object_of(std::initializer_list<std::pair<const char*, Json>> members) {
 }  // namespace
 
 Json to_json(const ProgressPayload& payload) {
-  return object_of({{"id", payload.id},
-                    {"progress", payload.progress},
-                    {"speed", payload.speed},
-                    {"status", payload.status}});
+  Json json = object_of({{"id", payload.id},
+                         {"progress", payload.progress},
+                         {"speed", payload.speed},
+                         {"status", payload.status}});
+  for (const auto& [key, value] : {std::pair{"eta_seconds", payload.eta_seconds},
+                                   std::pair{"downloaded_bytes", payload.downloaded_bytes},
+                                   std::pair{"total_bytes", payload.total_bytes}}) {
+    if (value) json.get_ref<Json::object_t&>().emplace_back(key, *value);
+  }
+  return json;
 }
 
 Json to_json(const LogPayload& payload) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "util/events.hpp"
@@ -10,8 +12,13 @@ namespace vidlark::downloader {
 struct ProgressPayload {
   std::string id;
   double progress = 0;
-  std::string speed;
-  std::string status;  // "downloading", "finished" or "error"
+  std::string speed;   // yt-dlp's text ("2.99MiB/s"), "待定" while unknown, "-" when not moving
+  std::string status;  // "downloading", "retrying", "queued", "paused", "finished", "error",
+                       // "cancelled"
+  // Written only when known, so pages that predate them read the payload as before.
+  std::optional<std::int64_t> eta_seconds{};
+  std::optional<std::int64_t> downloaded_bytes{};
+  std::optional<std::int64_t> total_bytes{};
 };
 
 struct LogPayload {

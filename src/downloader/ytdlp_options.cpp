@@ -145,6 +145,22 @@ std::optional<ClipSection> clip_section_from_checked(const Json& options) {
   return ClipSection{text("start"), text("end")};
 }
 
+void write_extra_options(const std::optional<SubtitleOptions>& subtitles,
+                         const std::optional<ClipSection>& section, Json& options) {
+  if (subtitles) {
+    options["subtitles"] = {{"languages", subtitles->languages},
+                            {"embed", subtitles->embed},
+                            {"auto", subtitles->auto_captions}};
+  }
+  if (section) {
+    const auto text_or_null = [](const std::optional<std::string>& time) {
+      return time ? Json(*time) : Json(nullptr);
+    };
+    options["section"] = {{"start", text_or_null(section->start)},
+                          {"end", text_or_null(section->end)}};
+  }
+}
+
 std::optional<double> parse_clip_time(std::string_view text) {
   std::vector<std::string_view> parts;
   for (size_t start = 0;;) {

@@ -35,6 +35,9 @@ struct ClipSection {
 std::vector<schema::Field> extra_option_fields();
 std::optional<SubtitleOptions> subtitle_options_from_checked(const Json& options);
 std::optional<ClipSection> clip_section_from_checked(const Json& options);
+// Writes the members that are set into `options`, as the fields above read them.
+void write_extra_options(const std::optional<SubtitleOptions>& subtitles,
+                         const std::optional<ClipSection>& section, Json& options);
 
 // Seconds of "h:mm:ss", "m:ss" or a plain number of seconds ("90", "12.5").
 std::optional<double> parse_clip_time(std::string_view text);

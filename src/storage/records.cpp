@@ -1,12 +1,22 @@
 #include "storage/records.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 namespace vidlark::storage {
 
 const schema::TypePtr& settings_schema() {
-  static const auto type =
-      schema::record("Settings", {{"download_path", schema::string()},
-                                  {"theme", schema::string()},
-                                  {"last_updated", schema::nullable(schema::timestamp()), false}});
+  static const auto type = [] {
+    std::vector<schema::Field> fields = {
+        {"download_path", schema::string()},
+        {"theme", schema::string()},
+        {"last_updated", schema::nullable(schema::timestamp()), false},
+        {"max_concurrent_downloads", schema::nullable(schema::number()), false},
+        {"notifications", schema::nullable(schema::boolean()), false}};
+    std::ranges::move(ytdlp_settings_fields(), std::back_inserter(fields));
+    return schema::record("Settings", std::move(fields));
+  }();
   return type;
 }
 
@@ -33,6 +43,9 @@ Json to_json(const Settings& settings) {
   json["theme"] = settings.theme;
   json["last_updated"] =
       settings.last_updated ? Json(format_rfc3339(*settings.last_updated)) : Json(nullptr);
+  json["max_concurrent_downloads"] = settings.max_concurrent_downloads;
+  json["notifications"] = settings.notifications;
+  write_ytdlp_settings(settings.ytdlp, json);
   return json;
 }
 
@@ -55,12 +68,39 @@ Json to_json(const std::vector<HistoryItem>& items) {
   return json;
 }
 
+namespace {
+
+constexpr const char* kConcurrentDownloadsRefused = "同时下载数必须是 1 到 10 之间的整数";
+
+int concurrent_downloads_in_range(double value) {
+  if (!std::isfinite(value)) return kDefaultConcurrentDownloads;
+  return static_cast<int>(std::clamp(std::round(value), double{kMinConcurrentDownloads},
+                                     double{kMaxConcurrentDownloads}));
+}
+
+}  // namespace
+
 Settings settings_from_checked(const Json& json) {
   Settings settings{json.at("download_path").get<std::string>(),
                     json.at("theme").get<std::string>(), std::nullopt};
   if (const auto& stamp = json.at("last_updated"); stamp.is_string())
     settings.last_updated = parse_rfc3339(stamp.get_ref<const std::string&>());
+  if (const auto& limit = json.at("max_concurrent_downloads"); limit.is_number())
+    settings.max_concurrent_downloads = concurrent_downloads_in_range(limit.get<double>());
+  if (const auto& notify = json.at("notifications"); notify.is_boolean())
+    settings.notifications = notify.get<bool>();
+  settings.ytdlp = ytdlp_settings_from_checked(json);
   return settings;
+}
+
+Status check_settings_values(const Json& checked) {
+  if (const auto& limit = checked.at("max_concurrent_downloads"); limit.is_number()) {
+    const double value = limit.get<double>();
+    if (value != std::floor(value) || value < kMinConcurrentDownloads ||
+        value > kMaxConcurrentDownloads)
+      return fail(kConcurrentDownloadsRefused);
+  }
+  return check_ytdlp_settings(checked);
 }
 
 HistoryItem history_item_from_checked(const Json& json) {

@@ -4,15 +4,25 @@
 #include <string>
 #include <vector>
 
+#include "storage/ytdlp_settings.hpp"
 #include "util/json.hpp"
 #include "util/rfc3339.hpp"
 
 namespace vidlark::storage {
 
+inline constexpr int kMinConcurrentDownloads = 1;
+inline constexpr int kMaxConcurrentDownloads = 10;
+inline constexpr int kDefaultConcurrentDownloads = 3;
+
 struct Settings {
   std::string download_path;
   std::string theme;
   std::optional<Timestamp> last_updated;
+  // Download control. Files written before these existed lack them and load the defaults.
+  int max_concurrent_downloads = kDefaultConcurrentDownloads;
+  bool notifications = true;  // a desktop notification when a download ends
+  // What every yt-dlp run gets (storage/ytdlp_settings.hpp), defaults for older files alike.
+  YtdlpSettings ytdlp{};
   bool operator==(const Settings&) const = default;
 };
 
@@ -38,6 +48,10 @@ Json to_json(const std::vector<HistoryItem>& items);
 
 // These take values that the strict reader has already checked against the schema.
 Settings settings_from_checked(const Json& json);
+
+// What `save_settings` refuses beyond the schema: a value the settings cannot hold. (A
+// stored file with such a value still loads, with the value brought into range.)
+Status check_settings_values(const Json& checked);
 HistoryItem history_item_from_checked(const Json& json);
 
 Result<Settings> parse_settings(std::string_view text);

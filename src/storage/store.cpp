@@ -270,11 +270,46 @@ Result<std::optional<Json>> load_data_file(const std::string& name, const schema
   return document;
 }
 
+namespace {
+
+bool left_as_written(const DataFileCache& cache, const fs::path& file) {
+  if (!cache.content || cache.file != file) return false;
+  std::error_code ec;
+  const auto written_at = fs::last_write_time(file, ec);
+  if (ec) return false;
+  const auto size = fs::file_size(file, ec);
+  return !ec && written_at == cache.written_at && size == cache.size;
+}
+
+void remember_written(DataFileCache& cache, const fs::path& file, Json content) {
+  std::error_code time_error, size_error;
+  cache.written_at = fs::last_write_time(file, time_error);
+  cache.size = fs::file_size(file, size_error);
+  cache.file = file;
+  cache.content.reset();
+  if (!time_error && !size_error) cache.content = std::move(content);
+}
+
+}  // namespace
+
 Status update_data_file(const std::string& name, const schema::TypePtr& type,
-                        const std::function<Json(std::optional<Json>)>& change) {
-  std::optional<Json> document;
-  return detail::update_file(name.c_str(), read_document(type, document),
-                             [&] { return write_pretty_json(change(std::move(document))); });
+                        const std::function<Json(std::optional<Json>)>& change,
+                        DataFileCache* cache) {
+  return with_locked_file(name.c_str(), Writes::Yes, [&](const fs::path& file) -> Status {
+    std::optional<Json> document;
+    if (cache && left_as_written(*cache, file)) {
+      document = std::move(cache->content);
+      cache->content.reset();
+    } else if (auto loaded = read_or_set_aside(name.c_str(), file, read_document(type, document),
+                                               Writes::Yes);
+               !loaded) {
+      return loaded;
+    }
+    Json next = change(std::move(document));
+    if (auto stored = store_text(file, write_pretty_json(next)); !stored) return stored;
+    if (cache) remember_written(*cache, file, std::move(next));
+    return {};
+  });
 }
 
 const StoredFile<Settings>& settings_file() {

@@ -116,10 +116,21 @@ Status update_stored(const StoredFile<T>& file, const std::function<void(T&)>& c
 // (locks, whole-file replacement, a file of no record moved aside): a missing file, or
 // one moved aside, reads as nullopt.
 Result<std::optional<Json>> load_data_file(const std::string& name, const schema::TypePtr& type);
+// What one update last wrote to a data file. The next update that finds the file as it was
+// left (same path, modification time and size) takes this content instead of reading and
+// checking the whole file again, so a file rewritten on every change stays cheap to change.
+struct DataFileCache {
+  std::filesystem::path file;
+  std::filesystem::file_time_type written_at{};
+  std::uintmax_t size = 0;
+  std::optional<Json> content;
+};
+
 // Loads the file, lets `change` make the new content from it and stores that, under the
-// file's locks.
+// file's locks. `cache`, when given, is only touched under those locks.
 Status update_data_file(const std::string& name, const schema::TypePtr& type,
-                        const std::function<Json(std::optional<Json>)>& change);
+                        const std::function<Json(std::optional<Json>)>& change,
+                        DataFileCache* cache = nullptr);
 
 const StoredFile<Settings>& settings_file();
 const StoredFile<std::vector<HistoryItem>>& history_file();

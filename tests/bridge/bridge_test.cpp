@@ -133,6 +133,10 @@ class RecordingFacilities : public ShellFacilities {
     calls.push_back("drag " + window);
     return Json(nullptr);
   }
+  void read_clipboard(commands::Reply reply) override {
+    calls.push_back("clipboard");
+    reply(Json("https://clip.test/v"));
+  }
   std::vector<std::string> calls;
 };
 
@@ -208,6 +212,8 @@ TEST_F(BridgeRouting, EveryMessageGetsExactlyOneAnswer) {
       {"url", R"({"id":9,"command":"shell:open_url","args":{"url":"https://a.test/"}})",
        R"({"id":9,"ok":null})"},
       {"drag", R"({"id":10,"command":"shell:start_drag"})", R"({"id":10,"ok":null})"},
+      {"clipboard", R"({"id":12,"command":"shell:read_clipboard"})",
+       R"({"id":12,"ok":"https://clip.test/v"})"},
   };
   for (const auto& c : cases) {
     const auto got = answers(c.message);
@@ -219,8 +225,9 @@ TEST_F(BridgeRouting, EveryMessageGetsExactlyOneAnswer) {
           << c.name << ": " << got[0];
     }
   }
-  EXPECT_EQ(facilities_.calls, (std::vector<std::string>{"pick main /v", "pick file main /c.txt",
-                                                         "open https://a.test/", "drag main"}));
+  EXPECT_EQ(facilities_.calls,
+            (std::vector<std::string>{"pick main /v", "pick file main /c.txt",
+                                      "open https://a.test/", "drag main", "clipboard"}));
 }
 
 TEST_F(BridgeRouting, InvocationsFromAnotherOriginAreRefusedUnrun) {

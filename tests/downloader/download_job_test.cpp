@@ -64,41 +64,49 @@ TEST_P(DownloadArguments, FollowTheOptions) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DownloadArguments,
     ::testing::Values(
-        ArgumentsCase{"TrailingBackslashesRemoved",
-                      {false, "best", "D:\\Videos\\\\", "original"},
-                      {"-o", "D:\\Videos/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
-                       "--replace-in-metadata", "title", kOnlyDots, "_", "-f",
-                       "bestvideo+bestaudio/best", "--newline"}},
+        ArgumentsCase{
+            "TrailingBackslashesRemoved",
+            {false, "best", "D:\\Videos\\\\", "original"},
+            {"-o", "D:\\Videos/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+             "--replace-in-metadata", "title", kOnlyDots, "_", "-f", "bestvideo+bestaudio/best",
+             "--socket-timeout", "20", "--retries", "5", "--fragment-retries", "5", "--newline"}},
         ArgumentsCase{"HeightLimitAndContainer",
                       {false, "1080", "/v", "mp4"},
                       {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
                        "--replace-in-metadata", "title", kOnlyDots, "_", "-f",
                        "bestvideo[height<=1080]+bestaudio/best[height<=1080]/best",
-                       "--merge-output-format", "mp4", "--newline"}},
-        ArgumentsCase{"CapitalBestIsAHeight",
-                      {false, "Best", "/v", "original"},
-                      {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
-                       "--replace-in-metadata", "title", kOnlyDots, "_", "-f",
-                       "bestvideo[height<=Best]+bestaudio/best[height<=Best]/best", "--newline"}},
-        ArgumentsCase{"AudioWithFormat",
-                      {true, "1080", "/v", "mp3"},
-                      {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
-                       "--replace-in-metadata", "title", kOnlyDots, "_", "-x", "--audio-format",
-                       "mp3", "--newline"}},
+                       "--merge-output-format", "mp4", "--socket-timeout", "20", "--retries", "5",
+                       "--fragment-retries", "5", "--newline"}},
+        ArgumentsCase{
+            "CapitalBestIsAHeight",
+            {false, "Best", "/v", "original"},
+            {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+             "--replace-in-metadata", "title", kOnlyDots, "_", "-f",
+             "bestvideo[height<=Best]+bestaudio/best[height<=Best]/best", "--socket-timeout", "20",
+             "--retries", "5", "--fragment-retries", "5", "--newline"}},
+        ArgumentsCase{
+            "AudioWithFormat",
+            {true, "1080", "/v", "mp3"},
+            {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+             "--replace-in-metadata", "title", kOnlyDots, "_", "-x", "--audio-format", "mp3",
+             "--socket-timeout", "20", "--retries", "5", "--fragment-retries", "5", "--newline"}},
         ArgumentsCase{"AudioOriginal",
                       {true, "best", "/v", "original"},
                       {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
-                       "--replace-in-metadata", "title", kOnlyDots, "_", "-x", "--newline"}},
-        ArgumentsCase{"TrailingSlashKept",
-                      {false, "best", "D:/Videos/", "original"},
-                      {"-o", "D:/Videos//%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
-                       "--replace-in-metadata", "title", kOnlyDots, "_", "-f",
-                       "bestvideo+bestaudio/best", "--newline"}},
-        ArgumentsCase{"EmptyFolder",
-                      {false, "best", "", "original"},
-                      {"-o", "/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
-                       "--replace-in-metadata", "title", kOnlyDots, "_", "-f",
-                       "bestvideo+bestaudio/best", "--newline"}}),
+                       "--replace-in-metadata", "title", kOnlyDots, "_", "-x", "--socket-timeout",
+                       "20", "--retries", "5", "--fragment-retries", "5", "--newline"}},
+        ArgumentsCase{
+            "TrailingSlashKept",
+            {false, "best", "D:/Videos/", "original"},
+            {"-o", "D:/Videos//%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+             "--replace-in-metadata", "title", kOnlyDots, "_", "-f", "bestvideo+bestaudio/best",
+             "--socket-timeout", "20", "--retries", "5", "--fragment-retries", "5", "--newline"}},
+        ArgumentsCase{
+            "EmptyFolder",
+            {false, "best", "", "original"},
+            {"-o", "/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+             "--replace-in-metadata", "title", kOnlyDots, "_", "-f", "bestvideo+bestaudio/best",
+             "--socket-timeout", "20", "--retries", "5", "--fragment-retries", "5", "--newline"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 std::string repeat(std::string_view text, size_t times) {
@@ -156,44 +164,153 @@ TEST(CommandLogMessage, JoinsWithSingleSpacesUnquoted) {
             "正在执行命令: /b/yt-dlp -o /a b/%(title)s.%(ext)s");
 }
 
+struct ProgressCase {
+  const char* line;
+  std::optional<ProgressLine> expected;
+};
+
+TEST(ProgressLine, ReadsEverySpeedTimeAndSizeForm) {
+  constexpr std::int64_t kMiB = 1 << 20;
+  const auto progress = [](double percent, std::string speed, std::optional<std::int64_t> eta,
+                           std::optional<std::int64_t> done, std::optional<std::int64_t> total) {
+    return ProgressLine{true, percent, std::move(speed), eta, done, total};
+  };
+  const ProgressCase cases[] = {
+      {"[download]  45.3% of 10.00MiB at 2.99MiB/s ETA 00:02",
+       progress(45.3, "2.99MiB/s", 2, 4750049, 10 * kMiB)},
+      {"[download]  40.0% of   10.00MiB at    2.99MiB/s ETA 00:02",
+       progress(40, "2.99MiB/s", 2, 4194304, 10 * kMiB)},
+      // An estimated total, and a fragment count behind it.
+      {"[download]  45.3% of ~  10.00MiB at    2.99MiB/s ETA 00:02 (frag 5/20)",
+       progress(45.3, "2.99MiB/s", 2, 4750049, 10 * kMiB)},
+      {"[download]  12.5% of 1.50GiB at 512.00KiB/s ETA 01:02:03",
+       progress(12.5, "512.00KiB/s", 3723, 201326592, 1610612736)},
+      {"[download]   0.0% of   10.00MiB at  Unknown B/s ETA Unknown",
+       progress(0, "", std::nullopt, 0, 10 * kMiB)},
+      {"[download]  99.9% of  500.00B at    1.00B/s ETA --:--:--",
+       progress(99.9, "1.00B/s", std::nullopt, 500, 500)},
+      {"[download] 100% of   10.00MiB in 00:00:03 at 2.99MiB/s",
+       progress(100, "2.99MiB/s", std::nullopt, 10 * kMiB, 10 * kMiB)},
+      {"[download] 100% of 10.00MiB", progress(100, "", std::nullopt, 10 * kMiB, 10 * kMiB)},
+      // No total: the bytes so far, or nothing but the speed.
+      {"[download]    1.23MiB at    2.99MiB/s (00:00:05)",
+       ProgressLine{true, std::nullopt, "2.99MiB/s", std::nullopt, 1289748, std::nullopt}},
+      {"[download]    1.23MiB at  Unknown B/s",
+       ProgressLine{true, std::nullopt, "", std::nullopt, 1289748, std::nullopt}},
+      {"[download]    N/A% at  Unknown B/s ETA Unknown", ProgressLine{}},
+      {"frag: [download]   7.% (frag 1/9)",
+       progress(7, "", std::nullopt, std::nullopt, std::nullopt)},
+      {"[download]\u3000\u00a012.5%", progress(12.5, "", std::nullopt, std::nullopt, std::nullopt)},
+      // The progress form with a number nothing reads: dropped, not logged.
+      {"[download] \u0664\u0665%", ProgressLine{.readable = false}},
+      {"[download] 9999999999999999999999999999999999999999999999999999999999999999999999999999999"
+       "99999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+       "99999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+       "99999999999999999999999999999999999999999999999999999999999999999999999999999999999999%",
+       ProgressLine{.readable = false}},
+      {"[download] Destination: 12.5% of it.mp4", std::nullopt},
+      {"[download]45%", std::nullopt},
+      {"[download] Got error: timed out. Retrying (1/5)...", std::nullopt},
+      {"[youtube] abc: 45.3% of 10.00MiB", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_progress_line(c.line);
+    EXPECT_EQ(parsed.has_value(), c.expected.has_value()) << c.line;
+    if (parsed && c.expected) {
+      EXPECT_EQ(parsed->readable, c.expected->readable) << c.line;
+      EXPECT_EQ(parsed->percent.has_value(), c.expected->percent.has_value()) << c.line;
+      if (parsed->percent && c.expected->percent) {
+        EXPECT_DOUBLE_EQ(*parsed->percent, *c.expected->percent) << c.line;
+      }
+      EXPECT_EQ(parsed->speed, c.expected->speed) << c.line;
+      EXPECT_EQ(parsed->eta_seconds, c.expected->eta_seconds) << c.line;
+      EXPECT_EQ(parsed->downloaded_bytes, c.expected->downloaded_bytes) << c.line;
+      EXPECT_EQ(parsed->total_bytes, c.expected->total_bytes) << c.line;
+    }
+  }
+}
+
+TEST(ProgressLine, TimesAndSizesOutsideYtdlpsFormsAreUnknown) {
+  for (const char* eta : {"", "5", "1:2:3:4", "aa:bb", "00:-1", ":30"})
+    EXPECT_EQ(parse_eta(eta), std::nullopt) << eta;
+  EXPECT_EQ(parse_byte_size("1.00", "KB"), std::nullopt);
+  EXPECT_EQ(parse_byte_size("1e400", "B"), std::nullopt);
+  EXPECT_EQ(parse_byte_size("99999999.00", "YiB"), std::nullopt);
+}
+
 struct LineCase {
   Stream stream;
   std::string bytes;
   LineHandler::Outcome::Kind kind;
-  double progress;
   std::string message;
+  bool retrying = false;
+  std::optional<WrittenFile> written = std::nullopt;
 };
 
 TEST(LineHandler, ClassifiesEachLine) {
   using Kind = LineHandler::Outcome::Kind;
   const LineCase cases[] = {
-      {Stream::Out, "[download]  45.3% of 10.00MiB at 1.00MiB/s ETA 00:05", Kind::Progress, 45.3,
-       ""},
-      {Stream::Out, "[download] 100% of 10.00MiB", Kind::Progress, 100, ""},
-      {Stream::Out, "[download]  40.0% of   10.00MiB at    2.99MiB/s ETA 00:02", Kind::Progress, 40,
-       ""},
-      {Stream::Out, "frag: [download]   7.% (frag 1/9)", Kind::Progress, 7, ""},
-      {Stream::Out, "[download] " + std::string(400, '9') + "%", Kind::Nothing, 0, ""},
-      {Stream::Out, "[download]\u3000\u00a012.5%", Kind::Progress, 12.5, ""},
-      {Stream::Out, "[download] \u0664\u0665%", Kind::Nothing, 0, ""},
-      {Stream::Out, "[download] Destination: a.mp4", Kind::Log, 0, "[download] Destination: a.mp4"},
-      {Stream::Out, "[download]45%", Kind::Log, 0, "[download]45%"},
-      {Stream::Out, "     ", Kind::Log, 0, ""},
-      {Stream::Out, "\u3000 caf\xE9 \t", Kind::Log, 0, "caf\uFFFD"},
-      {Stream::Err, "[download]  45.3% of 10.00MiB", Kind::Log, 0, "[download]  45.3% of 10.00MiB"},
-      {Stream::Err, " ERROR: boom ", Kind::Log, 0, "ERROR: boom"},
+      {Stream::Out, "[download]  45.3% of 10.00MiB at 1.00MiB/s ETA 00:05", Kind::Progress, ""},
+      {Stream::Out, "[download] " + std::string(400, '9') + "%", Kind::Nothing, ""},
+      {Stream::Out, "[download] Destination: /v/a.mp4", Kind::Log,
+       "[download] Destination: /v/a.mp4", false, WrittenFile{WrittenKind::Download, "/v/a.mp4"}},
+      {Stream::Out, "[Merger] Merging formats into \"/v/a b.mkv\"", Kind::Log,
+       "[Merger] Merging formats into \"/v/a b.mkv\"", false,
+       WrittenFile{WrittenKind::Merge, "/v/a b.mkv"}},
+      {Stream::Out, "[Merger] Merging formats into \"", Kind::Log,
+       "[Merger] Merging formats into \""},
+      {Stream::Out, "[download] Destination: Retrying (1/5).mp4", Kind::Log,
+       "[download] Destination: Retrying (1/5).mp4", false,
+       WrittenFile{WrittenKind::Download, "Retrying (1/5).mp4"}},
+      {Stream::Out, "[download] Got error: The read operation timed out. Retrying (1/5)...",
+       Kind::Log, "[download] Got error: The read operation timed out. Retrying (1/5)...", true},
+      {Stream::Err, "WARNING: [download] Got error: HTTP Error 503. Retrying fragment 3 (2/5)...",
+       Kind::Log, "WARNING: [download] Got error: HTTP Error 503. Retrying fragment 3 (2/5)...",
+       true},
+      {Stream::Out, "[download]45%", Kind::Log, "[download]45%"},
+      {Stream::Out, "     ", Kind::Log, ""},
+      {Stream::Out, "\u3000 caf\xE9 \t", Kind::Log, "caf\uFFFD"},
+      {Stream::Err, "[download]  45.3% of 10.00MiB", Kind::Log, "[download]  45.3% of 10.00MiB"},
+      {Stream::Err, "[download] Destination: /v/a.mp4", Kind::Log,
+       "[download] Destination: /v/a.mp4"},
+      {Stream::Err, " ERROR: boom ", Kind::Log, "ERROR: boom"},
   };
   testing::RecordingEvents events;
   LineHandler handler(events, "job");
   for (const auto& c : cases) {
     const auto outcome = handler.classify(c.stream, c.bytes);
     EXPECT_EQ(outcome.kind, c.kind) << c.bytes;
-    EXPECT_DOUBLE_EQ(outcome.progress, c.progress) << c.bytes;
     EXPECT_EQ(outcome.message, c.message) << c.bytes;
+    EXPECT_EQ(outcome.retrying, c.retrying) << c.bytes;
+    EXPECT_EQ(outcome.written, c.written) << c.bytes;
     if (c.kind == Kind::Log) {
       EXPECT_STREQ(outcome.level, c.stream == Stream::Out ? "info" : "error") << c.bytes;
     }
   }
+}
+
+TEST(LineHandler, LinesWithoutAPercentageKeepTheLastOne) {
+  testing::RecordingEvents events;
+  LineHandler handler(events, "job");
+  handler.handle(Stream::Out, "[download]  45.3% of 10.00MiB at 2.99MiB/s ETA 00:02");
+  handler.handle(Stream::Out, "[download] Got error: timed out. Retrying (1/5)...");
+  handler.handle(Stream::Out, "[download]    1.23MiB at    2.99MiB/s (00:00:05)");
+  const auto progress = events_named(events, kDownloadProgressEvent);
+  ASSERT_EQ(progress.size(), 3u);
+  EXPECT_EQ(progress[0].payload, (Json{{"id", "job"},
+                                       {"progress", 45.3},
+                                       {"speed", "2.99MiB/s"},
+                                       {"status", "downloading"},
+                                       {"eta_seconds", 2},
+                                       {"downloaded_bytes", 4750049},
+                                       {"total_bytes", 10485760}}));
+  EXPECT_EQ(progress[1].payload,
+            (Json{{"id", "job"}, {"progress", 45.3}, {"speed", "待定"}, {"status", "retrying"}}));
+  EXPECT_EQ(progress[2].payload, (Json{{"id", "job"},
+                                       {"progress", 45.3},
+                                       {"speed", "2.99MiB/s"},
+                                       {"status", "downloading"},
+                                       {"downloaded_bytes", 1289748}}));
 }
 
 TEST(Payloads, MembersInOrder) {
@@ -202,27 +319,6 @@ TEST(Payloads, MembersInOrder) {
   EXPECT_EQ(write_compact_json(to_json(LogPayload{"i", "m", "info"})),
             R"({"id":"i","message":"m","level":"info"})");
 }
-
-// Records events and lets a test wait until one it expects has arrived.
-class WaitingEvents : public EventSink {
- public:
-  void emit(std::string_view event, const Json& payload) override {
-    std::lock_guard lock(mutex_);
-    events_.push_back({std::string(event), payload});
-    changed_.notify_all();
-  }
-
-  bool wait_for(const std::function<bool(const testing::RecordedEvent&)>& wanted) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(60),
-                             [&] { return std::any_of(events_.begin(), events_.end(), wanted); });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<testing::RecordedEvent> events_;
-};
 
 const DownloadOptions kVideoBest{false, "best", "/out\\", "original"};
 
@@ -295,23 +391,36 @@ TEST_F(StartDownload, ReportsLinesProgressAndASuccessEntry) {
 
   const auto& names = platform::native_profile();
   const auto tool = [&](std::string_view name) { return path_to_utf8(profile.bin_dir() / name); };
-  EXPECT_THAT(
-      messages(id, "info"),
-      ElementsAre("正在执行命令: " + tool(names.ytdlp_file) + " --js-runtimes quickjs:" +
-                      tool(names.quickjs_file) + " --ffmpeg-location " + tool(names.ffmpeg_file) +
-                      " https://v/1 -o " + output_template("/out") + " --parse-metadata " +
-                      kSafeTitle + " --replace-in-metadata title " + kOnlyDots +
-                      " _ -f bestvideo+bestaudio/best --embed-metadata --embed-chapters --newline",
-                  "[download] Destination: a.mp4"));
+  EXPECT_THAT(messages(id, "info"),
+              ElementsAre("正在执行命令: " + tool(names.ytdlp_file) +
+                              " --js-runtimes quickjs:" + tool(names.quickjs_file) +
+                              " --ffmpeg-location " + tool(names.ffmpeg_file) + " https://v/1 -o " +
+                              output_template("/out") + " --parse-metadata " + kSafeTitle +
+                              " --replace-in-metadata title " + kOnlyDots +
+                              " _ -f bestvideo+bestaudio/best --embed-metadata --embed-chapters "
+                              "--socket-timeout 20 --retries 5 "
+                              "--fragment-retries 5 --newline",
+                          "[download] Destination: a.mp4"));
   EXPECT_THAT(messages(id, "error"), ElementsAre("WARNING: late"));
-  EXPECT_EQ(recorded_ytdlp_args(profile).size(), 18u);
+  EXPECT_EQ(recorded_ytdlp_args(profile).size(), 24u);
   const auto progress = payloads(kDownloadProgressEvent, id);
   EXPECT_THAT(
       progress,
-      ElementsAre(
-          Json{{"id", id}, {"progress", 45.3}, {"speed", "待定"}, {"status", "downloading"}},
-          Json{{"id", id}, {"progress", 100.0}, {"speed", "待定"}, {"status", "downloading"}},
-          final_event(id, true)));
+      ElementsAre(Json{{"id", id}, {"progress", 0.0}, {"speed", "待定"}, {"status", "downloading"}},
+                  Json{{"id", id},
+                       {"progress", 45.3},
+                       {"speed", "1.00MiB/s"},
+                       {"status", "downloading"},
+                       {"eta_seconds", 5},
+                       {"downloaded_bytes", 4750049},
+                       {"total_bytes", 10485760}},
+                  Json{{"id", id},
+                       {"progress", 100.0},
+                       {"speed", "待定"},
+                       {"status", "downloading"},
+                       {"downloaded_bytes", 10485760},
+                       {"total_bytes", 10485760}},
+                  final_event(id, true)));
 
   const auto items = history();
   ASSERT_EQ(items.size(), 1u);
@@ -387,7 +496,8 @@ TEST_F(StartDownload, AJobThatCannotRunYtdlpSaysWhyAndEndsInErrorLinuxOnly) {
     EXPECT_EQ(log.payload, (Json{{"id", id}, {"message", c.reason}, {"level", "error"}})) << c.name;
     EXPECT_EQ(events.back().name, kDownloadProgressEvent) << c.name;
     EXPECT_EQ(events.back().payload, final_event(id, false)) << c.name;
-    EXPECT_EQ(events_named(jobs.events, kDownloadProgressEvent).size(), 1u) << c.name;
+    // The row's start, then its end.
+    EXPECT_EQ(events_named(jobs.events, kDownloadProgressEvent).size(), 2u) << c.name;
     const auto items = storage::load_history();
     ASSERT_TRUE(items && items->size() == 1u) << c.name;
     EXPECT_EQ((*items)[0].status, "failed") << c.name;
@@ -468,7 +578,7 @@ TEST_F(StartDownload, InvalidUtf8IsDecodedAndReadingGoesOn) {
   ASSERT_EQ(info.size(), 3u);
   EXPECT_EQ(info[1], "bad \uFFFD\uFFFD bytes");
   EXPECT_EQ(info[2], "ok");
-  EXPECT_EQ(payloads(kDownloadProgressEvent, id).front()["progress"], 50.0);
+  EXPECT_EQ(payloads(kDownloadProgressEvent, id)[1]["progress"], 50.0);
 }
 
 TEST_F(StartDownload, ChildReadsTheNullDevice) {
@@ -495,7 +605,7 @@ TEST_F(StartDownload, AnswersAtOnceAndReportsEachLineLive) {
   // The fake holds its exit until the test has seen its progress line.
   const auto gate = profile.root() / "gate";
   install_fake_ytdlp(profile, {"out", "[download]  12.5%\n", "wait-for", path_to_utf8(gate)});
-  WaitingEvents events;
+  testing::RecordingEvents events;
   commands::AppContext context{harness.config, events, harness.tasks, harness.windows};
   std::promise<commands::Answer> answered;
   ASSERT_TRUE(commands::dispatch(context, "start_download", start_args("https://v/1"),

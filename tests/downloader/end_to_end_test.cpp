@@ -196,7 +196,7 @@ TEST_F(RealTools, EveryTitleDownloadsIntoTheFolderAndNowhereElse) {
     EXPECT_EQ(entry->title, c.title) << "the history keeps the whole title";
   }
   auto elsewhere_after = files_outside(profile.root(), out);
-  for (const char* stored : {"history.json", "history.json.lock"})
+  for (const char* stored : {"history.json", "history.json.lock", "jobs.json", "jobs.json.lock"})
     elsewhere_after.erase(profile.data_dir() / stored);
   EXPECT_EQ(elsewhere_after, elsewhere_before);
 }

@@ -215,7 +215,8 @@ TEST(YtdlpArguments, TheDownloadPutsThemBeforeItsLastArgumentAndNamesFilesByTheT
                   "--parse-metadata", "%(uploader)S:(?s)(?P<uploader>.+)", "--parse-metadata",
                   "%(title)S:(?s)(?P<title>.+)", "--replace-in-metadata", "uploader,title",
                   R"(^\.(?=\.*$))", "_", "-x", "--audio-format", "mp3", "--proxy", "http://p:1",
-                  "--limit-rate", "1M", "--newline"));
+                  "--limit-rate", "1M", "--socket-timeout", "20", "--retries", "5",
+                  "--fragment-retries", "5", "--newline"));
 }
 
 TEST(ClipTime, ReadsHoursMinutesAndSecondsOrPlainSeconds) {

@@ -1,12 +1,16 @@
-// Closing the main window while a download runs ends the application at once: nothing asks
-// and nothing waits for the download.
+// Closing the main window while a download runs asks once whether to stop it or keep it for
+// the next start; kept, the next start lists it as interrupted.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import {
   MAIN_TITLE, byLabel, byText, click, processAlive, screenshot, setUp, startToMain, waitFor, xWindowVisible,
 } from './harness.mjs';
+
+const QUESTION = '关闭 Vidlark';
 
 let env;
 let app;
@@ -19,21 +23,57 @@ after(async () => {
   await env?.tearDown();
 });
 
-test('closing the main window during a download ends the application', async () => {
+function closeMainWindow() {
+  execFileSync(process.env.VIDLARK_CLOSE_WINDOW, [xWindowVisible(MAIN_TITLE).split('\n')[0]]);
+}
+
+function answerQuestion(key) {
+  const window = xWindowVisible(QUESTION).split('\n')[0];
+  execFileSync('xdotool', ['windowactivate', '--sync', window, 'key', key]);
+}
+
+test('closing during a download asks, Escape keeps the window, Enter keeps the download for later', async () => {
   const { driver } = app;
   const field = await driver.findElement(By.xpath("//input[@aria-label='链接']"));
   await field.sendKeys(`${env.server.origin}/slow/clip.mp4`);
   await click(driver, byLabel('解析'));
   await click(driver, byText('立即下载', 'button'), 60000);
-  // Running: the row shows yt-dlp's speed, not a final word.
+  // Running: the row shows yt-dlp's figures, not a fixed word.
   await waitFor(async () => {
     const text = await driver.findElement(By.css('[data-testid="task-text"]')).getText();
-    return text !== '等待中...' && text !== '已完成' && text !== '失败' ? text : null;
+    return text.includes('%') ? text : null;
   }, 60000, 'the download to run');
-  await screenshot(driver, 'close-while-running');
   const pid = app.pid();
   assert.ok(pid && processAlive(pid));
 
-  execFileSync(process.env.VIDLARK_CLOSE_WINDOW, [xWindowVisible(MAIN_TITLE).split('\n')[0]]);
+  closeMainWindow();
+  await waitFor(() => xWindowVisible(QUESTION), 15000, 'the question');
+  await screenshot(driver, 'close-question', QUESTION);
+  answerQuestion('Escape');
+  await waitFor(() => !xWindowVisible(QUESTION), 15000, 'the question to go');
+  // A search while the question's window goes can fail once; the main window stays.
+  await waitFor(() => xWindowVisible(MAIN_TITLE), 15000, 'the main window to stay');
+  assert.ok(processAlive(pid));
+
+  closeMainWindow();
+  await waitFor(() => xWindowVisible(QUESTION), 15000, 'the question again');
+  answerQuestion('Return');
   await waitFor(() => !processAlive(pid), 15000, 'the application to end');
+  const jobs = JSON.parse(fs.readFileSync(path.join(env.profile.dataDir, 'jobs.json'), 'utf8'));
+  assert.equal(jobs.length, 1);
+  assert.equal(fs.existsSync(path.join(env.profile.downloads, 'clip.mp4.part')), true);
+  await app.quit();
+
+  // The next start offers it again.
+  app = await startToMain(env);
+  const row = await waitFor(async () => {
+    const rows = await app.driver.findElements(By.css('[data-testid="task"]'));
+    return rows.length === 1 ? rows[0] : null;
+  }, 30000, 'the interrupted row');
+  await waitFor(async () => (await row.findElement(By.css('[data-testid="task-text"]')).getText()) === '已中断', 10000, '已中断');
+  assert.equal((await row.findElements(By.css('[data-testid="task-resume"]'))).length, 1);
+  await screenshot(app.driver, 'close-interrupted');
+  await row.findElement(By.css('[data-testid="task-remove"]')).click();
+  await waitFor(async () => (await app.driver.findElements(By.css('[data-testid="task"]'))).length === 0, 10000, 'the row to go');
+  assert.equal(fs.existsSync(path.join(env.profile.downloads, 'clip.mp4.part')), false);
 });

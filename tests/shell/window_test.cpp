@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "config/identity.hpp"
+#include "downloader/fake_ytdlp.hpp"
 #include "probe_session.hpp"
+#include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
 
 namespace vidlark::testing {
@@ -419,6 +422,112 @@ TEST(Facilities, ThePageCanDragTheFramelessSplash) {
   s.x({"xdotool", "mousemove_relative", "--sync", "100", "80"});
   s.x({"xdotool", "mousemove_relative", "--sync", "20", "20", "mouseup", "1"});
   EXPECT_TRUE(s.wait_x([&] { return geometry(s, mapped[0]).x != before.x; }));
+}
+
+// A download started from the page, into a folder of the profile.
+std::string start_download_script(const TempProfile& profile, const std::string& title) {
+  const Json args = {{"url", "https://v/1"},
+                     {"options",
+                      {{"is_audio_only", false},
+                       {"quality", "best"},
+                       {"output_path", (profile.root() / "videos").string()},
+                       {"output_format", "original"}}},
+                     {"metadata", {{"id", "v"}, {"title", title}, {"thumbnail", ""}}}};
+  return "__VIDLARK__.invoke('start_download', " + write_compact_json(args) + ")";
+}
+
+// A helper program beside the session (a notification server, a clipboard owner) that
+// runs until it has served once; joined when the test ends.
+class Beside {
+ public:
+  Beside(ProbeSession& session, std::vector<std::string> command)
+      : thread_([&session, command] { session.run_beside(command, std::chrono::seconds(90)); }) {}
+  ~Beside() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+TEST(Facilities, AnEndedDownloadIsNotifiedAndTheNotificationShowsTheMainWindow) {
+  TempProfile profile;
+  install_fake_ytdlp(profile, {"exit", "0"});
+  const auto record = profile.root() / "notified";
+  const auto ready = profile.root() / "server-ready";
+  ProbeSession s;
+  wait_both_pages(s);
+  Beside server(s, {FAKE_NOTIFICATIONS, record.string(), ready.string()});
+  ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(ready); }));
+  s.run_script("main", start_download_script(profile, "通知里的标题") + ";");
+  ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(record); }));
+  EXPECT_EQ(read_text(record), "下载完成\n通知里的标题\n");
+  // The server clicks it: the main window, hidden until now, comes up.
+  EXPECT_TRUE(s.wait_x([&] {
+    for (const auto& window : visible_windows(s)) {
+      if (s.x({"xdotool", "getwindowname", window}) == std::string(kMainWindowTitle) + "\n")
+        return true;
+    }
+    return false;
+  }));
+}
+
+TEST(Facilities, TheClipboardIsReadForThePage) {
+  const std::string address = "https://clip.test/watch?v=1&t=2";
+  TempProfile profile;
+  const auto ready = profile.root() / "clipboard-ready";
+  ProbeSession s;
+  wait_both_pages(s);
+  Beside owner(s, {SET_CLIPBOARD, address, ready.string()});
+  ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(ready); }));
+  EXPECT_EQ(s.call("main", "clipboard", "__VIDLARK__.invoke('shell:read_clipboard')"),
+            Json({{"name", "clipboard"}, {"ok", address}}));
+}
+
+// Closing the main window while a download runs asks first: Escape keeps the window;
+// Enter keeps the download for the next start and ends the application and the download's
+// process.
+TEST(Windows, ClosingWhileADownloadRunsAsksOnceWhetherToKeepIt) {
+  TempProfile profile;
+  const auto notes = profile.root() / "notes";
+  install_fake_ytdlp(
+      profile, {"note", notes.string(), "start", "wait-for", (profile.root() / "never").string()});
+  ProbeSession s;
+  wait_both_pages(s);
+  const std::string main_window = hand_over(s);
+  ASSERT_NE(main_window, "");
+  s.run_script("main", start_download_script(profile, "未完成") + ";");
+  ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(notes); }));
+  const long ytdlp = std::stol(split_lines(read_text(notes))[0].substr(6));
+
+  auto question = [&] {
+    std::string found;
+    s.wait_x([&] {
+      found.clear();
+      for (const auto& window : visible_windows(s)) {
+        if (s.x({"xdotool", "getwindowname", window}) == "关闭 Vidlark\n" && managed(s, window))
+          found = window;
+      }
+      return !found.empty();
+    });
+    return found;
+  };
+  close_like_the_user(s, main_window);
+  const std::string first = question();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(s.x({"xdotool", "search", "--onlyvisible", "--name", "^关闭 Vidlark$"}),
+            first + "\n");  // a single question
+  s.x({"xdotool", "windowactivate", "--sync", first, "key", "Escape"});
+  ASSERT_TRUE(s.wait_x([&] { return visible_windows(s) == std::vector{main_window}; }));
+
+  close_like_the_user(s, main_window);
+  const std::string second = question();
+  ASSERT_FALSE(second.empty());
+  s.x({"xdotool", "windowactivate", "--sync", second, "key", "Return"});
+  EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
+  EXPECT_TRUE(process_ends_soon(ytdlp));
+  const auto jobs = parse_json(read_text(profile.data_dir() / "jobs.json"));
+  ASSERT_TRUE(jobs && jobs->size() == 1u);
+  EXPECT_EQ((*jobs)[0]["state"], "running");  // shown as interrupted at the next start
+  EXPECT_FALSE(std::filesystem::exists(profile.data_dir() / "history.json"));
 }
 
 // The real executable with the real pages: the splash appears, the pages ask for the

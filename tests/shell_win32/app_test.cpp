@@ -157,7 +157,27 @@ HWND make_other_window() {
                                200, nullptr, nullptr, window_class.hInstance, nullptr);
   ShowWindow(other, SW_SHOW);
   SetForegroundWindow(other);
+  // The display server answers the focus change with events this thread must handle; one
+  // handled after the second start would take the focus back from the window it raised.
+  for (int steady = 0, round = 0; steady < 10 && round < 500; ++round) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    steady = GetForegroundWindow() == other ? steady + 1 : 0;
+  }
   return other;
+}
+
+std::string window_name(HWND window) {
+  wchar_t name[128] = L"";
+  if (window) GetClassNameW(window, name, 128);
+  return vidlark::platform::windows::narrow(name) + (window == nullptr ? " (none)" : "");
+}
+
+// The focus change reaches the display server, and comes back from it, a moment later.
+bool becomes_foreground(HWND window) {
+  for (int look = 0; look < 400 && GetForegroundWindow() != window; ++look) Sleep(25);
+  return GetForegroundWindow() == window;
 }
 
 TEST(OneInstance, ASecondStartBringsTheFirstsWindowForwardAndExitsZero) {
@@ -171,7 +191,8 @@ TEST(OneInstance, ASecondStartBringsTheFirstsWindowForwardAndExitsZero) {
   Started second;
   start(second, PROBE_EXE);
   EXPECT_EQ(second.wait_exit(), 0u);
-  EXPECT_EQ(GetForegroundWindow(), splash);
+  EXPECT_TRUE(becomes_foreground(splash))
+      << "the foreground is " << window_name(GetForegroundWindow());
   DestroyWindow(other);
 
   // Closing the splash before the hand-over ends the application.

@@ -1,5 +1,6 @@
 #include "support/temp_profile.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "config/identity.hpp"
 #include "platform/platform.hpp"
 #include "support/per_system.hpp"
+#include "support/waits.hpp"
 
 namespace vidlark::testing {
 
@@ -86,6 +88,13 @@ void write_stand_in_steps(const fs::path& path, const std::vector<std::string>& 
 void RecordingEvents::emit(std::string_view event, const Json& payload) {
   std::lock_guard lock(mutex_);
   events_.push_back({std::string(event), payload});
+  changed_.notify_all();
+}
+
+bool RecordingEvents::wait_for(const std::function<bool(const RecordedEvent&)>& wanted) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, kGenerousBound,
+                           [&] { return std::any_of(events_.begin(), events_.end(), wanted); });
 }
 
 std::vector<RecordedEvent> RecordingEvents::events() const {
@@ -106,6 +115,11 @@ void RecordingWindows::show_window(std::string_view label) {
 void RecordingWindows::quit_application() {
   std::lock_guard lock(mutex_);
   calls_.push_back("quit");
+}
+
+void RecordingWindows::notify(const Notification& notification) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back("notify " + notification.title + ": " + notification.body);
 }
 
 std::vector<std::string> RecordingWindows::calls() const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -63,9 +65,12 @@ class RecordingEvents : public EventSink {
  public:
   void emit(std::string_view event, const Json& payload) override;
   std::vector<RecordedEvent> events() const;
+  // Whether an event that `wanted` accepts has come, waiting for it up to the bound.
+  bool wait_for(const std::function<bool(const RecordedEvent&)>& wanted);
 
  private:
   mutable std::mutex mutex_;
+  std::condition_variable changed_;
   std::vector<RecordedEvent> events_;
 };
 
@@ -74,6 +79,7 @@ class RecordingWindows : public commands::WindowHost {
   void close_window(std::string_view label) override;
   void show_window(std::string_view label) override;
   void quit_application() override;
+  void notify(const Notification& notification) override;
   std::vector<std::string> calls() const;
 
  private:

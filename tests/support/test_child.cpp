@@ -17,6 +17,9 @@
 //   pid-file FILE              write the process id to FILE as a line
 //   args REST...               write each remaining argument as "<length>:<bytes>"
 //   sleep MILLISECONDS         wait
+//   append FILE TEXT           add TEXT to the end of FILE (a download's growing part file)
+//   note FILE WORD             add a line "WORD PID ADDRESS" to FILE, ADDRESS being the first
+//                              argument with "://" (which job of a queue this run is)
 //   exit CODE                  end with CODE
 // Copied into a tool folder as a stand-in tool, it runs the steps of the file beside it
 // named like itself plus ".steps" (separated by NUL bytes); a step "record-args FILE" then
@@ -221,6 +224,20 @@ int main(int raw_argc, char** raw_argv) {
     } else if (step == "sleep") {
       std::this_thread::sleep_for(
           std::chrono::milliseconds(std::atol(std::string(next()).c_str())));
+    } else if (step == "append") {
+      const auto file = from_utf8(next());
+      std::ofstream(file, std::ios::binary | std::ios::app) << next();
+    } else if (step == "note") {
+      const auto file = from_utf8(next());
+      std::string line = std::string(next()) + " " + std::to_string(process_id());
+      for (const auto& arg : tool_args) {
+        if (arg.find("://") != std::string::npos) {
+          line += " " + arg;
+          break;
+        }
+      }
+      // One write per line, so lines of runs that end together never interleave.
+      std::ofstream(file, std::ios::binary | std::ios::app) << line + "\n" << std::flush;
     } else if (step == "exit") {
       return std::atoi(std::string(next()).c_str());
     } else {

@@ -149,19 +149,23 @@ const screens: Screen[] = [
   {
     name: 'download, tasks in every state',
     answers: {
-      fetch_metadata: { ok: playlist(4) },
-      start_download: [{ ok: 'j1' }, { ok: 'j2' }, { ok: 'j3' }, { ok: 'j4' }],
+      fetch_metadata: { ok: playlist(8) },
+      start_download: [1, 2, 3, 4, 5, 6, 7, 8].map((n) => ({ ok: `j${n}` })),
     },
     act: then(analyse(LIST), async (page, fake) => {
       await page.getByTestId('start').click();
-      await page.getByTestId('task').nth(3).waitFor();
+      await page.getByTestId('task').nth(7).waitFor();
       await waitForSubscription(page, 'download-progress');
       await fake.emitMany('download-progress', [
         { id: 'j1', progress: 100, speed: '-', status: 'finished' },
         { id: 'j2', progress: 0, speed: '-', status: 'error' },
-        { id: 'j3', progress: 42.5, speed: '待定', status: 'downloading' },
+        { id: 'j3', progress: 42.5, speed: '2.99MiB/s', status: 'downloading', eta_seconds: 2 },
+        { id: 'j4', progress: 0, speed: '-', status: 'queued' },
+        { id: 'j5', progress: 30, speed: '-', status: 'paused' },
+        { id: 'j6', progress: 0, speed: '-', status: 'cancelled' },
+        { id: 'j7', progress: 10, speed: '待定', status: 'retrying' },
       ]);
-      await page.getByText('42.5%').waitFor();
+      await page.getByText('42.5 % · 2.99 MiB/s · 剩余 00:02').waitFor();
     }),
   },
   { name: 'history, empty', path: '/history' },

@@ -317,7 +317,7 @@ describe('list view', () => {
     const sentEntry = (await callsOf(fake, 'start_download'))[0]!.args.metadata;
     expect(sentEntry).toMatchObject({ id: 'vid1', selected: true });
     // Newest first.
-    expect(await page.locator('[data-testid=task] [title]').allTextContents()).toEqual(['视频 3', '视频 2', '视频 1', '视频 1']);
+    expect(await page.locator('[data-testid=task] span[title]').allTextContents()).toEqual(['视频 3', '视频 2', '视频 1', '视频 1']);
     expect(await startError(page).count()).toBe(0);
     await context.close();
   });
@@ -361,7 +361,7 @@ describe('tasks', () => {
     const grey = 'rgb(107, 114, 128)';
     await expect.poll(rows).toEqual([
       { text: '等待中…', format: '音频 · 原格式', textColour: grey, bar: 'rgb(37, 99, 235)', width: 0 },
-      { text: '42.5%', format: 'MP4', textColour: 'rgb(75, 85, 99)', bar: 'rgb(37, 99, 235)', width: 42.5 },
+      { text: '42.5 %', format: 'MP4', textColour: 'rgb(75, 85, 99)', bar: 'rgb(37, 99, 235)', width: 42.5 },
       // A failed job reports no progress; its whole bar turns red.
       { text: '失败', format: 'MP4', textColour: 'rgb(220, 38, 38)', bar: 'rgb(239, 68, 68)', width: 100 },
       { text: '已完成', format: 'MP4', textColour: 'rgb(21, 128, 61)', bar: 'rgb(34, 197, 94)', width: 100 },
@@ -369,8 +369,150 @@ describe('tasks', () => {
     await shotVariants(page, 'download-tasks');
 
     await page.getByRole('button', { name: '清除已完成' }).click();
-    expect(await page.locator('[data-testid=task] [title]').allTextContents()).toEqual(['同一片段', '视频 3']);
+    expect(await page.locator('[data-testid=task] span[title]').allTextContents()).toEqual(['同一片段', '视频 3']);
     expect(await page.getByRole('button', { name: '清除已完成' }).count()).toBe(0);
+    await context.close();
+  });
+});
+
+describe('download control', () => {
+  const interrupted = {
+    id: 'old-1',
+    url: 'https://www.youtube.com/watch?v=old',
+    options: { is_audio_only: false, quality: 'best', output_path: '/v', output_format: 'mp4' },
+    metadata: { id: 'old', title: '上次未完成', thumbnail: '', duration: null, uploader: null, url: null },
+    state: 'interrupted',
+  };
+
+  async function startFive(page: Page) {
+    await analyse(page, 'https://www.youtube.com/playlist?list=PL1');
+    await startButton(page).click();
+    await page.getByTestId('task').nth(5).waitFor();
+  }
+
+  const rowOf = (page: Page, title: string) => page.getByTestId('task').filter({ hasText: title });
+
+  it('shows each state of a row with its figures and its buttons', async () => {
+    const { page, context, fake } = await open({
+      list_jobs: { ok: [interrupted] },
+      fetch_metadata: { ok: playlist(5) },
+      start_download: [1, 2, 3, 4, 5].map((n) => ({ ok: `job-${n}` })),
+    });
+    await startFive(page);
+    await fake.emitMany('download-progress', [
+      { id: 'job-1', progress: 45.3, speed: '2.99MiB/s', status: 'downloading', eta_seconds: 2, downloaded_bytes: 4750049, total_bytes: 10485760 },
+      { id: 'job-2', progress: 20, speed: '待定', status: 'retrying' },
+      { id: 'job-3', progress: 0, speed: '-', status: 'queued' },
+      { id: 'job-4', progress: 60, speed: '-', status: 'paused' },
+      { id: 'job-5', progress: 0, speed: '-', status: 'cancelled' },
+    ]);
+    await page.waitForTimeout(400);
+    const rows = await page.getByTestId('task').evaluateAll((els) =>
+      els.map((el) => ({
+        title: el.querySelector('span[title]')!.textContent!.trim(),
+        text: el.querySelector('[data-testid=task-text]')!.textContent!.trim(),
+        buttons: [...el.querySelectorAll('button')].map((b) => b.getAttribute('title')),
+      })),
+    );
+    expect(rows).toEqual([
+      { title: '视频 5', text: '已取消', buttons: [] },
+      { title: '视频 4', text: '已暂停', buttons: ['继续', '停止'] },
+      { title: '视频 3', text: '排队中', buttons: ['暂停', '停止'] },
+      { title: '视频 2', text: '重试中…', buttons: ['暂停', '停止'] },
+      { title: '视频 1', text: '45.3 % · 2.99 MiB/s · 剩余 00:02', buttons: ['暂停', '停止'] },
+      { title: '上次未完成', text: '已中断', buttons: ['继续', '移除'] },
+    ]);
+    await shotVariants(page, 'download-control-rows');
+    await context.close();
+  });
+
+  it('sends each button to the backend and shows a refusal on its row', async () => {
+    const { page, context, fake } = await open({
+      list_jobs: { ok: [interrupted] },
+      fetch_metadata: { ok: video(1) },
+      start_download: { ok: 'job-1' },
+      pause_download: { ok: null },
+      resume_download: { ok: null },
+      cancel_download: { error: '找不到该下载任务，它可能已经结束' },
+      remove_job: { ok: null },
+    });
+    await analyse(page, 'https://a.example/watch?v=1');
+    await startButton(page).click();
+    await page.getByTestId('task').nth(1).waitFor();
+    await fake.emit('download-progress', { id: 'job-1', progress: 10, speed: '1.00MiB/s', status: 'downloading' });
+    const row = rowOf(page, '视频 1');
+    await row.getByRole('button', { name: '暂停 视频 1' }).click();
+    await expect.poll(async () => (await callsOf(fake, 'pause_download')).map((c) => c.args)).toEqual([{ id: 'job-1' }]);
+    await fake.emit('download-progress', { id: 'job-1', progress: 10, speed: '-', status: 'paused' });
+    await row.getByRole('button', { name: '继续 视频 1' }).click();
+    await expect.poll(async () => (await callsOf(fake, 'resume_download')).map((c) => c.args)).toEqual([{ id: 'job-1' }]);
+    await row.getByRole('button', { name: '停止 视频 1' }).click();
+    await expect.poll(() => row.getByTestId('task-notice').textContent()).toContain('找不到该下载任务，它可能已经结束');
+    await rowOf(page, '上次未完成').getByRole('button', { name: '移除 上次未完成' }).click();
+    await expect.poll(() => page.getByTestId('task').count()).toBe(1);
+    expect((await callsOf(fake, 'remove_job')).map((c) => c.args)).toEqual([{ id: 'old-1' }]);
+    await context.close();
+  });
+});
+
+describe('many tasks', () => {
+  it('draws only the rows near the view and reaches the first started at the bottom', async () => {
+    const count = 300;
+    const { page, context, fake } = await open({
+      fetch_metadata: { ok: playlist(count) },
+      start_download: Array.from({ length: count }, (_, n) => ({ ok: `job-${n + 1}` })),
+    });
+    await analyse(page, 'https://www.youtube.com/playlist?list=PL1');
+    await startButton(page).click();
+    await expect.poll(async () => (await callsOf(fake, 'start_download')).length, { timeout: 60000 }).toBe(count);
+    const drawn = await page.getByTestId('task').count();
+    expect(drawn).toBeGreaterThan(0);
+    expect(drawn).toBeLessThan(40);
+    await fake.emit('download-progress', { id: 'job-1', progress: 100, speed: '-', status: 'finished' });
+    await page.getByTestId('content').evaluate((area) => {
+      area.scrollTop = area.scrollHeight;
+    });
+    const oldest = page.getByTestId('task').filter({ hasText: '视频 1' }).filter({ hasText: '已完成' });
+    await oldest.waitFor();
+    expect(await page.getByTestId('task').count()).toBeLessThan(40);
+    await context.close();
+  });
+});
+
+describe('clipboard', () => {
+  const copied = 'https://www.youtube.com/watch?v=clip1';
+
+  it('offers a copied address once the field is empty, and analyses it with one click', async () => {
+    const { page, context, fake } = await open({ 'shell:read_clipboard': { ok: copied }, fetch_metadata: { ok: video(7) } });
+    const offer = page.getByTestId('clipboard-offer');
+    await offer.waitFor();
+    expect((await offer.textContent())!.trim()).toBe('粘贴剪贴板中的链接');
+    await shotVariants(page, 'download-clipboard-offer');
+    await field(page).fill('x');
+    expect(await offer.count()).toBe(0);
+    await field(page).fill('');
+    await offer.click();
+    await page.getByTestId('metadata-card').waitFor();
+    expect(await field(page).inputValue()).toBe(copied);
+    expect((await callsOf(fake, 'fetch_metadata')).map((c) => c.args.url)).toEqual([copied]);
+    // Analysed once, it is not offered again.
+    await field(page).fill('');
+    await expect.poll(async () => (await callsOf(fake, 'shell:read_clipboard')).length).toBeGreaterThan(1);
+    expect(await offer.count()).toBe(0);
+    await context.close();
+  });
+
+  it('offers nothing but an http(s) address, and reads only while the page is shown', async () => {
+    const { page, context, fake } = await open({ 'shell:read_clipboard': { ok: 'file:///etc/passwd' } });
+    await expect.poll(async () => (await callsOf(fake, 'shell:read_clipboard')).length).toBe(1);
+    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await expect.poll(async () => (await callsOf(fake, 'shell:read_clipboard')).length).toBe(2);
+    expect(await page.getByTestId('clipboard-offer').count()).toBe(0);
+    await page.getByRole('link', { name: '历史' }).click();
+    await page.getByRole('heading', { name: '下载历史' }).waitFor();
+    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await page.waitForTimeout(200);
+    expect((await callsOf(fake, 'shell:read_clipboard')).length).toBe(2);
     await context.close();
   });
 });

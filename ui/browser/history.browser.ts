@@ -32,20 +32,25 @@ describe('history', () => {
           historyItem(1, ago(3 * 60 * MINUTE), { status: 'failed', format: 'original' }),
           historyItem(2, ago(20_000), { thumbnail: 'data:image/svg+xml,<svg xmlns="http://www.w3.org/2000/svg" width="16" height="9"><rect width="16" height="9" fill="%2360a5fa"/></svg>' }),
           historyItem(3, ago(40 * 24 * 60 * MINUTE), { status: '' }),
+          historyItem(4, ago(41 * 24 * 60 * MINUTE), { status: 'cancelled' }),
         ],
       },
       open_in_explorer: { ok: null },
     });
     await page.getByTestId('history-row').first().waitFor();
-    expect(await titles(page)).toEqual(['历史视频 2', '历史视频 1', '历史视频 3']);
+    expect(await titles(page)).toEqual(['历史视频 2', '历史视频 1', '历史视频 3', '历史视频 4']);
     expect(await page.getByTestId('history-date').allTextContents()).toEqual(
-      ['不到 1 分钟前', '大约 3 小时前', '大约 1 个月前'].map((text) => expect.stringContaining(text)),
+      ['不到 1 分钟前', '大约 3 小时前', '大约 1 个月前', '大约 1 个月前'].map((text) => expect.stringContaining(text)),
     );
     const rows = page.getByTestId('history-row');
     expect(await rows.nth(0).textContent()).toContain('已完成');
     expect(await rows.nth(1).textContent()).toContain('original');
     expect(await rows.nth(1).textContent()).toContain('失败');
     expect(await rows.nth(2).textContent()).toContain('失败');
+    // A cancelled download has a grey badge of its own.
+    const cancelled = rows.nth(3).getByText('已取消');
+    expect(await cancelled.evaluate((el) => getComputedStyle(el).color)).toBe('rgb(75, 85, 99)');
+    expect(await rows.nth(3).textContent()).not.toContain('失败');
     expect(await rows.nth(1).locator('img:visible').getAttribute('src')).toBe('/placeholder.png');
     await shotVariants(page, 'history-list');
 

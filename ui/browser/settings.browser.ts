@@ -167,4 +167,35 @@ describe('settings', () => {
     await shotVariants(page, 'settings-update-error');
     await context.close();
   });
+
+  it('keeps the download limit in range, says why it refuses one, and switches notifications', async () => {
+    const { page, context, fake } = await open({
+      get_settings: settingsWith({ max_concurrent_downloads: 3, notifications: true }),
+      save_settings: [{ ok: null }, { error: '同时下载数必须是 1 到 10 之间的整数' }, { ok: null }],
+    });
+    const limit = page.getByTestId('concurrent-downloads');
+    const hint = page.getByTestId('concurrent-downloads-hint');
+    const saves = async () => (await fake.calls()).filter((c) => c.command === 'save_settings').map((c) => c.args.settings);
+    await expect.poll(() => limit.inputValue()).toBe('3');
+
+    await limit.fill('11');
+    await limit.blur();
+    await expect.poll(() => hint.textContent()).toContain('同时下载数必须是 1 到 10 之间的整数');
+    expect(await saves()).toEqual([]);
+    await shotVariants(page, 'settings-download-limit-refused');
+
+    await limit.fill('4');
+    await limit.blur();
+    await expect.poll(saves).toEqual([expect.objectContaining({ max_concurrent_downloads: 4, notifications: true })]);
+    expect(await hint.textContent()).not.toContain('必须');
+
+    // Refused by the backend: the text is shown and the record keeps the stored value.
+    await limit.fill('5');
+    await limit.blur();
+    await expect.poll(() => hint.textContent()).toContain('同时下载数必须是 1 到 10 之间的整数');
+    await page.getByRole('switch', { name: '下载结束时发送通知' }).click();
+    await expect.poll(async () => (await saves()).length).toBe(3);
+    expect((await saves())[2]).toMatchObject({ max_concurrent_downloads: 4, notifications: false });
+    await context.close();
+  });
 });

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openPage, shot, startSession, startupAnswers, waitForSubscription, type Session } from './harness';
+import { openPage, shot, startSession, startupAnswers, waitForSubscription, type FakeDriver, type Session } from './harness';
 
 let session: Session;
 beforeAll(async () => {
@@ -100,12 +100,13 @@ describe('start-up', () => {
       script: startupAnswers({ get_settings: { error: 'settings.json: expected value at line 1 column 1' } }),
     });
     await waitForSubscription(page, 'download-log');
-    expect(await fake.commands()).toEqual([
+    expect(await startupCommands(fake)).toEqual([
       'get_settings',
       'init_ytdlp',
       'get_ytdlp_version',
       'get_quickjs_version',
       'get_ffmpeg_version',
+      'list_jobs',
       // Once it listens to the log: which stored files were moved aside before it did.
       'get_set_aside_files',
     ]);
@@ -118,10 +119,15 @@ describe('start-up', () => {
       script: startupAnswers({ init_ytdlp: { error: '下载 yt-dlp 失败' } }),
     });
     await waitForSubscription(page, 'download-log');
-    expect(await fake.commands()).toEqual(['get_settings', 'init_ytdlp', 'get_set_aside_files']);
+    expect(await startupCommands(fake)).toEqual(['get_settings', 'init_ytdlp', 'list_jobs', 'get_set_aside_files']);
     expect(await fake.subscriptions()).toEqual({ 'download-progress': 1, 'download-log': 1 });
   });
 });
+
+// The start-up's own calls; the Download page reads the clipboard beside them once shown.
+async function startupCommands(fake: FakeDriver): Promise<string[]> {
+  return (await fake.commands()).filter((command) => command !== 'shell:read_clipboard');
+}
 
 describe('fonts', () => {
   // The faces the browser really draws a node's text with, most glyphs first.

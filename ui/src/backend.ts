@@ -32,6 +32,10 @@ export interface Settings {
   rate_limit?: string;
   proxy?: string;
   filename_template?: string;
+  /** 1 to 10; absent in records of earlier versions, which the backend reads as 3. */
+  max_concurrent_downloads?: number;
+  /** A desktop notification when a download ends; absent means on. */
+  notifications?: boolean;
   [extra: string]: unknown;
 }
 
@@ -126,8 +130,24 @@ export interface DownloadOptions {
 export interface ProgressPayload {
   id: string;
   progress: number;
+  /** yt-dlp's speed text ("2.99MiB/s"), "待定" while unknown, "-" when the job does not move. */
   speed?: string;
+  /** downloading, retrying, queued, paused, finished, error or cancelled */
   status: string;
+  /** Present only while yt-dlp knows them. */
+  eta_seconds?: number;
+  downloaded_bytes?: number;
+  total_bytes?: number;
+}
+
+/** A job that has not ended, as `list_jobs` answers it. */
+export interface JobRecord {
+  id: string;
+  url: string;
+  options: DownloadOptions;
+  metadata: VideoMetadata;
+  /** queued, running, paused, or interrupted (unfinished when the application last ended) */
+  state: string;
 }
 
 export interface LogPayload {
@@ -174,6 +194,14 @@ export interface Commands {
   fetch_metadata(url: string, parseMixPlaylist: boolean): MetadataResult;
   start_download(url: string, options: DownloadOptions, metadata: VideoMetadata): string;
   fetch_image(url: string): string;
+  /** Ends the job with its processes and removes its partial files; the history says "cancelled". */
+  cancel_download(id: string): null;
+  /** Ends the job's processes but keeps its partial files for `resume_download`. */
+  pause_download(id: string): null;
+  resume_download(id: string): null;
+  /** Forgets a paused or interrupted job and its partial files. */
+  remove_job(id: string): null;
+  list_jobs(): JobRecord[];
   close_splash(): null;
   /** Ends the application. */
   quit_app(): null;
@@ -184,6 +212,8 @@ export interface Commands {
   'shell:open_url'(url: string): null;
   /** Asks the shell to start moving the window under the pointer. */
   'shell:start_drag'(): null;
+  /** The clipboard's text, or null when it holds none. Never logged. */
+  'shell:read_clipboard'(): string | null;
 }
 export type CommandName = keyof typeof protocol.commands;
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -226,7 +227,10 @@ ReadEnd Child::read_output(const std::function<void(Stream, std::string_view)>& 
 bool Child::wait_until(Deadline deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline - std::chrono::steady_clock::now());
-  const DWORD timeout = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+  // A far deadline must not wrap into a short wait (or into INFINITE).
+  constexpr long long kLongest = INFINITE - 1;
+  const DWORD timeout =
+      left.count() > 0 ? static_cast<DWORD>(std::min<long long>(left.count(), kLongest)) : 0;
   return WaitForSingleObject(handles_->process.get(), timeout) == WAIT_OBJECT_0;
 }
 

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "bridge/bridge.hpp"
 #include "bridge/navigation.hpp"
 #include "commands/close_splash.hpp"
+#include "commands/downloads.hpp"
 #include "config/identity.hpp"
 #include "platform/platform.hpp"
 #include "shell/gtk/bridge_scripts.hpp"
@@ -35,6 +37,8 @@ using bridge::WindowSpec;
 
 constexpr const char* kHandlerName = "vidlark";
 constexpr const char* kBridgeWorld = "vidlark-bridge";
+// The application's action that a notification's click activates.
+constexpr const char* kShowMainAction = "show-main-window";
 
 std::string take_string(char* text) {
   std::string copy = text ? text : "";
@@ -87,6 +91,7 @@ class WindowRequests : public commands::WindowHost {
   void close_window(std::string_view label) override;
   void show_window(std::string_view label) override;
   void quit_application() override;
+  void notify(const Notification& notification) override;
 
  private:
   Shell& shell_;
@@ -126,6 +131,7 @@ class Shell : public ShellControl, public ShellFacilities {
                  commands::Reply reply) override;
   commands::Answer open_url(const OpenUrl& request) override;
   commands::Answer start_drag(const std::string& window) override;
+  void read_clipboard(commands::Reply reply) override;
 
   MainQueue& queue() { return queue_; }
   // Deliveries run in the bridge's own world, where page scripts cannot reach them.
@@ -134,6 +140,7 @@ class Shell : public ShellControl, public ShellFacilities {
   }
   void close_window(const std::string& label);
   void show_window(const std::string& label);
+  void send_notification(const commands::WindowHost::Notification& notification);
 
  private:
   static void evaluate(WebKitWebView* view, const std::string& script,
@@ -170,11 +177,15 @@ class Shell : public ShellControl, public ShellFacilities {
   static gboolean on_first_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
                                        gpointer self);
   void present_running_window();
+  void add_application_actions();
+  bool ask_before_closing(AppWindow& main_window);
+  void close_after_downloads(commands::DownloadsOnExit choice);
   void end() { g_application_quit(G_APPLICATION(application_)); }
 
   ShellOptions options_;
   GtkApplication* application_;
   bool started_ = false;
+  GtkWidget* close_question_ = nullptr;  // while it is shown, a second close asks nothing
   gulong pending_start_ = 0;
   gulong failed_start_ = 0;
   MainQueue queue_;
@@ -198,6 +209,30 @@ void WindowRequests::show_window(std::string_view label) {
 
 void WindowRequests::quit_application() {
   shell_.quit();
+}
+
+void WindowRequests::notify(const Notification& notification) {
+  shell_.queue().post([this, notification] { shell_.send_notification(notification); });
+}
+
+// Needs the application registered under its id, which it is once it runs.
+void Shell::send_notification(const commands::WindowHost::Notification& notification) {
+  GNotification* note = g_notification_new(notification.title.c_str());
+  g_notification_set_body(note, notification.body.c_str());
+  const std::string action = std::string("app.") + kShowMainAction;
+  g_notification_set_default_action(note, action.c_str());
+  g_application_send_notification(G_APPLICATION(application_), notification.id.c_str(), note);
+  g_object_unref(note);
+}
+
+void Shell::add_application_actions() {
+  GSimpleAction* show = g_simple_action_new(kShowMainAction, nullptr);
+  g_signal_connect(show, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
+                     static_cast<Shell*>(self)->show_window(commands::kMainWindowLabel);
+                   }),
+                   this);
+  g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(show));
+  g_object_unref(show);
 }
 
 void Shell::close_window(const std::string& label) {
@@ -362,8 +397,64 @@ void Shell::load_page(const WindowSpec& spec) {
   }
 }
 
+namespace {
+
+enum CloseAnswer { kKeepDownloads = 1, kStopDownloads = 2 };
+
+}  // namespace
+
+// A native question rather than one on the page: it is the window's close, and it must be
+// answered also when the page is busy or has failed. One question for all downloads.
+bool Shell::ask_before_closing(AppWindow& main_window) {
+  if (close_question_) {
+    gtk_window_present(GTK_WINDOW(close_question_));
+    return true;
+  }
+  const size_t unfinished = commands::unfinished_downloads(context_);
+  if (unfinished == 0) return false;
+  close_question_ = gtk_message_dialog_new(
+      main_window.window,
+      static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "还有 %zu 个下载未完成", unfinished);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(close_question_), "%s",
+                                           "停止这些下载，还是保留它们，下次启动时继续？");
+  gtk_window_set_title(GTK_WINDOW(close_question_), "关闭 Vidlark");
+  gtk_dialog_add_buttons(GTK_DIALOG(close_question_), "取消", GTK_RESPONSE_CANCEL, "停止下载并退出",
+                         kStopDownloads, "保留，下次继续", kKeepDownloads, nullptr);
+  // Keeping them loses nothing, so it is what Enter does.
+  gtk_dialog_set_default_response(GTK_DIALOG(close_question_), kKeepDownloads);
+  g_signal_connect(close_question_, "response",
+                   G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer self) {
+                     auto* shell = static_cast<Shell*>(self);
+                     gtk_widget_destroy(GTK_WIDGET(dialog));
+                     shell->close_question_ = nullptr;
+                     if (response == kKeepDownloads)
+                       shell->close_after_downloads(commands::DownloadsOnExit::Keep);
+                     if (response == kStopDownloads)
+                       shell->close_after_downloads(commands::DownloadsOnExit::Stop);
+                   }),
+                   this);
+  gtk_widget_show(close_question_);
+  return true;
+}
+
+// The windows go at once; cancelling waits for the jobs to clean up, off the main thread,
+// and the application ends after it.
+void Shell::close_after_downloads(commands::DownloadsOnExit choice) {
+  for (auto& [label, window] : windows_) gtk_widget_hide(GTK_WIDGET(window.window));
+  tasks_.spawn([this, choice] {
+    commands::end_downloads_for_exit(context_, choice);
+    queue_.post([this] { end(); });
+  });
+}
+
 gboolean Shell::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* binding = static_cast<ViewBinding*>(data);
+  if (binding->label == commands::kMainWindowLabel) {
+    auto* found = binding->shell->find(binding->label);
+    if (found && !found->closing_by_request && binding->shell->ask_before_closing(*found))
+      return TRUE;
+  }
   // Closing the splash before the hand-over would leave a process with only a hidden
   // window; the user asked to close the application, so it ends.
   if (binding->label == commands::kSplashWindowLabel) {
@@ -495,6 +586,18 @@ commands::Answer Shell::start_drag(const std::string& window) {
   return Json(nullptr);
 }
 
+void Shell::read_clipboard(commands::Reply reply) {
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_request_text(
+      clipboard,
+      +[](GtkClipboard*, const gchar* text, gpointer data) {
+        std::unique_ptr<commands::Reply> owned(static_cast<commands::Reply*>(data));
+        const bool usable = text && std::strlen(text) <= bridge::kMaxClipboardBytes;
+        (*owned)(usable ? Json(text) : Json(nullptr));
+      },
+      new commands::Reply(std::move(reply)));
+}
+
 void Shell::start_automation() {
   webkit_web_context_set_automation_allowed(web_context_, TRUE);
   g_signal_connect(
@@ -521,6 +624,7 @@ void Shell::start() {
   web_context_ = webkit_web_context_get_default();
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_scheme();
+  add_application_actions();
   if (options_.automation) start_automation();
   // Every window exists at once, but only the first view's page loads now: it starts the
   // web process the related views share, and they load once its page has committed.
@@ -588,11 +692,11 @@ int run_shell(ShellOptions options) {
   gtk_window_set_default_icon_name("vidlark");
   // One instance per session: a second start hands its activation to the running one
   // over the session bus and ends, so two processes never work on the same tool files.
-  // Without a session bus every start runs on its own.
+  // Without a session bus every start runs on its own. The id is there also for a copy
+  // that runs beside others: notifications carry it.
   const bool single = options.single_instance;
-  GtkApplication* application =
-      gtk_application_new(single ? kAppIdentifier : nullptr,
-                          single ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE);
+  GtkApplication* application = gtk_application_new(
+      kAppIdentifier, single ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE);
   // Lives until the process ends: tasks still running when the last window closes keep
   // their reference to the context.
   auto* shell = new gtk::Shell(std::move(options), application);

@@ -96,9 +96,43 @@ std::wstring browser_folder_override() {
 }
 
 unsigned monitor_dpi(HMONITOR monitor) {
-  UINT x = USER_DEFAULT_SCREEN_DPI, y = USER_DEFAULT_SCREEN_DPI;
-  if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &x, &y))) return USER_DEFAULT_SCREEN_DPI;
+  UINT x = 0, y = 0;
+  if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &x, &y)) || x == 0)
+    return GetDpiForSystem();
   return x;
+}
+
+// Where a window is made, in device pixels, and the DPI that assumes: a centred window in
+// the middle of the monitor under the cursor, any other where the system puts it on the
+// primary monitor.
+struct Bounds {
+  int x = CW_USEDEFAULT;
+  int y = CW_USEDEFAULT;
+  int width = 0;
+  int height = 0;
+  unsigned dpi = USER_DEFAULT_SCREEN_DPI;
+};
+
+Bounds initial_bounds(const WindowSpec& spec, DWORD style, DWORD extended) {
+  POINT at{0, 0};
+  if (spec.centred) GetCursorPos(&at);
+  HMONITOR monitor =
+      MonitorFromPoint(at, spec.centred ? MONITOR_DEFAULTTONEAREST : MONITOR_DEFAULTTOPRIMARY);
+  Bounds bounds;
+  bounds.dpi = monitor_dpi(monitor);
+  RECT outer{0, 0, scaled(spec.width, bounds.dpi), scaled(spec.height, bounds.dpi)};
+  AdjustWindowRectExForDpi(&outer, style, FALSE, extended, bounds.dpi);
+  bounds.width = outer.right - outer.left;
+  bounds.height = outer.bottom - outer.top;
+  if (spec.centred) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    GetMonitorInfoW(monitor, &info);
+    const RECT target = centred_in(info.rcWork, bounds.width, bounds.height);
+    bounds.x = target.left;
+    bounds.y = target.top;
+  }
+  return bounds;
 }
 
 struct AppWindow {
@@ -280,14 +314,17 @@ bool Shell::create_window(const WindowSpec& spec) {
   const std::string label(spec.label);
   AppWindow& entry = windows_[label];
   entry.spec = &spec;
+  // Made at its final size at once: a later resize of a window not yet shown can lose a race
+  // with the display server's answer to the first size (seen under Wine).
+  const Bounds bounds = initial_bounds(spec, style, extended);
   entry.window =
-      CreateWindowExW(extended, kWindowClass, widen(spec.title).c_str(), style, CW_USEDEFAULT,
-                      CW_USEDEFAULT, spec.width, spec.height, nullptr, nullptr, instance_, this);
+      CreateWindowExW(extended, kWindowClass, widen(spec.title).c_str(), style, bounds.x, bounds.y,
+                      bounds.width, bounds.height, nullptr, nullptr, instance_, this);
   if (!entry.window) {
     windows_.erase(label);
     return false;
   }
-  place(entry);
+  if (GetDpiForWindow(entry.window) != bounds.dpi) place(entry);
   if (spec.decorated) set_dark_title_bar(entry.window, dark_);
   if (spec.visible) {
     ShowWindow(entry.window, SW_SHOW);
@@ -296,17 +333,22 @@ bool Shell::create_window(const WindowSpec& spec) {
   return true;
 }
 
-// Sizes are logical pixels of the inner area at the window's DPI; a centred window goes in
-// the middle of the monitor under the cursor.
+// Sizes again a window whose DPI is not the one it was made for: logical pixels of the inner
+// area at the window's own DPI; a centred window goes in the middle of the monitor under the
+// cursor, moved onto it first so it takes that monitor's DPI (WM_DPICHANGED) before it is
+// sized.
 void Shell::place(AppWindow& entry) {
   const WindowSpec& spec = *entry.spec;
-  HMONITOR monitor = MonitorFromWindow(entry.window, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
   if (spec.centred) {
     POINT cursor{};
     GetCursorPos(&cursor);
-    monitor = MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST);
+    GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST), &monitor);
+    SetWindowPos(entry.window, nullptr, monitor.rcWork.left, monitor.rcWork.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  const unsigned dpi = spec.centred ? monitor_dpi(monitor) : GetDpiForWindow(entry.window);
+  const unsigned dpi = GetDpiForWindow(entry.window);
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(entry.window, GWL_STYLE));
   const DWORD extended = static_cast<DWORD>(GetWindowLongPtrW(entry.window, GWL_EXSTYLE));
   RECT outer{0, 0, scaled(spec.width, dpi), scaled(spec.height, dpi)};
@@ -314,10 +356,7 @@ void Shell::place(AppWindow& entry) {
   const int width = outer.right - outer.left;
   const int height = outer.bottom - outer.top;
   if (spec.centred) {
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    GetMonitorInfoW(monitor, &info);
-    const RECT target = centred_in(info.rcWork, width, height);
+    const RECT target = centred_in(monitor.rcWork, width, height);
     SetWindowPos(entry.window, nullptr, target.left, target.top, width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   } else {

@@ -4,6 +4,8 @@ export interface StartupSteps {
   loadSettings(): Promise<void>;
   initYtdlp(): Promise<void>;
   initQueueListener(): Promise<void>;
+  /** After the listener, so no event of a listed job falls between the two. */
+  loadJobs(): Promise<void>;
   initLogsListener(): Promise<void>;
 }
 
@@ -11,6 +13,7 @@ export async function runStartup(steps: StartupSteps): Promise<void> {
   await steps.loadSettings();
   await steps.initYtdlp();
   await steps.initQueueListener();
+  await steps.loadJobs();
   await steps.initLogsListener();
 }
 

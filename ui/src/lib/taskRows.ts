@@ -1,7 +1,10 @@
 import type { DownloadOptions } from '@/backend';
 
-/** What a row's colours say: waiting, moving, done well, or done badly. */
-export type TaskTone = 'waiting' | 'running' | 'success' | 'error';
+/** What a row's colours say: waiting, moving, held, done well, done badly, or called off. */
+export type TaskTone = 'waiting' | 'running' | 'held' | 'success' | 'error' | 'cancelled';
+
+/** What the user can do to a job from its row. */
+export type TaskAction = 'pause' | 'resume' | 'stop' | 'remove';
 
 interface StateLook {
   /** A fixed word for the state; without one the row shows its live figures. */
@@ -9,6 +12,7 @@ interface StateLook {
   tone: TaskTone;
   /** The job has ended: its row may be cleared from the list. */
   ended: boolean;
+  actions: TaskAction[];
 }
 
 /**
@@ -16,32 +20,44 @@ interface StateLook {
  * the first one). A state missing here is drawn as a running one with its figures.
  */
 export const TASK_STATES: Record<string, StateLook> = {
-  pending: { label: '等待中…', tone: 'waiting', ended: false },
-  downloading: { tone: 'running', ended: false },
-  finished: { label: '已完成', tone: 'success', ended: true },
-  error: { label: '失败', tone: 'error', ended: true },
+  pending: { label: '等待中…', tone: 'waiting', ended: false, actions: ['stop'] },
+  queued: { label: '排队中', tone: 'waiting', ended: false, actions: ['pause', 'stop'] },
+  downloading: { tone: 'running', ended: false, actions: ['pause', 'stop'] },
+  retrying: { label: '重试中…', tone: 'running', ended: false, actions: ['pause', 'stop'] },
+  paused: { label: '已暂停', tone: 'held', ended: false, actions: ['resume', 'stop'] },
+  // Unfinished when the application last ended.
+  interrupted: { label: '已中断', tone: 'held', ended: false, actions: ['resume', 'remove'] },
+  finished: { label: '已完成', tone: 'success', ended: true, actions: [] },
+  error: { label: '失败', tone: 'error', ended: true, actions: [] },
+  cancelled: { label: '已取消', tone: 'cancelled', ended: true, actions: [] },
 };
 
-const RUNNING: StateLook = { tone: 'running', ended: false };
+const RUNNING: StateLook = { tone: 'running', ended: false, actions: ['pause', 'stop'] };
 
 /** Tailwind classes per tone: the state text (AA on the card in both palettes) and the bar. */
 export const TONE_CLASSES: Record<TaskTone, { text: string; bar: string }> = {
   waiting: { text: 'text-gray-500 dark:text-gray-400', bar: 'bg-blue-600' },
   running: { text: 'text-gray-600 dark:text-gray-300', bar: 'bg-blue-600' },
+  held: { text: 'text-blue-700 dark:text-blue-400', bar: 'bg-blue-400' },
   success: { text: 'text-green-700 dark:text-green-400', bar: 'bg-green-500' },
   error: { text: 'text-red-600 dark:text-red-400', bar: 'bg-red-500' },
+  cancelled: { text: 'text-gray-500 dark:text-gray-400', bar: 'bg-gray-400 dark:bg-zinc-600' },
 };
 
 export interface TaskFigures {
   progress: number;
   speed?: string;
   status: string;
+  eta_seconds?: number;
+  downloaded_bytes?: number;
+  total_bytes?: number;
 }
 
 export interface TaskLook {
   text: string;
   tone: TaskTone;
   ended: boolean;
+  actions: TaskAction[];
   /** Width of the bar in percent of its track. */
   bar: number;
 }
@@ -50,7 +66,44 @@ export interface TaskLook {
 const NO_FIGURE = new Set(['', '-', '待定']);
 
 function percent(progress: number): string {
-  return `${clamp(progress).toFixed(1)}%`;
+  return `${clamp(progress).toFixed(1)} %`;
+}
+
+/** yt-dlp's "2.99MiB/s" with a space before its unit, as the row writes sizes. */
+export function speedText(speed: string): string {
+  return speed.replace(/^(\d+(?:\.\d+)?)\s*(?=(?:[KMGTPEZY]i)?B\/s$)/, '$1 ');
+}
+
+/** Time left as yt-dlp counts it: minutes and seconds, hours in front once there are any. */
+export function etaText(seconds: number): string {
+  const whole = Math.max(0, Math.floor(seconds));
+  const two = (n: number) => String(n).padStart(2, '0');
+  const hours = Math.floor(whole / 3600);
+  const rest = `${two(Math.floor((whole % 3600) / 60))}:${two(whole % 60)}`;
+  return hours ? `${hours}:${rest}` : rest;
+}
+
+const BYTE_UNITS = ['B', 'KiB', 'MiB', 'GiB', 'TiB'];
+
+/** A byte count in yt-dlp's binary units: 1289748 → "1.23 MiB". */
+export function bytesText(bytes: number): string {
+  let value = Math.max(0, bytes);
+  let unit = 0;
+  while (value >= 1024 && unit < BYTE_UNITS.length - 1) {
+    value /= 1024;
+    unit += 1;
+  }
+  return `${value.toFixed(2)} ${BYTE_UNITS[unit]}`;
+}
+
+/** "45.3 % · 2.99 MiB/s · 剩余 00:02", leaving out what yt-dlp does not know. */
+function figures(task: TaskFigures): string {
+  const unknownTotal = task.total_bytes === undefined && task.downloaded_bytes !== undefined;
+  const parts = [unknownTotal ? `已下载 ${bytesText(task.downloaded_bytes!)}` : percent(task.progress)];
+  const speed = task.speed ?? '';
+  if (!NO_FIGURE.has(speed)) parts.push(speedText(speed));
+  if (task.eta_seconds !== undefined) parts.push(`剩余 ${etaText(task.eta_seconds)}`);
+  return parts.join(' · ');
 }
 
 function clamp(progress: number): number {
@@ -66,10 +119,8 @@ export function taskLook(task: TaskFigures): TaskLook {
   const state = stateOf(task.status);
   // A failed job reports no progress; a full red bar marks the row as failed at a glance.
   const bar = task.status === 'error' ? 100 : clamp(task.progress);
-  if (state.label) return { text: state.label, tone: state.tone, ended: state.ended, bar };
-  const speed = task.speed ?? '';
-  const text = NO_FIGURE.has(speed) ? percent(task.progress) : `${percent(task.progress)} · ${speed}`;
-  return { text, tone: state.tone, ended: state.ended, bar };
+  const text = state.label ?? figures(task);
+  return { text, tone: state.tone, ended: state.ended, bar, actions: state.actions };
 }
 
 const FORMAT_NAMES: Record<string, string> = {

@@ -1,5 +1,6 @@
 import { toRaw } from 'vue';
 import { backend, type DownloadOptions, type VideoMetadata } from '@/backend';
+import { addressKey } from '@/lib/clipboard';
 import { clipProblem, clipSection } from '@/lib/clip';
 import { batchAddresses, isMixAddress, stripPlaylistParams, watchPageUrl } from '@/lib/playlist';
 import { subtitleChoice } from '@/lib/subtitles';
@@ -74,6 +75,9 @@ export function useDownload() {
 
   async function analyse(): Promise<void> {
     if (!analysis.url || analysis.loading) return;
+    for (const line of analysis.url.split('\n')) {
+      if (addressKey(line)) analysis.analysed.add(addressKey(line));
+    }
     analysis.loading = true;
     analysis.error = '';
     analysis.startError = '';

@@ -22,6 +22,7 @@ describe('analysis store', () => {
     store.options = { is_audio_only: true, quality: '720', output_path: '/music', output_format: 'mp3' };
     store.subtitles = { mode: 'embed', languages: ['en'], auto: true };
     store.clip = { start: '1:30', end: '2:00' };
+    store.analysed.add('https://a');
     store.reset();
     expect(store.$state).toEqual({
       url: '',
@@ -35,6 +36,7 @@ describe('analysis store', () => {
       options: { is_audio_only: true, quality: '720', output_path: '/music', output_format: 'mp3' },
       subtitles: { mode: 'embed', languages: ['en'], auto: true },
       clip: { start: '', end: '' },
+      analysed: new Set(['https://a']),
     });
   });
 

@@ -32,6 +32,8 @@ export const useAnalysisStore = defineStore('analysis', () => {
   const isMix = ref(false);
   const scanMix = ref(false);
   const isBatchMode = ref(false);
+  /** Every address analysed while the page lives, so the clipboard does not offer it again. */
+  const analysed = ref(new Set<string>());
 
   function mapEntries(select: (entry: VideoMetadata) => boolean): void {
     const record = metadata.value;
@@ -70,6 +72,7 @@ export const useAnalysisStore = defineStore('analysis', () => {
     isMix,
     scanMix,
     isBatchMode,
+    analysed,
     setAllEntries,
     invertSelection,
     reset,

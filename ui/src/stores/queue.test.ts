@@ -61,3 +61,69 @@ describe('queue store', () => {
     expect(queue.tasks[0]!.progress).toBe(60);
   });
 });
+
+describe('queue store and the job commands', () => {
+  const job = (id: string, state: string) => ({
+    id,
+    url: `https://v.test/${id}`,
+    options: { is_audio_only: true, quality: 'best', output_path: '/v', output_format: 'mp3' },
+    metadata: { id, title: `title ${id}`, thumbnail: '', duration: null, uploader: null, url: null },
+    state,
+  });
+
+  it('keeps the time left and sizes an event carries, and drops those it no longer does', async () => {
+    const shell = fakeShell();
+    const queue = useQueueStore();
+    queue.addTask(task('a'));
+    await queue.initListener();
+    shell.emit('download-progress', {
+      id: 'a',
+      progress: 45.3,
+      speed: '2.99MiB/s',
+      status: 'downloading',
+      eta_seconds: 2,
+      downloaded_bytes: 4750049,
+      total_bytes: 10485760,
+    });
+    expect(queue.tasks[0]).toMatchObject({ eta_seconds: 2, downloaded_bytes: 4750049, total_bytes: 10485760 });
+    shell.emit('download-progress', { id: 'a', progress: 45.3, speed: '待定', status: 'retrying' });
+    expect(queue.tasks[0]).toEqual({ ...task('a'), progress: 45.3, speed: '待定', status: 'retrying' });
+  });
+
+  it('lists the unfinished jobs of the last run before the rows of this one, each once', async () => {
+    const shell = fakeShell({ answers: { list_jobs: { ok: [job('old', 'interrupted'), job('mine', 'running'), job('q', 'queued')] } } });
+    const queue = useQueueStore();
+    queue.addTask(task('mine'));
+    await queue.loadJobs();
+    expect(queue.tasks.map((t) => [t.id, t.status])).toEqual([
+      ['old', 'interrupted'],
+      ['q', 'queued'],
+      ['mine', 'pending'],
+    ]);
+    expect(queue.tasks[0]).toMatchObject({ title: 'title old', format: 'MP3', progress: 0 });
+    expect(shell.calls.map((c) => c.command)).toEqual(['list_jobs']);
+  });
+
+  it.each([
+    { action: 'pause' as const, command: 'pause_download' },
+    { action: 'resume' as const, command: 'resume_download' },
+    { action: 'stop' as const, command: 'cancel_download' },
+  ])('$action asks $command and leaves the row to its events', async ({ action, command }) => {
+    const shell = fakeShell({ answers: { [command]: { ok: null } } });
+    const queue = useQueueStore();
+    queue.addTask({ ...task('a'), notice: 'earlier refusal' });
+    await queue.act('a', action);
+    expect(shell.calls).toEqual([expect.objectContaining({ command, args: { id: 'a' } })]);
+    expect(queue.tasks).toEqual([task('a')]);
+  });
+
+  it('removes the row of a removed job and shows a refusal on its row', async () => {
+    fakeShell({ answers: { remove_job: [{ error: '请先暂停或取消该任务，再将其移除' }, { ok: null }] } });
+    const queue = useQueueStore();
+    queue.addTask(task('a'));
+    await queue.act('a', 'remove');
+    expect(queue.tasks[0]!.notice).toBe('请先暂停或取消该任务，再将其移除');
+    await queue.act('a', 'remove');
+    expect(queue.tasks).toEqual([]);
+  });
+});

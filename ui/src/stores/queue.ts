@@ -1,7 +1,7 @@
 import { defineStore } from 'pinia';
 import { ref } from 'vue';
-import { backend, type ProgressPayload } from '@/backend';
-import { stateOf } from '@/lib/taskRows';
+import { backend, type JobRecord, type ProgressPayload } from '@/backend';
+import { stateOf, taskFormat, type TaskAction } from '@/lib/taskRows';
 
 export interface Task {
   id: string;
@@ -12,7 +12,14 @@ export interface Task {
   progress: number;
   speed?: string;
   status: string;
+  eta_seconds?: number;
+  downloaded_bytes?: number;
+  total_bytes?: number;
+  /** Why the last stop, pause, resume or remove of this row was refused. */
+  notice?: string;
 }
+
+const FIGURES = ['eta_seconds', 'downloaded_bytes', 'total_bytes'] as const;
 
 /** Overwrites the first task with the payload's id; an unknown id changes nothing. */
 export function applyProgress(tasks: Task[], payload: ProgressPayload): void {
@@ -21,7 +28,35 @@ export function applyProgress(tasks: Task[], payload: ProgressPayload): void {
   task.progress = payload.progress;
   task.speed = payload.speed;
   task.status = payload.status;
+  // A figure the event leaves out is one yt-dlp no longer knows.
+  for (const key of FIGURES) {
+    if (payload[key] === undefined) delete task[key];
+    else task[key] = payload[key];
+  }
 }
+
+// A job's stored state as its row's status: a running one reports as it goes.
+const ROW_STATUS: Record<string, string> = { running: 'downloading' };
+
+/** The row of a job the backend lists (after a restart, its unfinished jobs). */
+export function taskOfJob(job: JobRecord): Task {
+  return {
+    id: job.id,
+    title: job.metadata.title,
+    thumbnail: job.metadata.thumbnail || undefined,
+    format: taskFormat(job.options),
+    progress: 0,
+    speed: '-',
+    status: ROW_STATUS[job.state] ?? job.state,
+  };
+}
+
+const ACTIONS: Record<TaskAction, (id: string) => Promise<null>> = {
+  pause: (id) => backend.pauseDownload(id),
+  resume: (id) => backend.resumeDownload(id),
+  stop: (id) => backend.cancelDownload(id),
+  remove: (id) => backend.removeJob(id),
+};
 
 export const useQueueStore = defineStore('queue', () => {
   const tasks = ref<Task[]>([]);
@@ -46,5 +81,28 @@ export const useQueueStore = defineStore('queue', () => {
     }
   }
 
-  return { tasks, addTask, clearEnded, initListener };
+  /** Lists the backend's unfinished jobs that have no row yet, oldest first like the others. */
+  async function loadJobs(): Promise<void> {
+    try {
+      const jobs = await backend.listJobs();
+      const known = new Set(tasks.value.map((task) => task.id));
+      tasks.value.unshift(...jobs.filter((job) => !known.has(job.id)).map(taskOfJob));
+    } catch (error) {
+      console.error('Failed to list the download jobs', error);
+    }
+  }
+
+  /** Asks the backend; the row follows its events, or, refused, shows why. */
+  async function act(id: string, action: TaskAction): Promise<void> {
+    const task = tasks.value.find((candidate) => candidate.id === id);
+    try {
+      await ACTIONS[action](id);
+      if (action === 'remove') tasks.value = tasks.value.filter((candidate) => candidate.id !== id);
+      else if (task) delete task.notice;
+    } catch (error) {
+      if (task) task.notice = error instanceof Error ? error.message : String(error);
+    }
+  }
+
+  return { tasks, addTask, clearEnded, initListener, loadJobs, act };
 });

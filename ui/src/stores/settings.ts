@@ -41,12 +41,15 @@ export const useSettingsStore = defineStore('settings', () => {
     }
   }
 
-  async function save(): Promise<void> {
+  /** Answers why the backend refused the record, or "" once it is stored. */
+  async function save(): Promise<string> {
     try {
       await backend.saveSettings(settings.value);
       applyTheme(settings.value.theme);
+      return '';
     } catch (error) {
       console.error('Failed to save settings', error);
+      return error instanceof Error ? error.message : String(error);
     }
   }
 

@@ -11,6 +11,7 @@ export function startupAnswers(overrides: FakeAnswers = {}): FakeScript {
       get_quickjs_version: { ok: '已安装' },
       get_ffmpeg_version: { ok: 'ffmpeg version 7.1' },
       get_history: { ok: [] },
+      list_jobs: { ok: [] },
       get_set_aside_files: { ok: [] },
       ...overrides,
     },

@@ -56,12 +56,18 @@ export function devScript(): FakeScript {
       fetch_metadata: { ok: samplePlaylist, delayMs: 500 },
       start_download: { ok: '7f3c9a2e-4b1d-4c8e-9f6a-1d2e3f4a5b6c' },
       fetch_image: { ok: '/placeholder.png' },
+      cancel_download: { ok: null },
+      pause_download: { ok: null },
+      resume_download: { ok: null },
+      remove_job: { ok: null },
+      list_jobs: { ok: [] },
       close_splash: { ok: null },
       quit_app: { ok: null },
       'shell:pick_folder': { ok: '/home/user/Videos' },
       'shell:pick_file': { ok: '/home/user/cookies.txt' },
       'shell:open_url': { ok: null },
       'shell:start_drag': { ok: null },
+      'shell:read_clipboard': { ok: null },
     },
   };
 }

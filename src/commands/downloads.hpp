@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+
+namespace vidlark::commands {
+
+struct AppContext;
+
+// The context's download jobs live as long as the context; they are made, taking over the
+// unfinished jobs an earlier run of the application left, by the first command (or call
+// below) that needs them.
+
+// Jobs that are downloading or waiting for a free slot: what closing the window would end.
+size_t unfinished_downloads(AppContext& context);
+
+// Closing the application while downloads run: either cancel them (their partial files go
+// and the history records them; waits a bounded time for that) or end their processes and
+// keep them, so the next start offers to resume them.
+enum class DownloadsOnExit { Stop, Keep };
+void end_downloads_for_exit(AppContext& context, DownloadsOnExit choice);
+
+}  // namespace vidlark::commands

@@ -1,0 +1,24 @@
+// The download settings of the Settings page: how many downloads run at once, and whether
+// an ended one is notified.
+
+export const MIN_CONCURRENT = 1;
+export const MAX_CONCURRENT = 10;
+export const DEFAULT_CONCURRENT = 3;
+/** The backend's own words for a refused limit, so the page says the same before asking. */
+export const CONCURRENT_REFUSED = '同时下载数必须是 1 到 10 之间的整数';
+
+/** The limit a field's text names, or null for anything but a whole number from 1 to 10. */
+export function concurrentDownloads(text: string): number | null {
+  if (!/^\s*\d+\s*$/.test(text)) return null;
+  const value = Number(text);
+  return value >= MIN_CONCURRENT && value <= MAX_CONCURRENT ? value : null;
+}
+
+/** A record of an earlier version has neither member. */
+export function storedLimit(value: unknown): number {
+  return typeof value === 'number' ? value : DEFAULT_CONCURRENT;
+}
+
+export function notificationsOn(value: unknown): boolean {
+  return value !== false;
+}
