@@ -213,6 +213,35 @@ const screens: Screen[] = [
     answers: { init_ytdlp: { error: 'no tools' } },
     act: async (page) => page.getByTestId('tool-quickjs').locator('[data-testid=version][data-state=failed]').waitFor(),
   },
+  {
+    name: "settings, yt-dlp's settings chosen, a speed limit refused",
+    path: '/settings',
+    answers: { save_settings: [{ ok: null }, { ok: null }, { ok: null }, { error: '限速无效：应为大于 0 的数字' }] },
+    act: async (page) => {
+      await page.getByRole('button', { name: '从浏览器读取' }).click();
+      await page.getByTestId('cookie-browser').waitFor();
+      await page.getByRole('button', { name: '标记为章节' }).click();
+      await page.getByRole('button', { name: '开场动画' }).click();
+      await page.getByTestId('rate-limit').fill('fast');
+      await page.getByTestId('rate-limit').blur();
+      await page.getByTestId('network').getByRole('alert').waitFor();
+    },
+  },
+  {
+    name: 'settings, a cookies file chosen, a template refused',
+    path: '/settings',
+    answers: {
+      'shell:pick_file': { ok: '/home/user/.config/cookies.txt' },
+      save_settings: [{ ok: null }, { error: '文件名模板只能在下载文件夹之内' }],
+    },
+    act: async (page) => {
+      await page.getByRole('button', { name: 'Cookie 文件' }).click();
+      await page.getByTestId('cookie-file').waitFor();
+      await page.getByTestId('filename-template').fill('../%(title)s.%(ext)s');
+      await page.getByTestId('filename-template').blur();
+      await page.getByTestId('file-names').getByRole('alert').waitFor();
+    },
+  },
   updating('running', 'ffmpeg', { hold: true }, '正在更新 FFmpeg…'),
   updating('done', 'ytdlp', { ok: 'yt-dlp 已是最新版本' }, 'yt-dlp 已是最新版本'),
   updating('failed', 'quickjs', { error: 'HTTP 404' }, 'QuickJS 错误：HTTP 404'),

@@ -528,7 +528,7 @@ describe('download folder', () => {
     await startButton(page).click();
     await page.getByTestId('task').waitFor();
     await page.getByRole('link', { name: '设置' }).click();
-    await page.getByRole('button', { name: '浏览' }).click();
+    await page.getByRole('button', { name: '浏览', exact: true }).click();
     await page.getByText('/media/videos').waitFor();
     await page.getByRole('link', { name: '下载' }).click();
     await analyse(page, 'https://a.example/watch?v=2');
