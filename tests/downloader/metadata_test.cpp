@@ -5,6 +5,7 @@
 
 #include "fake_ytdlp.hpp"
 #include "platform/profile.hpp"
+#include "storage/store.hpp"
 #include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
 #include "support/waits.hpp"
@@ -317,6 +318,25 @@ TEST_F(FetchMetadataCommand, AVideoThatNeedsASignInSaysHowToGiveOne) {
     EXPECT_EQ(answer.error(),
               "yt-dlp error: " + ended + "此视频需要登录：请在设置中选择浏览器 Cookie");
   }
+}
+
+// The query reads the settings as they are stored when it starts.
+TEST_F(FetchMetadataCommand, TakesTheStoredCookiesAndProxy) {
+  auto settings = storage::default_settings();
+  settings.ytdlp.cookies = {storage::CookieSource::Browser, "firefox", "Work", ""};
+  settings.ytdlp.proxy = "socks5://127.0.0.1:1080";
+  ASSERT_TRUE(storage::store_settings(settings));
+  install_replaying_ytdlp(profile, R"({"id":"v","title":"T"})");
+  auto answer =
+      harness.invoke("fetch_metadata", {{"url", "https://v/u"}, {"parseMixPlaylist", false}});
+  ASSERT_TRUE(answer) << answer.error();
+  const auto args = recorded_ytdlp_args(profile);
+  EXPECT_THAT(args, ::testing::IsSupersetOf({"--cookies-from-browser", "firefox:Work", "--proxy",
+                                             "socks5://127.0.0.1:1080"}));
+  const auto cookies = std::ranges::find(args, "--cookies-from-browser");
+  ASSERT_NE(cookies, args.end());
+  EXPECT_EQ(*std::next(cookies), "firefox:Work");
+  EXPECT_EQ(args.back(), "https://v/u");
 }
 
 TEST_F(FetchMetadataCommand, MissingToolFailsWithTheSystemsText) {
