@@ -35,6 +35,9 @@ class NoFacilities : public bridge::ShellFacilities {
   void pick_folder(const std::string&, const bridge::PickFolder&, commands::Reply reply) override {
     reply(Json(nullptr));
   }
+  void pick_file(const std::string&, const bridge::PickFile&, commands::Reply reply) override {
+    reply(Json(nullptr));
+  }
   commands::Answer open_url(const bridge::OpenUrl&) override { return Json(nullptr); }
   commands::Answer start_drag(const std::string&) override { return Json(nullptr); }
 };

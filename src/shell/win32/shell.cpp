@@ -203,6 +203,8 @@ class Shell : public ShellControl, public bridge::ShellFacilities, public PageEv
   // ShellFacilities
   void pick_folder(const std::string& window, const bridge::PickFolder& request,
                    commands::Reply reply) override;
+  void pick_file(const std::string& window, const bridge::PickFile& request,
+                 commands::Reply reply) override;
   commands::Answer open_url(const bridge::OpenUrl& request) override;
   commands::Answer start_drag(const std::string& window) override;
   void read_clipboard(commands::Reply reply) override {
@@ -690,6 +692,14 @@ void Shell::pick_folder(const std::string& window, const bridge::PickFolder& req
   post([this, window, start = request.default_path, reply = std::move(reply)] {
     AppWindow* owner = find(window);
     reply(pick_folder_dialog(owner ? owner->window : nullptr, start));
+  });
+}
+
+void Shell::pick_file(const std::string& window, const bridge::PickFile& request,
+                      commands::Reply reply) {
+  post([this, window, start = request.default_path, reply = std::move(reply)] {
+    AppWindow* owner = find(window);
+    reply(pick_file_dialog(owner ? owner->window : nullptr, start));
   });
 }
 
