@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)args.string("id");
   (void)args.boolean("parseMixPlaylist");
   (void)args.record("settings", storage::settings_schema());
-  (void)args.record("options", downloader::download_options_schema());
+  if (auto options = args.record("options", downloader::download_options_schema())) {
+    (void)downloader::check_download_options(downloader::download_options_from_checked(*options));
+  }
   if (auto metadata = args.record("metadata", downloader::video_metadata_schema())) {
     (void)downloader::video_metadata_from_checked(*metadata);
   }

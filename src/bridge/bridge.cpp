@@ -104,6 +104,7 @@ bool is_shell_command(std::string_view command) {
 std::expected<ShellCommand, std::string> decode_shell_command(std::string_view command,
                                                               const Json& args) {
   if (command == kPickFolderCommand) return PickFolder{string_member(args, "defaultPath")};
+  if (command == kPickFileCommand) return PickFile{string_member(args, "defaultPath")};
   if (command == kOpenUrlCommand) {
     std::string url = string_member(args, "url");
     if (!is_external_url(url)) return std::unexpected("not allowed to open " + url);
@@ -171,6 +172,8 @@ void Bridge::route(const std::string& window, Invocation invocation, const comma
         using T = std::decay_t<decltype(command)>;
         if constexpr (std::is_same_v<T, PickFolder>) {
           facilities_.pick_folder(window, command, reply);
+        } else if constexpr (std::is_same_v<T, PickFile>) {
+          facilities_.pick_file(window, command, reply);
         } else if constexpr (std::is_same_v<T, OpenUrl>) {
           reply(facilities_.open_url(command));
         } else if constexpr (std::is_same_v<T, ReadClipboard>) {

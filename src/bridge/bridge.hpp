@@ -53,6 +53,11 @@ std::expected<void, std::string> check_invocation_source(std::string_view page_u
 struct PickFolder {
   std::string default_path;  // empty: the dialog's own choice
 };
+// One existing file to open (a cookies file). `default_path` names the file chosen before,
+// or a folder to start in.
+struct PickFile {
+  std::string default_path;
+};
 struct OpenUrl {
   std::string url;  // already checked: one of the schemes the system's handler may open
 };
@@ -61,16 +66,18 @@ struct StartDrag {};
 // It is handed to the page alone and never written to a log.
 struct ReadClipboard {};
 inline constexpr size_t kMaxClipboardBytes = 8192;
-using ShellCommand = std::variant<PickFolder, OpenUrl, StartDrag, ReadClipboard>;
+using ShellCommand = std::variant<PickFolder, PickFile, OpenUrl, StartDrag, ReadClipboard>;
 
 inline constexpr std::string_view kPickFolderCommand = "shell:pick_folder";
+inline constexpr std::string_view kPickFileCommand = "shell:pick_file";
 inline constexpr std::string_view kOpenUrlCommand = "shell:open_url";
 inline constexpr std::string_view kStartDragCommand = "shell:start_drag";
 inline constexpr std::string_view kReadClipboardCommand = "shell:read_clipboard";
 // Every "shell:" command, as the pages' declaration of the protocol (ui/src/protocol.json)
 // must name them beside the application's command table.
-inline constexpr std::array<std::string_view, 4> kShellCommandNames = {
-    kPickFolderCommand, kOpenUrlCommand, kStartDragCommand, kReadClipboardCommand};
+inline constexpr std::array<std::string_view, 5> kShellCommandNames = {
+    kPickFolderCommand, kPickFileCommand, kOpenUrlCommand, kStartDragCommand,
+    kReadClipboardCommand};
 
 bool is_shell_command(std::string_view command);
 std::expected<ShellCommand, std::string> decode_shell_command(std::string_view command,
@@ -83,6 +90,8 @@ class ShellFacilities {
   virtual ~ShellFacilities() = default;
   virtual void pick_folder(const std::string& window, const PickFolder& request,
                            commands::Reply reply) = 0;
+  virtual void pick_file(const std::string& window, const PickFile& request,
+                         commands::Reply reply) = 0;
   virtual commands::Answer open_url(const OpenUrl& request) = 0;
   virtual commands::Answer start_drag(const std::string& window) = 0;
   virtual void read_clipboard(commands::Reply reply) {

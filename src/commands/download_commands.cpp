@@ -1,5 +1,6 @@
 #include "commands/dispatcher.hpp"
 #include "commands/downloads.hpp"
+#include "commands/stored_settings.hpp"
 #include "downloader/download_job.hpp"
 #include "downloader/events.hpp"
 #include "downloader/image.hpp"
@@ -14,8 +15,8 @@ class DownloadJobs {
  public:
   explicit DownloadJobs(AppContext& context)
       : queue(context.events, context.tasks,
-              {.ended = [&context](const auto& job, auto end) { notify_end(context, job, end); }}) {
-  }
+              {.ended = [&context](const auto& job, auto end) { notify_end(context, job, end); },
+               .settings = [&context] { return download_settings(context); }}) {}
   downloader::JobQueue queue;
 
  private:
@@ -44,7 +45,7 @@ Answer fetch_metadata(AppContext& context, const Args& args) {
   auto parse_mix_playlist = args.boolean("parseMixPlaylist");
   if (!parse_mix_playlist) return std::unexpected(parse_mix_playlist.error());
   auto result = downloader::fetch_metadata(context.events, *url, *parse_mix_playlist,
-                                           context.config.thumbnail_host);
+                                           context.config.thumbnail_host, stored_ytdlp_settings());
   if (!result) return error_text(result.error());
   return downloader::to_json(*result);
 }
@@ -57,9 +58,15 @@ Answer start_download(AppContext& context, const Args& args) {
   auto metadata = args.record("metadata", downloader::video_metadata_schema());
   if (!metadata) return std::unexpected(metadata.error());
   if (auto checked = downloader::check_address(*url); !checked) return error_text(checked.error());
-  return Json(jobs(context).start(std::move(*url),
-                                  downloader::download_options_from_checked(*options),
-                                  downloader::video_metadata_from_checked(*metadata)));
+  auto decoded = downloader::download_options_from_checked(*options);
+  if (auto checked = downloader::check_download_options(decoded); !checked)
+    return error_text(checked.error());
+  auto video = downloader::video_metadata_from_checked(*metadata);
+  // A clip without an end runs to the video's known length: the end is fixed now, so that
+  // a resumed job cuts the same part.
+  if (decoded.section)
+    decoded.section = downloader::with_known_end(*decoded.section, video.duration);
+  return Json(jobs(context).start(std::move(*url), std::move(decoded), std::move(video)));
 }
 
 // The job commands share one form: an id, and nothing but success or the reason for refusal.
@@ -79,7 +86,8 @@ Answer list_jobs(AppContext& context, const Args&) {
 Answer fetch_image(AppContext& context, const Args& args) {
   auto url = args.string("url");
   if (!url) return std::unexpected(url.error());
-  auto data_url = downloader::fetch_image(*url, context.config.ca_file);
+  auto data_url = downloader::fetch_image(*url, context.config.ca_file, downloader::kMaxImageBytes,
+                                          stored_ytdlp_settings().proxy);
   if (!data_url) return error_text(data_url.error());
   return Json(std::move(*data_url));
 }

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "commands/dispatcher.hpp"
+#include "commands/stored_settings.hpp"
 #include "helper_tools/install.hpp"
 #include "helper_tools/tools.hpp"
 #include "util/throttle.hpp"
@@ -16,7 +17,7 @@ using helper_tools::Tool;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 helper_tools::ToolSources sources(const AppContext& context) {
-  return {.config = context.config};
+  return {.config = context.config, .proxy = stored_ytdlp_settings().proxy};
 }
 
 Answer get_ytdlp_version(AppContext&, const Args&) {

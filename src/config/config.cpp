@@ -15,6 +15,7 @@ Result<Config> apply_config_overrides(Config base, std::string_view json_text) {
                         : key == "github_api_origin"      ? &base.github_api_origin
                         : key == "ffmpeg_builds_owner"    ? &base.ffmpeg_builds_owner
                         : key == "thumbnail_host"         ? &base.thumbnail_host
+                        : key == "sponsorblock_api"       ? &base.sponsorblock_api
                                                           : nullptr;
     if (text) {
       if (!value.is_string()) return fail("configuration member `" + key + "` must be a string");

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "downloader/events.hpp"
+#include "downloader/run_access.hpp"
 #include "helper_tools/tools.hpp"
 #include "platform/platform.hpp"
 #include "util/paths.hpp"
@@ -29,17 +30,29 @@ Result<ToolPaths> resolve_tools() {
 }  // namespace
 
 const schema::TypePtr& download_options_schema() {
-  static const schema::TypePtr type =
-      schema::record("DownloadOptions", {{"is_audio_only", schema::boolean()},
+  static const schema::TypePtr type = [] {
+    std::vector<schema::Field> fields = {{"is_audio_only", schema::boolean()},
                                          {"quality", schema::string()},
                                          {"output_path", schema::string()},
-                                         {"output_format", schema::string()}});
+                                         {"output_format", schema::string()}};
+    std::ranges::move(extra_option_fields(), std::back_inserter(fields));
+    return schema::record("DownloadOptions", std::move(fields));
+  }();
   return type;
 }
 
 DownloadOptions download_options_from_checked(const Json& json) {
-  return {json.at("is_audio_only").get<bool>(), json.at("quality").get<std::string>(),
-          json.at("output_path").get<std::string>(), json.at("output_format").get<std::string>()};
+  return {json.at("is_audio_only").get<bool>(),      json.at("quality").get<std::string>(),
+          json.at("output_path").get<std::string>(), json.at("output_format").get<std::string>(),
+          subtitle_options_from_checked(json),       clip_section_from_checked(json)};
+}
+
+Status check_download_options(const DownloadOptions& options) {
+  if (options.subtitles) {
+    if (auto checked = check_subtitle_options(*options.subtitles); !checked) return checked;
+  }
+  if (options.section) return check_clip_section(*options.section);
+  return {};
 }
 
 std::string output_folder(std::string_view output_path, std::string_view downloads,
@@ -52,8 +65,8 @@ std::string output_folder(std::string_view output_path, std::string_view downloa
 
 namespace {
 
-// The name part every download gets; a later file-name template takes its place.
-constexpr std::string_view kTitleName = "%(title)s";
+// Held by the room for the suffixes, so neither cut nor counted.
+constexpr std::string_view kExtension = ".%(ext)s";
 
 // The shortest share a field is cut to, however little room the folder leaves.
 constexpr unsigned kMinFieldBytes = 16;
@@ -129,25 +142,40 @@ BoundedFileName bound_file_name(std::string_view name_template, unsigned budget)
 
 namespace {
 
-BoundedFileName bounded_name(std::string_view folder, const platform::ToolProfile& system) {
-  return bound_file_name(kTitleName, file_name_budget(system, folder));
+// The user's template with its name cut to the budget; its extension stays as it is.
+BoundedFileName bounded_name(std::string_view folder, std::string_view name_template,
+                             const platform::ToolProfile& system) {
+  const bool extended = name_template.ends_with(kExtension);
+  if (extended) name_template.remove_suffix(kExtension.size());
+  auto bounded = bound_file_name(name_template, file_name_budget(system, folder));
+  if (extended) bounded.name_template += kExtension;
+  return bounded;
 }
 
 }  // namespace
 
-std::string output_template(std::string_view output_path, const platform::ToolProfile& system) {
+std::string output_template(std::string_view output_path, std::string_view name_template,
+                            const platform::ToolProfile& system) {
   const std::string_view folder = without_trailing_backslashes(output_path);
-  return std::string(folder) + "/" + bounded_name(folder, system).name_template + ".%(ext)s";
+  return std::string(folder) + "/" + bounded_name(folder, name_template, system).name_template;
 }
 
 std::vector<std::string> file_name_arguments(std::string_view output_path,
+                                             std::string_view name_template,
                                              const platform::ToolProfile& system) {
-  std::vector<std::string> args = {"-o", output_template(output_path, system)};
+  std::vector<std::string> args = {"-o", output_template(output_path, name_template, system)};
   // Each field takes its file-name-safe form ("S") before the template cuts it.
-  const auto bounded = bounded_name(without_trailing_backslashes(output_path), system);
+  const auto bounded =
+      bounded_name(without_trailing_backslashes(output_path), name_template, system);
+  std::string fields;
   for (const auto& field : bounded.fields) {
     args.insert(args.end(), {"--parse-metadata", "%(" + field + ")S:(?s)(?P<" + field + ">.+)"});
+    fields += (fields.empty() ? "" : ",") + field;
   }
+  // A name of dots alone has no extension to Python, so every step that rewrites the file
+  // (embedding, cutting) would name its temporary file without one and FFmpeg refuses it.
+  if (!fields.empty())
+    args.insert(args.end(), {"--replace-in-metadata", fields, R"(^\.(?=\.*$))", "_"});
   return args;
 }
 
@@ -159,10 +187,14 @@ std::string format_selector(std::string_view quality) {
 
 std::vector<std::string> download_arguments(const ToolPaths& tools, const std::string& url,
                                             const DownloadOptions& options,
+                                            const DownloadSettings& settings,
+                                            const std::vector<std::string>& access,
                                             const platform::ToolProfile& system) {
   std::vector<std::string> args = {"--js-runtimes", "quickjs:" + path_to_utf8(tools.quickjs),
                                    "--ffmpeg-location", path_to_utf8(tools.ffmpeg), url};
-  std::ranges::copy(file_name_arguments(options.output_path, system), std::back_inserter(args));
+  std::ranges::copy(
+      file_name_arguments(options.output_path, settings.ytdlp.filename_template, system),
+      std::back_inserter(args));
   const bool keep_format = options.output_format == "original";
   if (options.is_audio_only) {
     args.push_back("-x");
@@ -171,6 +203,12 @@ std::vector<std::string> download_arguments(const ToolPaths& tools, const std::s
     args.insert(args.end(), {"-f", format_selector(options.quality)});
     if (!keep_format) args.insert(args.end(), {"--merge-output-format", options.output_format});
   }
+  args.insert(args.end(), access.begin(), access.end());
+  std::ranges::move(download_option_arguments(settings.ytdlp,
+                                              {options.is_audio_only, options.output_format,
+                                               options.subtitles, options.section},
+                                              settings.sponsorblock_api),
+                    std::back_inserter(args));
   const auto bounds = stall_bound_arguments();
   args.insert(args.end(), bounds.begin(), bounds.end());
   args.push_back("--newline");
@@ -189,13 +227,17 @@ std::string command_log_message(const std::filesystem::path& ytdlp,
   return message;
 }
 
-LineHandler::LineHandler(EventSink& events, std::string job_id, RunObserver* observer)
-    : events_(events), job_id_(std::move(job_id)), observer_(observer) {}
+LineHandler::LineHandler(EventSink& events, std::string job_id, RunObserver* observer,
+                         Redactor redactor)
+    : events_(events),
+      job_id_(std::move(job_id)),
+      observer_(observer),
+      redactor_(std::move(redactor)) {}
 
 LineHandler::Outcome LineHandler::classify(platform::Stream stream, std::string_view bytes) const {
   using Kind = Outcome::Kind;
   std::string line = decode_utf8_lossy(bytes);
-  Outcome outcome{Kind::Log, {}, std::string(trim_unicode_whitespace(line)), "error"};
+  Outcome outcome{Kind::Log, {}, redactor_.apply(trim_unicode_whitespace(line)), "error"};
   if (stream == platform::Stream::Out) {
     if (auto progress = parse_progress_line(line)) {
       if (!progress->readable) return {Kind::Nothing};
@@ -256,23 +298,31 @@ std::string job_output_folder(const DownloadOptions& options) {
 }
 
 RunEnd run_download(EventSink& events, const std::string& id, const std::string& url,
-                    const DownloadOptions& options, RunObserver& observer, double start_percent) {
+                    const DownloadOptions& options, RunObserver& observer,
+                    const DownloadSettings& settings, double start_percent) {
   if (auto checked = check_address(url); !checked)
+    return end_before_run(events, id, "下载未能开始：", checked.error());
+  if (auto checked = check_download_options(options); !checked)
     return end_before_run(events, id, "下载未能开始：", checked.error());
   auto tools = resolve_tools();
   if (!tools) return end_before_run(events, id, "无法获取工具目录：", tools.error());
+  auto access = RunAccess::prepare(settings.ytdlp);
+  if (!access) return end_before_run(events, id, "下载未能开始：", access.error());
   DownloadOptions resolved = options;
   resolved.output_path = job_output_folder(options);
-  const auto args = download_arguments(*tools, url, resolved);
-  emit_log(events, {id, command_log_message(tools->ytdlp, args), "info"});
+  const auto args = download_arguments(*tools, url, resolved, settings, access->arguments());
+  const Redactor& redactor = access->redactor();
+  emit_log(events, {id, redactor.apply(command_log_message(tools->ytdlp, args)), "info"});
 
   auto child = platform::Child::spawn({tools->ytdlp, args});
   if (!child) return end_before_run(events, id, "无法启动 yt-dlp：", child.error());
   if (!observer.started(*child)) child->kill();
-  LineHandler handler(events, id, &observer);
+  LineHandler handler(events, id, &observer, redactor);
   handler.set_last_percent(start_percent);
+  std::optional<std::string_view> hint;
   platform::read_lines(*child, [&](platform::Stream stream, std::string_view line) {
     handler.handle(stream, line);
+    if (stream == platform::Stream::Err && !hint) hint = failure_hint(line);
   });
   wait_for_end(*child);
   observer.ended();
@@ -283,14 +333,15 @@ RunEnd run_download(EventSink& events, const std::string& id, const std::string&
     return RunEnd::Succeeded;
   }
   if (observer.stop_requested()) return RunEnd::Stopped;
+  if (hint) emit_log(events, {id, std::string(*hint), "error"});
   emit_progress(events, {id, 0.0, "-", "error"});
   return RunEnd::Failed;
 }
 
 Status run_download(EventSink& events, const std::string& id, const std::string& url,
-                    const DownloadOptions& options) {
+                    const DownloadOptions& options, const DownloadSettings& settings) {
   RunObserver unobserved;
-  if (run_download(events, id, url, options, unobserved) != RunEnd::Succeeded)
+  if (run_download(events, id, url, options, unobserved, settings) != RunEnd::Succeeded)
     return fail("the download did not succeed");
   return {};
 }

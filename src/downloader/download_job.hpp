@@ -10,6 +10,8 @@
 #include "downloader/metadata.hpp"
 #include "downloader/partial_files.hpp"
 #include "downloader/progress_line.hpp"
+#include "downloader/redaction.hpp"
+#include "downloader/ytdlp_options.hpp"
 #include "platform/process.hpp"
 #include "platform/profile.hpp"
 #include "storage/records.hpp"
@@ -24,10 +26,20 @@ struct DownloadOptions {
   std::string quality;
   std::string output_path;
   std::string output_format;
+  std::optional<SubtitleOptions> subtitles{};
+  std::optional<ClipSection> section{};
 };
 
 const schema::TypePtr& download_options_schema();
 DownloadOptions download_options_from_checked(const Json& json);
+// What the schema cannot say: subtitle languages and clip times of the wrong form.
+Status check_download_options(const DownloadOptions& options);
+
+// What the settings add to every download.
+struct DownloadSettings {
+  storage::YtdlpSettings ytdlp;
+  std::string sponsorblock_api;  // "" for yt-dlp's own server
+};
 
 struct ToolPaths {
   std::filesystem::path ytdlp;
@@ -59,14 +71,20 @@ struct BoundedFileName {
 };
 BoundedFileName bound_file_name(std::string_view name_template, unsigned budget);
 
+// The folder joined with the file-name template (the settings'), its name bounded.
 std::string output_template(std::string_view output_path,
+                            std::string_view name_template = storage::kDefaultFilenameTemplate,
                             const platform::ToolProfile& system = platform::native_profile());
 // "-o" and the output template, then what makes each bounded field safe before it is cut.
 std::vector<std::string> file_name_arguments(
-    std::string_view output_path, const platform::ToolProfile& system = platform::native_profile());
+    std::string_view output_path,
+    std::string_view name_template = storage::kDefaultFilenameTemplate,
+    const platform::ToolProfile& system = platform::native_profile());
 std::string format_selector(std::string_view quality);
+// `access`: the cookies and proxy arguments of the run (RunAccess).
 std::vector<std::string> download_arguments(
     const ToolPaths& tools, const std::string& url, const DownloadOptions& options,
+    const DownloadSettings& settings = {}, const std::vector<std::string>& access = {},
     const platform::ToolProfile& system = platform::native_profile());
 std::string command_log_message(const std::filesystem::path& ytdlp,
                                 const std::vector<std::string>& args);
@@ -84,7 +102,9 @@ class RunObserver;
 // that carry none (an unknown total, a retry) keep the bar where it was.
 class LineHandler {
  public:
-  LineHandler(EventSink& events, std::string job_id, RunObserver* observer = nullptr);
+  // `redactor` hides the run's secrets in every line it shows.
+  LineHandler(EventSink& events, std::string job_id, RunObserver* observer = nullptr,
+              Redactor redactor = {});
   LineHandler(const LineHandler&) = delete;
   LineHandler& operator=(const LineHandler&) = delete;
 
@@ -108,6 +128,7 @@ class LineHandler {
   EventSink& events_;
   std::string job_id_;
   RunObserver* observer_;
+  Redactor redactor_;
   double last_percent_ = 0;
 };
 
@@ -132,10 +153,10 @@ enum class RunEnd { Succeeded, Failed, Stopped };
 // or "error"), except for a run that its observer stopped.
 RunEnd run_download(EventSink& events, const std::string& id, const std::string& url,
                     const DownloadOptions& options, RunObserver& observer,
-                    double start_percent = 0);
+                    const DownloadSettings& settings = {}, double start_percent = 0);
 // Succeeds when yt-dlp exits with code 0.
 Status run_download(EventSink& events, const std::string& id, const std::string& url,
-                    const DownloadOptions& options);
+                    const DownloadOptions& options, const DownloadSettings& settings = {});
 
 // The folder the job's files go to, as `run_download` resolves it.
 std::string job_output_folder(const DownloadOptions& options);

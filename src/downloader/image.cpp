@@ -42,8 +42,12 @@ std::string image_data_url(std::string_view url, std::string_view body) {
 }
 
 Result<std::string> fetch_image(const std::string& url, const std::optional<std::string>& ca_file,
-                                uint64_t max_bytes) {
-  const http::Client client({.ca_file = ca_file, .user_agent = std::string(kImageUserAgent)});
+                                uint64_t max_bytes, std::string proxy) {
+  const http::Client client({.ca_file = ca_file,
+                             .user_agent = std::string(kImageUserAgent),
+                             .https_only = false,
+                             .speed_floor = {},
+                             .proxy = std::move(proxy)});
   auto response = client.get(url, max_bytes);
   if (!response) return std::unexpected(response.error());
   return image_data_url(url, response->body);

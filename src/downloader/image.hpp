@@ -28,6 +28,6 @@ inline constexpr uint64_t kMaxImageBytes = uint64_t{32} << 20;
 
 Result<std::string> fetch_image(const std::string& url,
                                 const std::optional<std::string>& ca_file = std::nullopt,
-                                uint64_t max_bytes = kMaxImageBytes);
+                                uint64_t max_bytes = kMaxImageBytes, std::string proxy = {});
 
 }  // namespace vidlark::downloader

@@ -297,8 +297,9 @@ void JobQueue::run(Job& job) {
   const std::string id = job.record.id;
   const std::string url = job.record.url;
   const DownloadOptions options = job.record.options;
+  const DownloadSettings settings = hooks_.settings ? hooks_.settings() : DownloadSettings{};
   Observer observer(*this, job);
-  const RunEnd end = run_download(events_, id, url, options, observer, job.percent);
+  const RunEnd end = run_download(events_, id, url, options, observer, settings, job.percent);
 
   std::unique_lock lock(mutex_);
   const auto done = [&] {

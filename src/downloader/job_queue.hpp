@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "downloader/download_job.hpp"
 #include "downloader/job_store.hpp"
 #include "util/error.hpp"
 #include "util/events.hpp"
@@ -40,6 +41,9 @@ class JobQueue {
     std::function<void(const JobRecord& job, JobEnd end)> ended;
     // jobs.json is written on every change; off only to measure what that costs.
     bool persist = true;
+    // What the settings add to a run, asked for as each run starts, so that a changed
+    // setting reaches the next run; unset: the defaults.
+    std::function<DownloadSettings()> settings{};
   };
 
   JobQueue(EventSink& events, TaskRunner& tasks, Hooks hooks);

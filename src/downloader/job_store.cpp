@@ -104,6 +104,7 @@ Json to_json(const DownloadOptions& options) {
   json["quality"] = options.quality;
   json["output_path"] = options.output_path;
   json["output_format"] = options.output_format;
+  write_extra_options(options.subtitles, options.section, json);
   return json;
 }
 

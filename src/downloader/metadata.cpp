@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <map>
+#include <memory>
+#include <span>
 
 #include "downloader/events.hpp"
+#include "downloader/run_access.hpp"
+#include "downloader/ytdlp_options.hpp"
 #include "helper_tools/tools.hpp"
 #include "http/http.hpp"
 #include "platform/process.hpp"
@@ -46,26 +51,52 @@ void log_analysis(EventSink& events, std::string message, const char* level) {
   emit_log(events, {std::string(kAnalysisLogId), std::move(message), level});
 }
 
-bool is_one_of(const std::string& key, std::initializer_list<std::string_view> names) {
-  return std::find(names.begin(), names.end(), key) != names.end();
+bool is_one_of(const std::string& key, std::span<const std::string_view> names) {
+  return std::ranges::find(names, key) != names.end();
 }
+
+constexpr std::string_view kVideoMembers[] = {"id",       "title",       "thumbnail", "duration",
+                                              "uploader", "webpage_url", "url"};
+constexpr std::string_view kFormatMembers[] = {"height", "filesize", "filesize_approx", "vcodec",
+                                               "acodec"};
 
 // Keeps only the members the condensed answer reads, as the parser meets them: a playlist
 // of many thousand entries carries formats, thumbnails and descriptions that would
 // otherwise be held as a whole document beside the text. Depth 1 holds the document's own
-// members, depth 3 those of each playlist entry.
-bool keep_read_members(int depth, Json::parse_event_t event, Json& parsed) {
-  if (event != Json::parse_event_t::key) return true;
-  const auto& key = parsed.get_ref<const std::string&>();
-  if (depth == 1) {
-    return is_one_of(key, {"_type", "id", "title", "thumbnail", "duration", "uploader",
-                           "webpage_url", "url", "entries"});
-  }
-  if (depth == 3) {
-    return is_one_of(key,
-                     {"id", "title", "thumbnail", "duration", "uploader", "webpage_url", "url"});
-  }
-  return false;
+// members; depth 3 those of each playlist entry and of each format; the subtitle languages
+// are the keys at depth 2.
+Json::parser_callback_t read_members_filter() {
+  auto top = std::make_shared<std::string>();
+  return [top](int depth, Json::parse_event_t event, Json& parsed) {
+    if (event != Json::parse_event_t::key) return true;
+    const auto& key = parsed.get_ref<const std::string&>();
+    if (depth == 1) {
+      *top = key;
+      return key == "_type" || key == "entries" || key == "subtitles" || key == "formats" ||
+             is_one_of(key, kVideoMembers);
+    }
+    if (depth == 2) return *top == "subtitles";
+    if (depth == 3 && *top == "entries") return is_one_of(key, kVideoMembers);
+    if (depth == 3 && *top == "formats") {
+      return is_one_of(key, kFormatMembers);
+    }
+    return false;
+  };
+}
+
+// The size yt-dlp knows or estimates.
+std::optional<double> format_size(const Json& format) {
+  auto size = number_member(format, "filesize");
+  return size ? size : number_member(format, "filesize_approx");
+}
+
+// "none" is yt-dlp's word for a stream the format lacks; a missing codec is unknown.
+bool lacks(const Json& format, std::string_view codec_member) {
+  return string_member(format, codec_member) == "none";
+}
+
+Json size_json(const std::optional<double>& size) {
+  return size && std::isfinite(*size) ? Json(*size) : Json(nullptr);
 }
 
 }  // namespace
@@ -78,6 +109,19 @@ Json to_json(const VideoMetadata& video) {
   json["duration"] = duration_json(video.duration);
   json["uploader"] = or_null(video.uploader);
   json["url"] = or_null(video.url);
+  if (video.subtitles) json["subtitles"] = *video.subtitles;
+  if (video.formats) {
+    Json heights = Json::array();
+    for (const auto& format : video.formats->heights) {
+      heights.push_back(
+          {{"height", format.height}, {"size", size_json(format.size)}, {"codec", format.codec}});
+    }
+    const auto& audio = video.formats->audio;
+    json["formats"] = {
+        {"video", std::move(heights)},
+        {"audio",
+         audio ? Json{{"size", size_json(audio->size)}, {"codec", audio->codec}} : Json(nullptr)}};
+  }
   return json;
 }
 
@@ -144,6 +188,48 @@ VideoMetadata video_metadata_from_json(const Json& value, std::string_view thumb
   return video;
 }
 
+std::vector<std::string> subtitle_languages(const Json& document) {
+  std::vector<std::string> languages;
+  const Json* subtitles = member(document, "subtitles");
+  if (!subtitles || !subtitles->is_object()) return languages;
+  for (const auto& [language, tracks] : subtitles->items()) {
+    // The platform lists its chat replay among the subtitles; it is no subtitle track.
+    if (language != "live_chat") languages.push_back(language);
+  }
+  return languages;
+}
+
+FormatSizes format_sizes(const Json& document) {
+  FormatSizes sizes;
+  const Json* formats = member(document, "formats");
+  if (!formats || !formats->is_array()) return sizes;
+  // yt-dlp lists formats from worst to best, so the last of a kind is its best.
+  const Json* best_audio = nullptr;
+  std::map<int, const Json*, std::greater<>> best_by_height;
+  for (const auto& format : *formats) {
+    const auto height = number_member(format, "height");
+    if (!lacks(format, "vcodec") && height && *height >= 1 && *height <= 100000) {
+      best_by_height[static_cast<int>(*height)] = &format;
+    } else if (lacks(format, "vcodec") && !lacks(format, "acodec") && !height) {
+      best_audio = &format;
+    }
+  }
+  if (best_audio) {
+    sizes.audio =
+        AudioFormat{format_size(*best_audio), string_member(*best_audio, "acodec").value_or("")};
+  }
+  for (const auto& [height, format] : best_by_height) {
+    auto size = format_size(*format);
+    // A picture without sound is merged with the best sound, which adds its size.
+    if (size && lacks(*format, "acodec")) {
+      const auto audio_size = sizes.audio ? sizes.audio->size : std::nullopt;
+      size = audio_size ? std::optional(*size + *audio_size) : std::nullopt;
+    }
+    sizes.heights.push_back({height, size, string_member(*format, "vcodec").value_or("")});
+  }
+  return sizes;
+}
+
 Status check_address(std::string_view url) {
   if (url.starts_with('-')) return fail("无效的地址（不能以 \"-\" 开头）: " + std::string(url));
   if (!http::is_web_address(url))
@@ -152,7 +238,8 @@ Status check_address(std::string_view url) {
 }
 
 std::vector<std::string> metadata_arguments(const std::filesystem::path& quickjs,
-                                            const std::string& url, bool parse_mix_playlist) {
+                                            const std::string& url, bool parse_mix_playlist,
+                                            const std::vector<std::string>& access) {
   std::vector<std::string> args = {"--js-runtimes",
                                    "quickjs:" + path_to_utf8(quickjs),
                                    "--dump-single-json",
@@ -164,6 +251,7 @@ std::vector<std::string> metadata_arguments(const std::filesystem::path& quickjs
     args.push_back("--playlist-end");
     args.push_back("20");
   }
+  args.insert(args.end(), access.begin(), access.end());
   args.push_back(url);
   return args;
 }
@@ -176,11 +264,15 @@ Result<MetadataResult> parse_metadata_output(std::string_view output,
     repaired = decode_utf8_lossy(output);
     output = repaired;
   }
-  auto parsed = parse_json(output, keep_read_members);
+  auto parsed = parse_json(output, read_members_filter());
   if (!parsed) return std::unexpected(parsed.error());
   const Json& document = *parsed;
   if (string_member(document, "_type") != "playlist") {
-    return video_metadata_from_json(document, thumbnail_host);
+    auto video = video_metadata_from_json(document, thumbnail_host);
+    video.subtitles = subtitle_languages(document);
+    if (auto sizes = format_sizes(document); !sizes.heights.empty() || sizes.audio)
+      video.formats = std::move(sizes);
+    return video;
   }
   const Json* entries = member(document, "entries");
   if (!entries || !entries->is_array()) return fail("No entries in playlist");
@@ -194,8 +286,18 @@ Result<MetadataResult> parse_metadata_output(std::string_view output,
   return playlist;
 }
 
+std::string metadata_failure_text(std::string_view reason) {
+  std::string text = "yt-dlp error: " + std::string(reason);
+  if (needs_sign_in(reason)) {
+    if (text.back() != '\n') text += '\n';
+    text += kSignInHint;
+  }
+  return text;
+}
+
 Result<MetadataResult> fetch_metadata(EventSink& events, const std::string& url,
-                                      bool parse_mix_playlist, std::string_view thumbnail_host) {
+                                      bool parse_mix_playlist, std::string_view thumbnail_host,
+                                      const storage::YtdlpSettings& settings) {
   if (auto checked = check_address(url); !checked) return std::unexpected(checked.error());
   log_analysis(events, "正在为 URL: " + url + " 获取元数据", "info");
 
@@ -203,14 +305,16 @@ Result<MetadataResult> fetch_metadata(EventSink& events, const std::string& url,
   if (!ytdlp) return std::unexpected(ytdlp.error());
   auto quickjs = helper_tools::tool_path(helper_tools::Tool::Quickjs);
   if (!quickjs) return std::unexpected(quickjs.error());
+  auto access = RunAccess::prepare(settings);
+  if (!access) return std::unexpected(access.error());
 
-  auto captured =
-      platform::run_captured({*ytdlp, metadata_arguments(*quickjs, url, parse_mix_playlist)});
+  auto captured = platform::run_captured(
+      {*ytdlp, metadata_arguments(*quickjs, url, parse_mix_playlist, access->arguments())});
   if (!captured) return std::unexpected(captured.error());
   if (!captured->status.success()) {
-    const std::string reason = decode_utf8_lossy(captured->err);
+    const std::string reason = access->redactor().apply(decode_utf8_lossy(captured->err));
     log_analysis(events, "元数据获取失败: " + reason, "error");
-    return fail("yt-dlp error: " + reason);
+    return fail(metadata_failure_text(reason));
   }
 
   auto result = parse_metadata_output(captured->out, thumbnail_host);

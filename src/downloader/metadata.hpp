@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/config.hpp"
+#include "storage/ytdlp_settings.hpp"
 #include "util/error.hpp"
 #include "util/events.hpp"
 #include "util/json.hpp"
@@ -17,6 +18,28 @@ namespace vidlark::downloader {
 // The log id of every event the metadata fetch sends.
 inline constexpr std::string_view kAnalysisLogId = "Analysis";
 
+// The best format of one picture height: its size with the sound it needs (yt-dlp's
+// `filesize`, else `filesize_approx`; absent when the site gives neither) and its codec.
+struct HeightFormat {
+  int height = 0;
+  std::optional<double> size;
+  std::string codec;
+  bool operator==(const HeightFormat&) const = default;
+};
+
+struct AudioFormat {
+  std::optional<double> size;
+  std::string codec;
+  bool operator==(const AudioFormat&) const = default;
+};
+
+// What a single video offers, highest picture first.
+struct FormatSizes {
+  std::vector<HeightFormat> heights;
+  std::optional<AudioFormat> audio;
+  bool operator==(const FormatSizes&) const = default;
+};
+
 struct VideoMetadata {
   std::string id;
   std::string title;
@@ -24,6 +47,9 @@ struct VideoMetadata {
   std::optional<double> duration;
   std::optional<std::string> uploader;
   std::optional<std::string> url;
+  // Only for a single video (a flat playlist's entries carry neither); written only when set.
+  std::optional<std::vector<std::string>> subtitles{};  // the languages of its subtitles
+  std::optional<FormatSizes> formats{};
   bool operator==(const VideoMetadata&) const = default;
 };
 
@@ -57,21 +83,32 @@ bool is_video_site_address(std::string_view address);
 VideoMetadata video_metadata_from_json(const Json& value,
                                        std::string_view thumbnail_host = kFallbackThumbnailHost);
 
+// The subtitle languages and the best format of each height of one video document.
+std::vector<std::string> subtitle_languages(const Json& document);
+FormatSizes format_sizes(const Json& document);
+
 // Only web pages are looked at or downloaded: yt-dlp would read an address that begins
 // with "-" as one of its options, and would open file:// and other schemes on its own.
 Status check_address(std::string_view url);
 
+// `access`: the cookies and proxy arguments, placed before the address.
 std::vector<std::string> metadata_arguments(const std::filesystem::path& quickjs,
-                                            const std::string& url, bool parse_mix_playlist);
+                                            const std::string& url, bool parse_mix_playlist,
+                                            const std::vector<std::string>& access = {});
 
 // The answer for yt-dlp's standard output of a successful query.
 Result<MetadataResult> parse_metadata_output(
     std::string_view output, std::string_view thumbnail_host = kFallbackThumbnailHost);
 
+// The error text of a failed query: yt-dlp's own, with the hint to sign in when it says
+// that the video needs it.
+std::string metadata_failure_text(std::string_view reason);
+
 // Runs yt-dlp once to completion and condenses its single JSON document, reporting to the
-// log panel under the id "Analysis".
+// log panel under the id "Analysis". The settings give the cookies and proxy.
 Result<MetadataResult> fetch_metadata(EventSink& events, const std::string& url,
                                       bool parse_mix_playlist,
-                                      std::string_view thumbnail_host = kFallbackThumbnailHost);
+                                      std::string_view thumbnail_host = kFallbackThumbnailHost,
+                                      const storage::YtdlpSettings& settings = {});
 
 }  // namespace vidlark::downloader

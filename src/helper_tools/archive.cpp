@@ -190,6 +190,7 @@ ExtractRule quickjs_rule(const platform::ToolProfile& profile) {
           .wanted_ignores_ascii_case = false,
           .wanted_saved_as = profile.quickjs_file,
           .side_suffix = profile.quickjs_library_suffix,
+          .companion = "",
           .backslash_separates_paths = profile.backslash_separates_paths};
 }
 
@@ -198,6 +199,7 @@ ExtractRule ffmpeg_rule(const platform::ToolProfile& profile) {
           .wanted_ignores_ascii_case = profile.ffmpeg_member_ignores_ascii_case,
           .wanted_saved_as = "",
           .side_suffix = "",
+          .companion = profile.ffprobe_member,
           .backslash_separates_paths = profile.backslash_separates_paths};
 }
 
@@ -209,12 +211,15 @@ std::string_view base_name(std::string_view stored_name) {
 std::optional<EntryDecision> decide_entry(const ExtractRule& rule, std::string_view stored_name) {
   if (stored_name.ends_with('/') || stored_name.ends_with('\\')) return std::nullopt;
   const std::string_view base = base_name(stored_name);
-  const bool wanted = rule.wanted_ignores_ascii_case ? equals_ignoring_ascii_case(base, rule.wanted)
-                                                     : base == rule.wanted;
+  const auto names = [&](std::string_view name) {
+    return rule.wanted_ignores_ascii_case ? equals_ignoring_ascii_case(base, name) : base == name;
+  };
   std::optional<EntryDecision> decision;
-  if (wanted) {
+  if (names(rule.wanted)) {
     decision = EntryDecision{
         std::string(rule.wanted_saved_as.empty() ? base : rule.wanted_saved_as), true};
+  } else if (!rule.companion.empty() && names(rule.companion)) {
+    decision = EntryDecision{std::string(base), false};
   } else if (!rule.side_suffix.empty() && base.ends_with(rule.side_suffix)) {
     decision = EntryDecision{std::string(base), false};
   }

@@ -20,8 +20,9 @@ namespace vidlark::helper_tools {
 struct ExtractRule {
   std::string_view wanted;  // base name of the entry that must be found
   bool wanted_ignores_ascii_case = false;
-  std::string_view wanted_saved_as;        // "" keeps the base name as spelled in the archive
-  std::string_view side_suffix;            // other base names ending so are saved too ("" for none)
+  std::string_view wanted_saved_as;  // "" keeps the base name as spelled in the archive
+  std::string_view side_suffix;      // other base names ending so are saved too ("" for none)
+  std::string_view companion;        // one more base name saved as spelled, matched like `wanted`
   bool backslash_separates_paths = false;  // of the system the files are written on
 };
 

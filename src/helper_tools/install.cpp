@@ -37,14 +37,16 @@ http::Client default_client(const ToolSources& sources) {
   return http::Client({.ca_file = sources.config.ca_file,
                        .user_agent = std::nullopt,
                        .https_only = true,
-                       .speed_floor = sources.limits.speed_floor});
+                       .speed_floor = sources.limits.speed_floor,
+                       .proxy = sources.proxy});
 }
 
 http::Client ffmpeg_client(const ToolSources& sources) {
   return http::Client({.ca_file = sources.config.ca_file,
                        .user_agent = std::string(kFfmpegUserAgent),
                        .https_only = true,
-                       .speed_floor = sources.limits.speed_floor});
+                       .speed_floor = sources.limits.speed_floor,
+                       .proxy = sources.proxy});
 }
 
 std::function<std::string(int)> fixed_message(std::string message) {
@@ -252,7 +254,9 @@ Result<std::string> update_ytdlp(const ToolSources& sources) {
   limits.timeout = sources.self_update_timeout;
   limits.timeout_message = std::string(kSelfUpdatePrefix) + "更新在 " +
                            duration_text(sources.self_update_timeout) + "内没有结束";
-  auto run = platform::run_captured({*path, {"-U"}}, limits);
+  std::vector<std::string> args = {"-U"};
+  if (!sources.proxy.empty()) args.insert(args.end(), {"--proxy", sources.proxy});
+  auto run = platform::run_captured({*path, std::move(args)}, limits);
   if (!run) return std::unexpected(run.error());
   if (!run->status.success())
     return fail(std::string(kSelfUpdatePrefix) + decode_utf8_lossy(run->err));

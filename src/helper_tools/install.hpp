@@ -43,6 +43,8 @@ struct ToolSources {
   // Called on the installing thread for every piece of a tool's download; unset: nobody
   // is told.
   InstallProgressReport progress{};
+  // The user's proxy for every download and for yt-dlp's self-update; empty: none.
+  std::string proxy{};
 };
 
 // Bytes received so far and the announced length, when there is one.

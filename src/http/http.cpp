@@ -105,6 +105,9 @@ Status configure(CURL* handle, const ClientSettings& settings, const std::string
   if (ok && settings.ca_file) {
     ok = curl_easy_setopt(handle, CURLOPT_CAINFO, settings.ca_file->c_str()) == CURLE_OK;
   }
+  if (ok && !settings.proxy.empty()) {
+    ok = curl_easy_setopt(handle, CURLOPT_PROXY, settings.proxy.c_str()) == CURLE_OK;
+  }
   if (ok && settings.user_agent) {
     ok = curl_easy_setopt(handle, CURLOPT_USERAGENT, settings.user_agent->c_str()) == CURLE_OK;
   }

@@ -46,6 +46,9 @@ struct ClientSettings {
   // will run. A plain http address is refused as a redirect to one would be.
   bool https_only = false;
   SpeedFloor speed_floor{};
+  // "http://host:port", "socks5://…": every request goes through it. Empty: none is set,
+  // and libcurl's own rules (the proxy variables of the environment) apply.
+  std::string proxy{};
 };
 
 inline constexpr uint64_t kMiB = uint64_t{1} << 20;

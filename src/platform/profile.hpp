@@ -34,6 +34,9 @@ struct ToolProfile {
   ArchiveFormat ffmpeg_archive_format;
   std::string_view ffmpeg_member;
   bool ffmpeg_member_ignores_ascii_case;
+  // Installed beside it: yt-dlp's steps that read a file's streams or length (cutting
+  // SponsorBlock segments, a cover in Matroska) need FFmpeg's probe.
+  std::string_view ffprobe_member;
   std::string_view no_ffmpeg_asset_message;
 
   // Whether "\" separates folders in this system's paths (it does not in archive names).

@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace vidlark::storage {
 
 const schema::TypePtr& settings_schema() {
-  static const auto type = schema::record(
-      "Settings", {{"download_path", schema::string()},
-                   {"theme", schema::string()},
-                   {"last_updated", schema::nullable(schema::timestamp()), false},
-                   {"max_concurrent_downloads", schema::nullable(schema::number()), false},
-                   {"notifications", schema::nullable(schema::boolean()), false}});
+  static const auto type = [] {
+    std::vector<schema::Field> fields = {
+        {"download_path", schema::string()},
+        {"theme", schema::string()},
+        {"last_updated", schema::nullable(schema::timestamp()), false},
+        {"max_concurrent_downloads", schema::nullable(schema::number()), false},
+        {"notifications", schema::nullable(schema::boolean()), false}};
+    std::ranges::move(ytdlp_settings_fields(), std::back_inserter(fields));
+    return schema::record("Settings", std::move(fields));
+  }();
   return type;
 }
 
@@ -40,6 +45,7 @@ Json to_json(const Settings& settings) {
       settings.last_updated ? Json(format_rfc3339(*settings.last_updated)) : Json(nullptr);
   json["max_concurrent_downloads"] = settings.max_concurrent_downloads;
   json["notifications"] = settings.notifications;
+  write_ytdlp_settings(settings.ytdlp, json);
   return json;
 }
 
@@ -83,6 +89,7 @@ Settings settings_from_checked(const Json& json) {
     settings.max_concurrent_downloads = concurrent_downloads_in_range(limit.get<double>());
   if (const auto& notify = json.at("notifications"); notify.is_boolean())
     settings.notifications = notify.get<bool>();
+  settings.ytdlp = ytdlp_settings_from_checked(json);
   return settings;
 }
 
@@ -93,7 +100,7 @@ Status check_settings_values(const Json& checked) {
         value > kMaxConcurrentDownloads)
       return fail(kConcurrentDownloadsRefused);
   }
-  return {};
+  return check_ytdlp_settings(checked);
 }
 
 HistoryItem history_item_from_checked(const Json& json) {

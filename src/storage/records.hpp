@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/ytdlp_settings.hpp"
 #include "util/json.hpp"
 #include "util/rfc3339.hpp"
 
@@ -20,6 +21,8 @@ struct Settings {
   // Download control. Files written before these existed lack them and load the defaults.
   int max_concurrent_downloads = kDefaultConcurrentDownloads;
   bool notifications = true;  // a desktop notification when a download ends
+  // What every yt-dlp run gets (storage/ytdlp_settings.hpp), defaults for older files alike.
+  YtdlpSettings ytdlp{};
   bool operator==(const Settings&) const = default;
 };
 

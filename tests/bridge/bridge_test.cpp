@@ -120,6 +120,11 @@ class RecordingFacilities : public ShellFacilities {
     calls.push_back("pick " + window + " " + request.default_path);
     reply(Json("/chosen"));
   }
+  void pick_file(const std::string& window, const PickFile& request,
+                 commands::Reply reply) override {
+    calls.push_back("pick file " + window + " " + request.default_path);
+    reply(Json("/chosen/cookies.txt"));
+  }
   commands::Answer open_url(const OpenUrl& request) override {
     calls.push_back("open " + request.url);
     return Json(nullptr);
@@ -202,11 +207,13 @@ TEST_F(BridgeRouting, EveryMessageGetsExactlyOneAnswer) {
        R"({"id":7,"error":"not allowed to open file:///etc/passwd"})"},
       {"folder", R"({"id":8,"command":"shell:pick_folder","args":{"defaultPath":"/v"}})",
        R"({"id":8,"ok":"/chosen"})"},
+      {"file", R"({"id":11,"command":"shell:pick_file","args":{"defaultPath":"/c.txt"}})",
+       R"({"id":11,"ok":"/chosen/cookies.txt"})"},
       {"url", R"({"id":9,"command":"shell:open_url","args":{"url":"https://a.test/"}})",
        R"({"id":9,"ok":null})"},
       {"drag", R"({"id":10,"command":"shell:start_drag"})", R"({"id":10,"ok":null})"},
-      {"clipboard", R"({"id":11,"command":"shell:read_clipboard"})",
-       R"({"id":11,"ok":"https://clip.test/v"})"},
+      {"clipboard", R"({"id":12,"command":"shell:read_clipboard"})",
+       R"({"id":12,"ok":"https://clip.test/v"})"},
   };
   for (const auto& c : cases) {
     const auto got = answers(c.message);
@@ -218,8 +225,9 @@ TEST_F(BridgeRouting, EveryMessageGetsExactlyOneAnswer) {
           << c.name << ": " << got[0];
     }
   }
-  EXPECT_EQ(facilities_.calls, (std::vector<std::string>{"pick main /v", "open https://a.test/",
-                                                         "drag main", "clipboard"}));
+  EXPECT_EQ(facilities_.calls,
+            (std::vector<std::string>{"pick main /v", "pick file main /c.txt",
+                                      "open https://a.test/", "drag main", "clipboard"}));
 }
 
 TEST_F(BridgeRouting, InvocationsFromAnotherOriginAreRefusedUnrun) {

@@ -204,19 +204,27 @@ TEST(ToolCommands, VersionProbesAnswerEachOnItsOwnWithoutHoldingTheCaller) {
   EXPECT_EQ(answers.back(), "get_ytdlp_version 2025.01.01");
 }
 
+// The yt-dlp members of a record of defaults, as the backend answers them.
+const std::string kDefaultYtdlpMembers =
+    R"("cookies":{"source":"none","browser":"firefox","profile":"","file":""},)"
+    R"("sponsorblock":{"mode":"off","categories":["sponsor"]},"embed_metadata":true,)"
+    R"("rate_limit":"","proxy":"","filename_template":"%(title)s.%(ext)s")";
+
 TEST(StorageCommands, RoundTripThroughTheDispatcher) {
   TempProfile profile;
   CommandHarness harness;
   EXPECT_EQ(write_compact_json(*harness.invoke("get_settings", Json::parse(R"({"ignored": 1})"))),
             R"({"download_path":)" + Json(path_to_utf8(profile.downloads())).dump() +
                 R"(,"theme":"system","last_updated":null,"max_concurrent_downloads":3,)"
-                R"("notifications":true})");
+                R"("notifications":true,)" +
+                kDefaultYtdlpMembers + "}");
   const auto saved = harness.invoke(
       "save_settings", Json::parse(R"({"settings": {"theme": "dark", "download_path": "/v"}})"));
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(write_compact_json(*harness.invoke("get_settings")),
             R"({"download_path":"/v","theme":"dark","last_updated":null,)"
-            R"("max_concurrent_downloads":3,"notifications":true})");
+            R"("max_concurrent_downloads":3,"notifications":true,)" +
+                kDefaultYtdlpMembers + "}");
   EXPECT_EQ(*harness.invoke("get_history"), Json::array());
 }
 
@@ -241,6 +249,36 @@ TEST(StorageCommands, AConcurrentDownloadsLimitOutsideOneToTenIsRefusedAndNothin
   const auto stored = harness.invoke("get_settings");
   EXPECT_EQ((*stored)["max_concurrent_downloads"], 10);
   EXPECT_EQ((*stored)["notifications"], false);
+}
+
+TEST(StorageCommands, ABadProxyRateOrTemplateIsRefusedAndTheStoredValuesStay) {
+  TempProfile profile;
+  CommandHarness harness;
+  const auto save = [&](const Json& members) {
+    Json settings = {{"download_path", "/v"}, {"theme", "dark"}};
+    settings.update(members);
+    return harness.invoke("save_settings", {{"settings", settings}});
+  };
+  const Json good = {{"proxy", "socks5://127.0.0.1:1080"},
+                     {"rate_limit", "2M"},
+                     {"filename_template", "%(uploader)s/%(title)s.%(ext)s"}};
+  ASSERT_TRUE(save(good));
+  const std::pair<Json, const char*> refused[] = {
+      {{{"proxy", "127.0.0.1:1080"}}, "代理地址无效"},
+      {{{"rate_limit", "2 MB"}}, "限速无效"},
+      {{{"filename_template", "../%(title)s.%(ext)s"}}, "文件名模板只能在下载文件夹之内"},
+      {{{"filename_template", "C:\\%(title)s.%(ext)s"}}, "文件名模板只能在下载文件夹之内"},
+  };
+  for (const auto& [members, refusal] : refused) {
+    Json changed = good;
+    changed.update(members);
+    const auto answer = save(changed);
+    ASSERT_FALSE(answer) << members.dump();
+    EXPECT_THAT(answer.error(), ::testing::StartsWith(refusal)) << members.dump();
+  }
+  const auto stored = harness.invoke("get_settings");
+  ASSERT_TRUE(stored);
+  for (const auto& [key, value] : good.items()) EXPECT_EQ((*stored)[key], value) << key;
 }
 
 TEST(StorageCommands, UnreadableSettingsAnswerTheDefaultsAndSayWhereTheFileWent) {

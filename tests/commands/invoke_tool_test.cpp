@@ -61,12 +61,19 @@ class InvokeTool : public ::testing::Test {
 TEST_F(InvokeTool, AnswersOnFreshProfileWithoutWritingSettings) {
   const auto run = invoke_tool({"get_settings"});
   EXPECT_EQ(run.status.code, 0);
-  const Json expected = {{"ok",
-                          {{"download_path", path_to_utf8(profile().downloads())},
-                           {"theme", "system"},
-                           {"last_updated", nullptr},
-                           {"max_concurrent_downloads", 3},
-                           {"notifications", true}}}};
+  const Json expected = {
+      {"ok",
+       {{"download_path", path_to_utf8(profile().downloads())},
+        {"theme", "system"},
+        {"last_updated", nullptr},
+        {"max_concurrent_downloads", 3},
+        {"notifications", true},
+        {"cookies", {{"source", "none"}, {"browser", "firefox"}, {"profile", ""}, {"file", ""}}},
+        {"sponsorblock", {{"mode", "off"}, {"categories", {"sponsor"}}}},
+        {"embed_metadata", true},
+        {"rate_limit", ""},
+        {"proxy", ""},
+        {"filename_template", "%(title)s.%(ext)s"}}}};
   EXPECT_EQ(run.out, write_compact_json(expected) + "\n");
   EXPECT_FALSE(fs::exists(profile().data_dir() / "settings.json"));
 }

@@ -32,6 +32,7 @@ using testing::install_fake_ytdlp;
 using testing::recorded_ytdlp_args;
 
 constexpr const char* kSafeTitle = "%(title)S:(?s)(?P<title>.+)";
+constexpr const char* kOnlyDots = R"(^\.(?=\.*$))";
 
 struct ArgumentsCase {
   const char* name;
@@ -41,10 +42,18 @@ struct ArgumentsCase {
 
 class DownloadArguments : public ::testing::TestWithParam<ArgumentsCase> {};
 
+// The options alone: settings that add nothing (no embedded metadata, the default name).
+DownloadSettings plain_settings() {
+  DownloadSettings settings;
+  settings.ytdlp.embed_metadata = false;
+  return settings;
+}
+
 TEST_P(DownloadArguments, FollowTheOptions) {
   const auto& c = GetParam();
   const ToolPaths tools{"/bin/yt-dlp", "/bin/quickjs", "/bin/ffmpeg"};
-  auto args = download_arguments(tools, "https://v/1", c.options, platform::linux_profile());
+  auto args = download_arguments(tools, "https://v/1", c.options, plain_settings(), {},
+                                 platform::linux_profile());
   ASSERT_GE(args.size(), 5u);
   EXPECT_THAT(std::vector(args.begin(), args.begin() + 5),
               ElementsAre("--js-runtimes", "quickjs:/bin/quickjs", "--ffmpeg-location",
@@ -55,35 +64,49 @@ TEST_P(DownloadArguments, FollowTheOptions) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DownloadArguments,
     ::testing::Values(
-        ArgumentsCase{"TrailingBackslashesRemoved",
-                      {false, "best", "D:\\Videos\\\\", "original"},
-                      {"-o", "D:\\Videos/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
-                       "-f", "bestvideo+bestaudio/best", "--socket-timeout", "20", "--retries", "5", "--fragment-retries", "5", "--newline"}},
+        ArgumentsCase{
+            "TrailingBackslashesRemoved",
+            {false, "best", "D:\\Videos\\\\", "original"},
+            {"-o", "D:\\Videos/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+             "--replace-in-metadata", "title", kOnlyDots, "_", "-f", "bestvideo+bestaudio/best",
+             "--socket-timeout", "20", "--retries", "5", "--fragment-retries", "5", "--newline"}},
         ArgumentsCase{"HeightLimitAndContainer",
                       {false, "1080", "/v", "mp4"},
-                      {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle, "-f",
+                      {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+                       "--replace-in-metadata", "title", kOnlyDots, "_", "-f",
                        "bestvideo[height<=1080]+bestaudio/best[height<=1080]/best",
-                       "--merge-output-format", "mp4", "--socket-timeout", "20", "--retries", "5", "--fragment-retries", "5", "--newline"}},
-        ArgumentsCase{"CapitalBestIsAHeight",
-                      {false, "Best", "/v", "original"},
-                      {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle, "-f",
-                       "bestvideo[height<=Best]+bestaudio/best[height<=Best]/best", "--socket-timeout", "20", "--retries", "5", "--fragment-retries", "5", "--newline"}},
-        ArgumentsCase{"AudioWithFormat",
-                      {true, "1080", "/v", "mp3"},
-                      {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle, "-x",
-                       "--audio-format", "mp3", "--socket-timeout", "20", "--retries", "5", "--fragment-retries", "5", "--newline"}},
+                       "--merge-output-format", "mp4", "--socket-timeout", "20", "--retries", "5",
+                       "--fragment-retries", "5", "--newline"}},
         ArgumentsCase{
-            "AudioOriginal",
-            {true, "best", "/v", "original"},
-            {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle, "-x", "--socket-timeout", "20", "--retries", "5", "--fragment-retries", "5", "--newline"}},
-        ArgumentsCase{"TrailingSlashKept",
-                      {false, "best", "D:/Videos/", "original"},
-                      {"-o", "D:/Videos//%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
-                       "-f", "bestvideo+bestaudio/best", "--socket-timeout", "20", "--retries", "5", "--fragment-retries", "5", "--newline"}},
-        ArgumentsCase{"EmptyFolder",
-                      {false, "best", "", "original"},
-                      {"-o", "/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle, "-f",
-                       "bestvideo+bestaudio/best", "--socket-timeout", "20", "--retries", "5", "--fragment-retries", "5", "--newline"}}),
+            "CapitalBestIsAHeight",
+            {false, "Best", "/v", "original"},
+            {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+             "--replace-in-metadata", "title", kOnlyDots, "_", "-f",
+             "bestvideo[height<=Best]+bestaudio/best[height<=Best]/best", "--socket-timeout", "20",
+             "--retries", "5", "--fragment-retries", "5", "--newline"}},
+        ArgumentsCase{
+            "AudioWithFormat",
+            {true, "1080", "/v", "mp3"},
+            {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+             "--replace-in-metadata", "title", kOnlyDots, "_", "-x", "--audio-format", "mp3",
+             "--socket-timeout", "20", "--retries", "5", "--fragment-retries", "5", "--newline"}},
+        ArgumentsCase{"AudioOriginal",
+                      {true, "best", "/v", "original"},
+                      {"-o", "/v/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+                       "--replace-in-metadata", "title", kOnlyDots, "_", "-x", "--socket-timeout",
+                       "20", "--retries", "5", "--fragment-retries", "5", "--newline"}},
+        ArgumentsCase{
+            "TrailingSlashKept",
+            {false, "best", "D:/Videos/", "original"},
+            {"-o", "D:/Videos//%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+             "--replace-in-metadata", "title", kOnlyDots, "_", "-f", "bestvideo+bestaudio/best",
+             "--socket-timeout", "20", "--retries", "5", "--fragment-retries", "5", "--newline"}},
+        ArgumentsCase{
+            "EmptyFolder",
+            {false, "best", "", "original"},
+            {"-o", "/%(title).191B.%(ext)s", "--parse-metadata", kSafeTitle,
+             "--replace-in-metadata", "title", kOnlyDots, "_", "-f", "bestvideo+bestaudio/best",
+             "--socket-timeout", "20", "--retries", "5", "--fragment-retries", "5", "--newline"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 std::string repeat(std::string_view text, size_t times) {
@@ -368,17 +391,18 @@ TEST_F(StartDownload, ReportsLinesProgressAndASuccessEntry) {
 
   const auto& names = platform::native_profile();
   const auto tool = [&](std::string_view name) { return path_to_utf8(profile.bin_dir() / name); };
-  EXPECT_THAT(
-      messages(id, "info"),
-      ElementsAre("正在执行命令: " + tool(names.ytdlp_file) +
-                      " --js-runtimes quickjs:" + tool(names.quickjs_file) + " --ffmpeg-location " +
-                      tool(names.ffmpeg_file) + " https://v/1 -o " + output_template("/out") +
-                      " --parse-metadata " + kSafeTitle +
-                      " -f bestvideo+bestaudio/best --socket-timeout 20 --retries 5 "
-                      "--fragment-retries 5 --newline",
-                  "[download] Destination: a.mp4"));
+  EXPECT_THAT(messages(id, "info"),
+              ElementsAre("正在执行命令: " + tool(names.ytdlp_file) +
+                              " --js-runtimes quickjs:" + tool(names.quickjs_file) +
+                              " --ffmpeg-location " + tool(names.ffmpeg_file) + " https://v/1 -o " +
+                              output_template("/out") + " --parse-metadata " + kSafeTitle +
+                              " --replace-in-metadata title " + kOnlyDots +
+                              " _ -f bestvideo+bestaudio/best --embed-metadata --embed-chapters "
+                              "--socket-timeout 20 --retries 5 "
+                              "--fragment-retries 5 --newline",
+                          "[download] Destination: a.mp4"));
   EXPECT_THAT(messages(id, "error"), ElementsAre("WARNING: late"));
-  EXPECT_EQ(recorded_ytdlp_args(profile).size(), 18u);
+  EXPECT_EQ(recorded_ytdlp_args(profile).size(), 24u);
   const auto progress = payloads(kDownloadProgressEvent, id);
   EXPECT_THAT(
       progress,
@@ -419,6 +443,18 @@ TEST_F(StartDownload, NonZeroExitEndsWithErrorAndAFailedEntry) {
   ASSERT_EQ(history().size(), 1u);
   EXPECT_EQ(history()[0].status, "failed");
   EXPECT_EQ(history()[0].format, "mp3");
+}
+
+TEST_F(StartDownload, AFailureThatNeedsASignInSaysHowToGiveOne) {
+  install_fake_ytdlp(profile, {"err",
+                               "ERROR: [youtube] abc: Sign in to confirm your age\n"
+                               "ERROR: [youtube] abc: Sign in to confirm your age\n",
+                               "exit", "1"});
+  const std::string id = start(start_args("https://v/1"));
+  EXPECT_THAT(messages(id, "error"),
+              ElementsAre("ERROR: [youtube] abc: Sign in to confirm your age",
+                          "ERROR: [youtube] abc: Sign in to confirm your age",
+                          "此视频需要登录：请在设置中选择浏览器 Cookie"));
 }
 
 // The reasons are Linux's texts, and one case needs SIGCHLD.

@@ -143,7 +143,7 @@ TEST_F(RealTools, VideoDownloadWritesTheFileWithProgress) {
   EXPECT_EQ(events.front()["status"], "downloading");
   EXPECT_EQ(events.back()["status"], "finished") << log_text();
   EXPECT_TRUE(fs::exists(out / "clip.mp4")) << log_text();
-  EXPECT_EQ(fs::file_size(out / "clip.mp4"), fs::file_size(media / "clip.mp4"));
+  EXPECT_NEAR(testing::media_duration(out / "clip.mp4"), 1.0, 0.2);
   auto history = storage::load_history();
   ASSERT_TRUE(history && history->size() == 1u);
   EXPECT_EQ((*history)[0].status, "success");
@@ -188,7 +188,8 @@ TEST_F(RealTools, EveryTitleDownloadsIntoTheFolderAndNowhereElse) {
     EXPECT_EQ(written[0].parent_path(), folder) << c.name;
     EXPECT_LE(name.size(), 255u) << c.name;
     EXPECT_TRUE(name.ends_with(".mp4")) << c.name << ": " << name;
-    EXPECT_EQ(fs::file_size(written[0]), fs::file_size(media / "clip.mp4")) << c.name;
+    // Whole, though rewritten with the title and chapters embedded.
+    EXPECT_NEAR(testing::media_duration(written[0]), 1.0, 0.2) << c.name;
     const auto entry = std::find_if(history->begin(), history->end(),
                                     [&](const auto& item) { return item.id == ids[i]; });
     ASSERT_NE(entry, history->end());

@@ -243,6 +243,59 @@ TEST_F(Queue, PauseKeepsThePartFileAndResumeRunsTheSameCommandOnIt) {
   EXPECT_THAT(windows.calls(), ElementsAre("notify 下载完成: 第 1 个"));
 }
 
+bool contains_pair(const std::vector<std::string>& args, std::string_view option,
+                   std::string_view value) {
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == option && args[i + 1] == value) return true;
+  }
+  return false;
+}
+
+// A job's own options are part of it in jobs.json, so a resumed job cuts the same clip; the
+// settings are read as each run starts, so a changed one reaches the next run.
+TEST_F(Queue, AJobKeepsItsSubtitlesAndClipWhileEachRunTakesTheSettingsOfItsStart) {
+  testing::install_fake_ytdlp(
+      profile, {"out", "[download]  10.0% of 2.00MiB\n", "wait-for", path_to_utf8(gate())});
+  auto settings = storage::default_settings();
+  settings.ytdlp.rate_limit = "2M";
+  ASSERT_TRUE(storage::store_settings(settings));
+  Json args = start_args(1, folder());
+  args["options"]["subtitles"] = {
+      {"languages", {"en", "zh-Hans"}}, {"embed", true}, {"auto", false}};
+  args["options"]["section"] = {{"start", "0:05"}};
+  args["metadata"]["duration"] = 20;
+  auto started = call("start_download", args);
+  ASSERT_TRUE(started) << started.error();
+  const std::string id = started->get<std::string>();
+  ASSERT_TRUE(events.wait_for([&](const auto& e) {
+    return has_status(e, id, "downloading") && e.payload["progress"] == 10.0;
+  }));
+  const auto first_run = testing::recorded_ytdlp_args(profile);
+  EXPECT_TRUE(contains_pair(first_run, "--limit-rate", "2M"));
+  EXPECT_TRUE(contains_pair(first_run, "--sub-langs", "en,zh-Hans"));
+  ASSERT_TRUE(call("pause_download", {{"id", id}}));
+  wait_status(id, "paused");
+  ASSERT_EQ(stored_jobs().size(), 1u);
+  const auto stored = stored_jobs()[0].options;
+  EXPECT_EQ(stored.subtitles, (SubtitleOptions{{"en", "zh-Hans"}, true, false}));
+  // The end is the video's known length, a second to spare, fixed as the job started.
+  EXPECT_EQ(stored.section, (ClipSection{"0:05", "21"}));
+
+  settings.ytdlp.rate_limit = "500K";
+  ASSERT_TRUE(storage::store_settings(settings));
+  testing::write_text(gate(), "");
+  ASSERT_TRUE(call("resume_download", {{"id", id}}));
+  wait_status(id, "finished");
+  tasks.drain();
+  const auto second_run = testing::recorded_ytdlp_args(profile);
+  EXPECT_TRUE(contains_pair(second_run, "--limit-rate", "500K"));
+  for (const auto& pair :
+       {std::pair{"--sub-langs", "en,zh-Hans"}, std::pair{"--download-sections", "*5-21"}}) {
+    EXPECT_TRUE(contains_pair(first_run, pair.first, pair.second)) << pair.first;
+    EXPECT_TRUE(contains_pair(second_run, pair.first, pair.second)) << pair.first;
+  }
+}
+
 TEST_F(Queue, EachControlRefusesAJobInTheWrongState) {
   testing::install_fake_ytdlp(profile, {"wait-for", path_to_utf8(gate())});
   set_limit(1);

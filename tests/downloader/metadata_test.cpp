@@ -5,6 +5,7 @@
 
 #include "fake_ytdlp.hpp"
 #include "platform/profile.hpp"
+#include "storage/store.hpp"
 #include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
 #include "support/waits.hpp"
@@ -173,6 +174,55 @@ TEST(ParseMetadataOutput, JsonFaultsCarryTheReadersPosition) {
   EXPECT_TRUE(parse_metadata_output("{\"id\":\"a\"}\n  \n"));
 }
 
+TEST(FormatSizes, TheBestOfEachHeightWithTheSoundItNeeds) {
+  // In yt-dlp's order, worst first.
+  const auto document = Json::parse(R"({"formats":[
+    {"format_id":"sb0","height":45,"vcodec":"none","acodec":"none"},
+    {"format_id":"139","vcodec":"none","acodec":"mp4a.40.5","filesize":1000},
+    {"format_id":"251","vcodec":"none","acodec":"opus","filesize_approx":3000},
+    {"format_id":"18","height":360,"vcodec":"avc1.42001E","acodec":"mp4a.40.2","filesize":50000},
+    {"format_id":"134","height":360,"vcodec":"avc1.4d401e","acodec":"none","filesize":40000},
+    {"format_id":"137","height":1080,"vcodec":"avc1.640028","acodec":"none","filesize":200000},
+    {"format_id":"248","height":1080,"vcodec":"vp9","acodec":"none"},
+    {"format_id":"x","height":"720","vcodec":"h264"}]})");
+  EXPECT_EQ(format_sizes(document), (FormatSizes{{{1080, {}, "vp9"}, {360, 43000.0, "avc1.4d401e"}},
+                                                 AudioFormat{3000.0, "opus"}}));
+
+  // A direct file names no codecs: its size is all there is.
+  EXPECT_EQ(format_sizes(Json::parse(R"({"formats":[{"height":120,"filesize":22687}]})")),
+            (FormatSizes{{{120, 22687.0, ""}}, {}}));
+  // A picture without sound whose sound is unknown has no size to tell.
+  EXPECT_EQ(format_sizes(Json::parse(
+                R"({"formats":[{"height":720,"vcodec":"av01","acodec":"none","filesize":9}]})")),
+            (FormatSizes{{{720, {}, "av01"}}, {}}));
+  EXPECT_EQ(format_sizes(Json::parse(R"({"formats":{}})")), FormatSizes{});
+}
+
+TEST(ParseMetadataOutput, ASingleVideoTellsItsSubtitlesAndFormatsAndPlaylistEntriesDoNot) {
+  auto video = parse_metadata_output(R"({"id":"v","title":"T","thumbnail":"t",
+      "subtitles":{"en":[{"ext":"vtt","url":"https://s/en.vtt"}],"live_chat":[{"ext":"json"}],
+                   "zh-Hans":[]},
+      "automatic_captions":{"fr":[]},
+      "formats":[{"height":480,"vcodec":"vp9","acodec":"opus","filesize":7,"url":"https://f"}]})");
+  ASSERT_TRUE(video) << video.error().message();
+  const auto json = to_json(*video);
+  EXPECT_EQ(json["subtitles"], (Json{"en", "zh-Hans"}));
+  EXPECT_EQ(json["formats"], (Json{{"video", {{{"height", 480}, {"size", 7.0}, {"codec", "vp9"}}}},
+                                   {"audio", nullptr}}));
+
+  auto bare = parse_metadata_output(R"({"id":"v"})");
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(to_json(*bare)["subtitles"], Json::array());
+  EXPECT_FALSE(to_json(*bare).contains("formats"));
+
+  auto playlist = parse_metadata_output(R"({"_type":"playlist","entries":[
+      {"id":"a","subtitles":{"en":[]},"formats":[{"height":480,"filesize":7}]}]})");
+  ASSERT_TRUE(playlist);
+  const auto entry = to_json(*playlist)["entries"][0];
+  EXPECT_FALSE(entry.contains("subtitles"));
+  EXPECT_FALSE(entry.contains("formats"));
+}
+
 class FetchMetadataCommand : public ::testing::Test {
  protected:
   testing::TempProfile profile;
@@ -255,6 +305,38 @@ TEST_F(FetchMetadataCommand, NonZeroExitReportsStandardErrorUntrimmed) {
     EXPECT_EQ(answer.error(), "yt-dlp error: " + c.err);
     EXPECT_EQ(logs().back(), log_line("元数据获取失败: " + c.err, "error"));
   }
+}
+
+TEST_F(FetchMetadataCommand, AVideoThatNeedsASignInSaysHowToGiveOne) {
+  for (const std::string err : {"ERROR: [youtube] abc: Sign in to confirm your age\n",
+                                "ERROR: [site] 7: This video is members-only"}) {
+    install_replaying_ytdlp(profile, "{}", err, 1);
+    auto answer = harness.invoke("fetch_metadata",
+                                 {{"url", "https://v.test/1"}, {"parseMixPlaylist", false}});
+    ASSERT_FALSE(answer);
+    const std::string ended = err.ends_with('\n') ? err : err + "\n";
+    EXPECT_EQ(answer.error(),
+              "yt-dlp error: " + ended + "此视频需要登录：请在设置中选择浏览器 Cookie");
+  }
+}
+
+// The query reads the settings as they are stored when it starts.
+TEST_F(FetchMetadataCommand, TakesTheStoredCookiesAndProxy) {
+  auto settings = storage::default_settings();
+  settings.ytdlp.cookies = {storage::CookieSource::Browser, "firefox", "Work", ""};
+  settings.ytdlp.proxy = "socks5://127.0.0.1:1080";
+  ASSERT_TRUE(storage::store_settings(settings));
+  install_replaying_ytdlp(profile, R"({"id":"v","title":"T"})");
+  auto answer =
+      harness.invoke("fetch_metadata", {{"url", "https://v/u"}, {"parseMixPlaylist", false}});
+  ASSERT_TRUE(answer) << answer.error();
+  const auto args = recorded_ytdlp_args(profile);
+  EXPECT_THAT(args, ::testing::IsSupersetOf({"--cookies-from-browser", "firefox:Work", "--proxy",
+                                             "socks5://127.0.0.1:1080"}));
+  const auto cookies = std::ranges::find(args, "--cookies-from-browser");
+  ASSERT_NE(cookies, args.end());
+  EXPECT_EQ(*std::next(cookies), "firefox:Work");
+  EXPECT_EQ(args.back(), "https://v/u");
 }
 
 TEST_F(FetchMetadataCommand, MissingToolFailsWithTheSystemsText) {

@@ -30,6 +30,7 @@ const SCREENSHOTS = required('VIDLARK_E2E_SCREENSHOTS');
 // Debian's yt-dlp behind the shim that drops the arguments it predates.
 const DEBIAN_YTDLP = required('VIDLARK_DEBIAN_YTDLP');
 const SYSTEM_FFMPEG = '/usr/bin/ffmpeg';
+const SYSTEM_FFPROBE = '/usr/bin/ffprobe';
 export const MAIN_TITLE = 'Vidlark - 视频下载 v' + required('VIDLARK_VERSION');
 
 // A throw-away home: HOME, XDG_DATA_HOME and XDG_CONFIG_HOME inside one temporary folder,
@@ -64,11 +65,13 @@ function writeExecutable(file, text) {
   fs.writeFileSync(file, text, { mode: 0o755 });
 }
 
-// QuickJS is only handed to yt-dlp, so a stand-in that exists is enough.
+// QuickJS is only handed to yt-dlp, so a stand-in that exists is enough. FFmpeg's probe sits
+// beside it, as an install leaves it.
 export function installTools(profile) {
   fs.mkdirSync(profile.binDir, { recursive: true });
   fs.copyFileSync(DEBIAN_YTDLP, path.join(profile.binDir, 'yt-dlp'));
   fs.symlinkSync(SYSTEM_FFMPEG, path.join(profile.binDir, 'ffmpeg'));
+  fs.symlinkSync(SYSTEM_FFPROBE, path.join(profile.binDir, 'ffprobe'));
   writeExecutable(path.join(profile.binDir, 'quickjs'), '#!/bin/sh\nexit 0\n');
 }
 
@@ -81,18 +84,21 @@ export function installFakeOpener(profile) {
   return record;
 }
 
+// Its index comes first, so FFmpeg can cut a part out of it from a server that does not
+// serve ranges, as the local one does not.
 export async function makeClip(file, seconds = 2) {
   fs.mkdirSync(path.dirname(file), { recursive: true });
   await run(SYSTEM_FFMPEG, [
     '-nostdin', '-loglevel', 'error', '-y',
     '-f', 'lavfi', '-i', `testsrc=duration=${seconds}:size=320x180:rate=10`,
     '-f', 'lavfi', '-i', `sine=frequency=440:duration=${seconds}`,
-    '-c:v', 'mpeg4', '-c:a', 'aac', '-shortest', file,
+    '-c:v', 'mpeg4', '-c:a', 'aac', '-shortest', '-movflags', '+faststart', file,
   ]);
 }
 
-// Serves a folder, an RSS feed of three clips (yt-dlp's generic extractor lists it as a
-// playlist), and /slow/<file>, which trickles a file out so a download stays running.
+// Serves a folder (pages and subtitles as such, anything else as a clip), an RSS feed of
+// three clips (yt-dlp's generic extractor lists it as a playlist), and /slow/<file>, which
+// trickles a file out so a download stays running.
 export async function startServer(folder) {
   const sockets = new Set();
   const server = http.createServer((request, response) => {
@@ -110,7 +116,8 @@ export async function startServer(folder) {
       return;
     }
     const body = fs.readFileSync(file);
-    response.writeHead(200, { 'content-type': 'video/mp4', 'content-length': body.length });
+    const type = { '.html': 'text/html; charset=utf-8', '.vtt': 'text/vtt; charset=utf-8' }[path.extname(file)] ?? 'video/mp4';
+    response.writeHead(200, { 'content-type': type, 'content-length': body.length });
     if (!slow) {
       response.end(body);
       return;

@@ -63,7 +63,7 @@ TEST_F(Extract, CapitalisedQuickjsIsNotFoundButItsLibrariesAreWritten) {
   EXPECT_EQ(read_text(folder_ / "quickjs.exe"), "old engine");
 }
 
-TEST_F(Extract, FfmpegInBinIsSavedUnderItsOwnSpellingAndNothingElse) {
+TEST_F(Extract, FfmpegAndItsProbeAreSavedUnderTheirOwnSpellingAndNothingElse) {
   const auto zip = build_zip({{"ffmpeg-win64-gpl/", "", true},
                               {"ffmpeg-win64-gpl/bin/ffprobe.exe", "probe"},
                               {"ffmpeg-win64-gpl/bin/FFmpeg.exe", "mpeg"},
@@ -71,7 +71,7 @@ TEST_F(Extract, FfmpegInBinIsSavedUnderItsOwnSpellingAndNothingElse) {
   auto found = run(zip, ffmpeg_rule(platform::windows_profile()));
   ASSERT_TRUE(found) << found.error().message();
   EXPECT_TRUE(*found);
-  EXPECT_EQ(files(), std::vector<std::string>{"FFmpeg.exe"});
+  EXPECT_EQ(files(), (std::vector<std::string>{"FFmpeg.exe", "ffprobe.exe"}));
 }
 
 // libarchive's writer on Windows turns "\\" into "/", so the name "bin\\ffmpeg.exe" is
@@ -140,7 +140,7 @@ TEST_F(Extract, LinuxFfmpegFromATarXz) {
   auto found = run(tarball, ffmpeg_rule(platform::linux_profile()), ArchiveFormat::TarXz);
   ASSERT_TRUE(found) << found.error().message();
   EXPECT_TRUE(*found);
-  EXPECT_EQ(files(), std::vector<std::string>{"ffmpeg"});
+  EXPECT_EQ(files(), (std::vector<std::string>{"ffmpeg", "ffprobe"}));
   EXPECT_EQ(read_text(folder_ / "ffmpeg"), "mpeg");
 }
 

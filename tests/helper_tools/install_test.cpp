@@ -28,6 +28,7 @@ const platform::ToolProfile& native = platform::native_profile();
 const std::string kYtdlp(native.ytdlp_file);
 const std::string kQuickjs(native.quickjs_file);
 const std::string kFfmpeg(native.ffmpeg_file);
+const std::string kFfprobe(native.ffprobe_member);
 
 // This system's FFmpeg archive, ZIP or tar.xz.
 std::string ffmpeg_archive(const std::vector<support::ArchiveEntry>& entries) {
@@ -96,7 +97,7 @@ TEST_F(Installs, FirstStartInstallsAllThreeInOrderAndTheyRun) {
   EXPECT_EQ(ask("init_ytdlp"), Json(true));
   EXPECT_EQ(server_.requests(),
             (std::vector<std::string>{ytdlp_, latest_, quickjs_, api_, ffmpeg_}));
-  EXPECT_EQ(tool_files(), installed_files({kFfmpeg, kQuickjs, kYtdlp}));
+  EXPECT_EQ(tool_files(), installed_files({kFfmpeg, kFfprobe, kQuickjs, kYtdlp}));
   for (const auto& tool : {kFfmpeg, kQuickjs, kYtdlp}) {
     EXPECT_TRUE(support::has_tool_file_mode(bin() / tool)) << tool;
   }
@@ -194,8 +195,8 @@ TEST_F(Installs, TheFirstFailureEndsTheSequence) {
       {api_, with_body("not json"), "", both},
       {api_, with_body(foreign_release.dump()), std::string(native.no_ffmpeg_asset_message), both},
       {ffmpeg_, with_body("", 410), "下载 FFmpeg 失败", both},
-      {ffmpeg_, with_body(ffmpeg_archive({{"bin/ffprobe", "x"}})),
-       "在 FFmpeg 压缩包中未找到 ffmpeg 可执行文件", both},
+      {ffmpeg_, with_body(ffmpeg_archive({{"bin/" + kFfprobe, "x"}})),
+       "在 FFmpeg 压缩包中未找到 ffmpeg 可执行文件", installed_files({kYtdlp, kQuickjs, kFfprobe})},
   };
   for (const auto& c : cases) {
     TempProfile fresh;
@@ -544,8 +545,8 @@ TEST(WindowsInstalls, TheWindowsProfileFetchesAndUnpacksItsOwnFiles) {
   for (const auto& entry : fs::directory_iterator(profile.bin_dir()))
     files.push_back(entry.path().filename().string());
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"ffmpeg.exe", "libgcc.dll", "libwinpthread-1.dll",
-                                             "quickjs.exe", "yt-dlp.exe"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"ffmpeg.exe", "ffprobe.exe", "libgcc.dll",
+                                             "libwinpthread-1.dll", "quickjs.exe", "yt-dlp.exe"}));
   EXPECT_EQ(support::read_text(profile.bin_dir() / "quickjs.exe"), "qjs for windows");
   EXPECT_EQ(support::read_text(profile.bin_dir() / "ffmpeg.exe"), "ffmpeg for windows");
 

@@ -65,7 +65,9 @@ TEST(ExtractRules, FfmpegOnWindows) {
                        {"bin/FFmpeg.exe", "FFmpeg.exe", true},  // ASCII case ignored, spelling kept
                        {"FFMPEG.EXE", "FFMPEG.EXE", true},
                        {"bin\\ffmpeg.exe", nullptr, false},  // "\" is no separator in archives
-                       {"bin/ffprobe.exe", nullptr, false},
+                       {"bin/ffprobe.exe", "ffprobe.exe", false},
+                       {"bin/FFprobe.EXE", "FFprobe.EXE", false},
+                       {"bin/ffplay.exe", nullptr, false},
                        {"bin/ffmpeg.exe/", nullptr, false},
                        {"bin/ffmpeg.dll", nullptr, false},
                    });
@@ -77,7 +79,8 @@ TEST(ExtractRules, FfmpegOnLinux) {
                        {"ffmpeg-linux64-gpl/bin/ffmpeg", "ffmpeg", true},
                        {"ffmpeg-linux64-gpl/bin/FFmpeg", nullptr, false},
                        {"bin/ffmpeg.exe", nullptr, false},
-                       {"bin/ffprobe", nullptr, false},
+                       {"bin/ffprobe", "ffprobe", false},
+                       {"bin/ffplay", nullptr, false},
                    });
 }
 

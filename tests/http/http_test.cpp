@@ -142,6 +142,21 @@ TEST(HttpClient, SendsUserAgentOnlyWhenSet) {
   EXPECT_EQ(server.last_header("/x", "User-Agent"), "vidlark");
 }
 
+// The proxy is a plain HTTP server: it sees the whole address of a host that does not exist.
+TEST(HttpClient, AProxyCarriesTheRequest) {
+  TestServer proxy(TestServer::Scheme::Http);
+  proxy.routes().Get(".*", [](const httplib::Request& req, auto& res) {
+    res.set_content("via proxy " + req.target, "text/plain");
+  });
+  proxy.start();
+
+  http::ClientSettings settings;
+  settings.proxy = proxy.origin();
+  auto response = http::Client(settings).get("http://tools.invalid/file");
+  ASSERT_TRUE(response) << response.error().message();
+  EXPECT_EQ(response->body, "via proxy http://tools.invalid/file");
+}
+
 TEST(HttpClient, RefusesRedirectsToOtherSchemes) {
   TestServer server;
   server.routes().Get("/file",

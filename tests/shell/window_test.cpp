@@ -403,6 +403,30 @@ TEST(Facilities, TheFolderPickerAnswersTheChosenFolderOrNothing) {
   EXPECT_EQ(s.outcome("chosen"), Json({{"name", "chosen"}, {"ok", start.string()}}));
 }
 
+// The cancel path is the folder picker's own; what differs is that a file is opened, and
+// that the one named before is offered again.
+TEST(Facilities, TheFilePickerAnswersTheFileNamedBefore) {
+  TempProfile profile;
+  const auto file = profile.root() / "cookies folder" / "cookies.txt";
+  write_text(file, "# Netscape HTTP Cookie File\n");
+  ProbeSession s;
+  wait_both_pages(s);
+  s.run_script("splashscreen",
+               "outcome('file', __VIDLARK__.invoke('shell:pick_file', "
+               "{defaultPath: " +
+                   write_compact_json(Json(file.string())) + "}));");
+  std::string dialog;
+  ASSERT_TRUE(s.wait_x([&] {
+    for (const auto& window : visible_windows(s)) {
+      if (s.x({"xdotool", "getwindowname", window}) != "Vidlark Loading\n" && managed(s, window))
+        dialog = window;
+    }
+    return !dialog.empty();
+  }));
+  s.x({"xdotool", "windowactivate", "--sync", dialog, "key", "Return"});
+  EXPECT_EQ(s.outcome("file"), Json({{"name", "file"}, {"ok", file.string()}}));
+}
+
 TEST(Facilities, ThePageCanDragTheFramelessSplash) {
   ProbeSession s;
   wait_both_pages(s);

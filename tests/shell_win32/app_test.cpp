@@ -259,4 +259,24 @@ TEST(Windows, SizesFollowTheDpiAndTheSplashHandsOverToTheMainWindow) {
   EXPECT_EQ(handed_over.wait_exit(), 0u);
 }
 
+TEST(BrowserEnded, TheViewsAreMadeAgainOnceAndASecondEndSaysSoAndExitsWithOne) {
+  Started recovered;
+  start(recovered, PROBE_EXE, "--browser-ends 1");  // closes its main window once remade
+  EXPECT_EQ(recovered.wait_exit(), 0u) << "3: a runtime object left referenced, 4: not remade";
+
+  Started broken;
+  start(broken, PROBE_EXE, "--browser-ends 2");
+  HWND box = wait_for_window(broken, L"#32770");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(text_of(box), "Vidlark");
+  const std::string text = text_of(GetDlgItem(box, 0xFFFF));
+  EXPECT_NE(text.find("WebView2 浏览器进程意外退出"), std::string::npos) << text;
+  EXPECT_NE(text.find("未完成的下载已保留"), std::string::npos) << text;
+  Search search{broken.info.dwProcessId, kWindowClass, {}};
+  EnumWindows(&match, reinterpret_cast<LPARAM>(&search));
+  EXPECT_EQ(search.found, nullptr) << "a window is left behind the box";
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(broken.wait_exit(), 1u);
+}
+
 }  // namespace

@@ -221,6 +221,21 @@ class FakeNewWindowArgs : public Fake<StubCoreWebView2NewWindowRequestedEventArg
   bool by_user_;
 };
 
+class FakeProcessFailedArgs : public Fake<StubCoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit FakeProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+    *kind = kind_;
+    return S_OK;
+  }
+
+ private:
+  bool accepts(REFIID id) const override {
+    return IsEqualIID(id, IID_ICoreWebView2ProcessFailedEventArgs);
+  }
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
 class FakeWebView : public Fake<StubCoreWebView2> {
  public:
   FakeWebView() : settings(ComPtr<FakeSettings>::adopt(new FakeSettings)) {}
@@ -231,11 +246,19 @@ class FakeWebView : public Fake<StubCoreWebView2> {
   std::vector<std::wstring> filters;
   std::vector<std::string> posted;  // PostWebMessageAsJson, as UTF-8
   std::wstring source;              // the document shown, once Navigate was called
+  int reloads = 0;
 
   // How many handlers the shell left registered.
   size_t registered() const {
     return static_cast<size_t>(message_ ? 1 : 0) + (resource_ ? 1 : 0) + (navigation_ ? 1 : 0) +
-           (new_window_ ? 1 : 0);
+           (new_window_ ? 1 : 0) + (process_failed_ ? 1 : 0);
+  }
+
+  // A process under the view fails, as the runtime reports it.
+  void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    if (!process_failed_) return;
+    auto args = ComPtr<FakeProcessFailedArgs>::adopt(new FakeProcessFailedArgs(kind));
+    process_failed_->Invoke(this, args.get());
   }
 
   // The page posts a message; `source_page` empty means the document shown.
@@ -291,6 +314,10 @@ class FakeWebView : public Fake<StubCoreWebView2> {
     post_from_page(platform::windows::narrow(script));
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE Reload() override {
+    ++reloads;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
     posted.push_back(platform::windows::narrow(json));
     return S_OK;
@@ -329,6 +356,13 @@ class FakeWebView : public Fake<StubCoreWebView2> {
   HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override {
     return remove(new_window_, token);
   }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
+                                              EventRegistrationToken* token) override {
+    return add(process_failed_, h, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override {
+    return remove(process_failed_, token);
+  }
 
  private:
   template <class Handler>
@@ -357,6 +391,7 @@ class FakeWebView : public Fake<StubCoreWebView2> {
   Registered<ICoreWebView2WebResourceRequestedEventHandler> resource_;
   Registered<ICoreWebView2NavigationStartingEventHandler> navigation_;
   Registered<ICoreWebView2NewWindowRequestedEventHandler> new_window_;
+  Registered<ICoreWebView2ProcessFailedEventHandler> process_failed_;
   INT64 next_token_ = 0;
 };
 

@@ -35,6 +35,9 @@ class NoFacilities : public bridge::ShellFacilities {
   void pick_folder(const std::string&, const bridge::PickFolder&, commands::Reply reply) override {
     reply(Json(nullptr));
   }
+  void pick_file(const std::string&, const bridge::PickFile&, commands::Reply reply) override {
+    reply(Json(nullptr));
+  }
   commands::Answer open_url(const bridge::OpenUrl&) override { return Json(nullptr); }
   commands::Answer start_drag(const std::string&) override { return Json(nullptr); }
 };
@@ -94,6 +97,16 @@ class PageViewTest : public ::testing::Test, public PageEvents {
   void page_failed(const std::string& label, HRESULT error) override {
     failures_.push_back(label + " " + std::to_string(static_cast<long>(error)));
   }
+  void page_process_failed(const std::string& label, COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                           Recovery recovery) override {
+    process_failures_.push_back({label, kind, recovery});
+  }
+  struct ProcessFailure {
+    std::string label;
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    Recovery recovery;
+    bool operator==(const ProcessFailure&) const = default;
+  };
 
   vidlark::testing::TempProfile profile_;
   vidlark::testing::CommandHarness harness_;
@@ -108,6 +121,7 @@ class PageViewTest : public ::testing::Test, public PageEvents {
   int dispatched_ = 0;
   std::vector<std::string> opened_;
   std::vector<std::string> failures_;
+  std::vector<ProcessFailure> process_failures_;
 };
 
 TEST_F(PageViewTest, TheControllerIsSetUpAndThePageLoadsFromTheVirtualHost) {
@@ -277,6 +291,62 @@ TEST_F(PageViewTest, AControllerThatCannotBeMadeIsReported) {
   EXPECT_EQ(failures_,
             std::vector<std::string>{"main " + std::to_string(static_cast<long>(E_ACCESSDENIED))});
   EXPECT_FALSE(view_->ready());
+}
+
+constexpr auto kBrowserExited = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+constexpr auto kRenderExited = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+constexpr auto kUnresponsive = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
+constexpr auto kGpuExited = COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED;
+
+TEST_F(PageViewTest, AFailedPageProcessReloadsThePageOnceThenGivesUp) {
+  FakeWebView& page = open();
+  page.fail_process(kRenderExited);
+  EXPECT_EQ(page.reloads, 1);
+  page.fail_process(kRenderExited);
+  EXPECT_EQ(page.reloads, 1) << "a page that fails after its reload is reloaded for ever";
+  EXPECT_EQ(process_failures_, (std::vector<ProcessFailure>{
+                                   {"main", kRenderExited, Recovery::Reload},
+                                   {"main", kRenderExited, Recovery::GiveUp},
+                               }));
+}
+
+TEST_F(PageViewTest, AnUnresponsivePageIsReloadedOnceThenLeftToAnswer) {
+  FakeWebView& page = open();
+  // The runtime repeats the report every few seconds while the page stays stuck.
+  for (int report = 0; report < 3; ++report) page.fail_process(kUnresponsive);
+  EXPECT_EQ(page.reloads, 1);
+  EXPECT_EQ(process_failures_, (std::vector<ProcessFailure>{
+                                   {"main", kUnresponsive, Recovery::Reload},
+                                   {"main", kUnresponsive, Recovery::None},
+                                   {"main", kUnresponsive, Recovery::None},
+                               }));
+}
+
+TEST_F(PageViewTest, TheBrowserEndingIsLeftToTheShellAndOtherProcessesToTheRuntime) {
+  FakeWebView& page = open();
+  page.fail_process(kGpuExited);
+  page.fail_process(kBrowserExited);
+  EXPECT_EQ(page.reloads, 0);
+  EXPECT_EQ(process_failures_, (std::vector<ProcessFailure>{
+                                   {"main", kGpuExited, Recovery::None},
+                                   {"main", kBrowserExited, Recovery::Recreate},
+                               }));
+  // A closed view hears nothing more.
+  view_->close();
+  page.fail_process(kRenderExited);
+  EXPECT_EQ(process_failures_.size(), 2u);
+}
+
+TEST(ProcessFailure, TheBrowserIsMadeAgainOnceAndTheErrorNamesTheFailure) {
+  EXPECT_EQ(browser_recovery(Recovery::Recreate, false), Recovery::Recreate);
+  EXPECT_EQ(browser_recovery(Recovery::Recreate, true), Recovery::GiveUp);
+  EXPECT_EQ(browser_recovery(Recovery::Reload, true), Recovery::Reload);
+  EXPECT_EQ(failure_log_line("main", kRenderExited, Recovery::Reload),
+            "主窗口：页面进程意外退出，已重新加载页面");
+  EXPECT_EQ(failure_log_line("splashscreen", kBrowserExited, Recovery::Recreate),
+            "启动窗口：WebView2 浏览器进程意外退出，已重新启动 WebView2");
+  EXPECT_NE(give_up_text(kBrowserExited).find("WebView2 浏览器进程意外退出"), std::string::npos);
+  EXPECT_NE(give_up_text(kRenderExited).find("下次启动 Vidlark 时可以继续"), std::string::npos);
 }
 
 TEST(WindowRules, SizesScaleWithTheDpiAndTheSplashSitsInTheMiddle) {

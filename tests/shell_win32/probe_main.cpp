@@ -1,11 +1,18 @@
 // The Win32 shell over stand-in web views: the real windows, message loop, single instance
 // and hand-over, with the fake runtime objects in place of WebView2, which Wine cannot host.
-//   vidlark-win-probe [--close-splash]
+//   vidlark-win-probe [--close-splash | --browser-ends N]
 // With --close-splash the splash page invokes close_splash as soon as the windows exist.
-// Exits with the shell's status, or 3 when a fake runtime object outlived the shell.
+// With --browser-ends N the browser under the views ends N times, the first time as soon as
+// the windows exist, every later one as soon as the shell has made the views again; once the
+// views stand again for good, the probe closes the main window itself, so that no close from
+// outside overtakes the shell's remaking of them.
+// Exits with the shell's status, 3 when a fake runtime object outlived the shell, or 4 when
+// the views were not made again, once, in a new environment.
 
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/arguments.hpp"
 #include "shell/win32/runtime.hpp"
@@ -16,6 +23,20 @@ namespace {
 using vidlark::shell::win32::ComPtr;
 using vidlark::shell::win32::testing::FakeEnvironment;
 using vidlark::shell::win32::testing::live_fakes;
+
+void end_browser(FakeEnvironment& environment) {
+  for (auto& controller : environment.controllers)
+    controller->webview->fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+}
+
+void close_main_window(FakeEnvironment& environment) {
+  for (auto& controller : environment.controllers) {
+    wchar_t title[256] = L"";
+    GetWindowTextW(controller->parent, title, 256);
+    if (std::wstring_view(title).starts_with(L"Vidlark - "))
+      PostMessageW(controller->parent, WM_CLOSE, 0, 0);
+  }
+}
 
 const unsigned char kPage[] = "<!doctype html><title>probe</title>";
 const vidlark::bridge::Asset kAssets[] = {{"/index.html", kPage, sizeof(kPage) - 1}};
@@ -29,10 +50,31 @@ class FakeRuntime : public vidlark::shell::win32::WebViewRuntime {
   HRESULT create_environment(
       const std::wstring&, const std::wstring&,
       ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) override {
-    environment = ComPtr<FakeEnvironment>::adopt(new FakeEnvironment);
-    return completed->Invoke(S_OK, environment.get());
+    environments.push_back(ComPtr<FakeEnvironment>::adopt(new FakeEnvironment));
+    const HRESULT status = completed->Invoke(S_OK, environments.back().get());
+    if (environments.size() > 1 && environments.size() <= browser_ends)
+      end_browser(*environments.back().get());
+    else if (browser_ends > 0 && environments.size() == browser_ends + 1)
+      close_main_window(*environments.back().get());
+    return status;
   }
-  ComPtr<FakeEnvironment> environment;
+
+  // The browser is made again once: a second environment, with a view per window, each
+  // loading its page, and every view of the first closed.
+  bool remade_once(size_t windows) const {
+    if (environments.size() != 2) return false;
+    for (size_t made = 0; made < 2; ++made) {
+      for (const auto& controller : environments[made]->controllers) {
+        if (controller->webview->navigated.size() != 1) return false;
+        if (made == 0 && !controller->closed) return false;
+      }
+      if (environments[made]->controllers.size() != windows) return false;
+    }
+    return true;
+  }
+
+  std::vector<ComPtr<FakeEnvironment>> environments;
+  size_t browser_ends = 0;
 };
 
 }  // namespace
@@ -40,19 +82,29 @@ class FakeRuntime : public vidlark::shell::win32::WebViewRuntime {
 int main(int argc, char** argv) {
   const auto args = vidlark::platform::program_arguments(argc, argv);
   const bool close_splash = !args.empty() && args[0] == "--close-splash";
+  FakeRuntime runtime;
+  if (args.size() == 2 && args[0] == "--browser-ends")
+    runtime.browser_ends = static_cast<size_t>(std::stoul(args[1]));
   vidlark::shell::ShellOptions options;
   options.assets = kAssets;
   if (close_splash) {
     options.on_started = [](vidlark::shell::ShellControl& control) {
       control.run_script("splashscreen", R"({"id":1,"command":"close_splash"})");
     };
+  } else if (runtime.browser_ends > 0) {
+    options.on_started = [&runtime](vidlark::shell::ShellControl&) {
+      end_browser(*runtime.environments.front().get());
+    };
   }
-  FakeRuntime runtime;
   const int status = vidlark::shell::win32::run_shell_with(std::move(options), runtime);
-  if (runtime.environment) runtime.environment->forget();
-  runtime.environment.reset();
+  // Both windows of the table, while the splash was never closed.
+  const bool remade = runtime.browser_ends == 0 || runtime.remade_once(2);
+  for (auto& environment : runtime.environments) environment->forget();
+  runtime.environments.clear();
   const int left = live_fakes();
   if (left != 0) std::fprintf(stderr, "vidlark-win-probe: %d runtime objects left\n", left);
+  if (!remade) std::fputs("vidlark-win-probe: the views were not made again\n", stderr);
   std::fflush(stderr);
-  return left == 0 ? status : 3;
+  if (left != 0) return 3;
+  return remade ? status : 4;
 }

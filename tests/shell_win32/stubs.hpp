@@ -456,6 +456,13 @@ class StubCoreWebView2NewWindowRequestedEventArgs
   }
 };
 
+class StubCoreWebView2ProcessFailedEventArgs : public ICoreWebView2ProcessFailedEventArgs {
+ public:
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND*) override {
+    return E_NOTIMPL;
+  }
+};
+
 class StubCoreWebView2HttpResponseHeaders : public ICoreWebView2HttpResponseHeaders {
  public:
   HRESULT STDMETHODCALLTYPE AppendHeader(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }

@@ -78,6 +78,15 @@ TEST_F(Store, DownloadsFolderIsEmptyWhenThereIsNoneLinuxOnly) {
   EXPECT_EQ(load_settings()->download_path, "");
 }
 
+// The yt-dlp members of a record of defaults, as the file holds them.
+const std::string kDefaultYtdlpText =
+    "  \"cookies\": {\n    \"source\": \"none\",\n    \"browser\": \"firefox\",\n"
+    "    \"profile\": \"\",\n    \"file\": \"\"\n  },\n"
+    "  \"sponsorblock\": {\n    \"mode\": \"off\",\n    \"categories\": [\n      \"sponsor\"\n    "
+    "]\n  },\n"
+    "  \"embed_metadata\": true,\n  \"rate_limit\": \"\",\n  \"proxy\": \"\",\n"
+    "  \"filename_template\": \"%(title)s.%(ext)s\"\n}";
+
 TEST_F(Store, SettingsAreWrittenInTheStoredFormat) {
   ASSERT_TRUE(
       store_settings(Settings{"D:\\视频", "dark", parse_rfc3339("2024-05-01T12:00:01.5+02:00")}));
@@ -85,11 +94,24 @@ TEST_F(Store, SettingsAreWrittenInTheStoredFormat) {
       read_text(settings_file()),
       "{\n  \"download_path\": \"D:\\\\视频\",\n  \"theme\": \"dark\",\n"
       "  \"last_updated\": \"2024-05-01T10:00:01.500Z\",\n  \"max_concurrent_downloads\": 3,\n"
-      "  \"notifications\": true\n}");
-  ASSERT_TRUE(store_settings(Settings{"x", "light", std::nullopt, 10, false}));
+      "  \"notifications\": true,\n" +
+          kDefaultYtdlpText);
+  Settings changed{"x", "light", std::nullopt, 10, false};
+  changed.ytdlp.cookies = {CookieSource::Browser, "chrome", "Profile 1", ""};
+  changed.ytdlp.sponsorblock = {SponsorBlockMode::Remove, {"sponsor", "intro"}};
+  changed.ytdlp.proxy = "http://127.0.0.1:7890";
+  ASSERT_TRUE(store_settings(changed));
   EXPECT_EQ(read_text(settings_file()),
             "{\n  \"download_path\": \"x\",\n  \"theme\": \"light\",\n  \"last_updated\": null,\n"
-            "  \"max_concurrent_downloads\": 10,\n  \"notifications\": false\n}");
+            "  \"max_concurrent_downloads\": 10,\n  \"notifications\": false,\n"
+            "  \"cookies\": {\n    \"source\": \"browser\",\n    \"browser\": \"chrome\",\n"
+            "    \"profile\": \"Profile 1\",\n    \"file\": \"\"\n  },\n"
+            "  \"sponsorblock\": {\n    \"mode\": \"remove\",\n"
+            "    \"categories\": [\n      \"sponsor\",\n      \"intro\"\n    ]\n  },\n"
+            "  \"embed_metadata\": true,\n  \"rate_limit\": \"\",\n"
+            "  \"proxy\": \"http://127.0.0.1:7890\",\n"
+            "  \"filename_template\": \"%(title)s.%(ext)s\"\n}");
+  EXPECT_EQ(*load_settings(), changed);
 }
 
 TEST_F(Store, SettingsOfAnEarlierVersionLoadWithTheDefaultsOfLaterMembers) {

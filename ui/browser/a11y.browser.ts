@@ -102,6 +102,27 @@ const screens: Screen[] = [
     act: then(analyse('https://a.example/watch?v=1'), async (page) => page.getByRole('switch', { name: '仅音频' }).click()),
   },
   {
+    name: 'download, a video with its sizes, subtitles chosen and a bad clip',
+    answers: {
+      fetch_metadata: {
+        ok: video(1, {
+          subtitles: ['en', 'ja'],
+          formats: { video: [{ height: 1080, size: 245 * 1024 * 1024, codec: 'vp9' }], audio: null },
+        }),
+      },
+    },
+    act: then(analyse('https://a.example/watch?v=1'), async (page) => {
+      await page.getByTestId('subtitle-mode').getByRole('combobox').click();
+      await page.getByRole('option', { name: '嵌入视频' }).click();
+      await page.getByRole('switch', { name: '自动生成的字幕' }).click();
+      await page.getByLabel('片段开始').fill('2:00');
+      await page.getByLabel('片段结束').fill('1:00');
+      await page.getByTestId('clip-problem').waitFor();
+      await page.getByTestId('subtitle-languages').getByRole('combobox').click();
+      await page.getByRole('listbox', { name: '字幕语言' }).waitFor();
+    }),
+  },
+  {
     name: 'download, list with some entries chosen',
     answers: { fetch_metadata: { ok: playlist(6) } },
     act: then(analyse(LIST), async (page) => {
@@ -191,6 +212,35 @@ const screens: Screen[] = [
     path: '/settings',
     answers: { init_ytdlp: { error: 'no tools' } },
     act: async (page) => page.getByTestId('tool-quickjs').locator('[data-testid=version][data-state=failed]').waitFor(),
+  },
+  {
+    name: "settings, yt-dlp's settings chosen, a speed limit refused",
+    path: '/settings',
+    answers: { save_settings: [{ ok: null }, { ok: null }, { ok: null }, { error: '限速无效：应为大于 0 的数字' }] },
+    act: async (page) => {
+      await page.getByRole('button', { name: '从浏览器读取' }).click();
+      await page.getByTestId('cookie-browser').waitFor();
+      await page.getByRole('button', { name: '标记为章节' }).click();
+      await page.getByRole('button', { name: '开场动画' }).click();
+      await page.getByTestId('rate-limit').fill('fast');
+      await page.getByTestId('rate-limit').blur();
+      await page.getByTestId('network').getByRole('alert').waitFor();
+    },
+  },
+  {
+    name: 'settings, a cookies file chosen, a template refused',
+    path: '/settings',
+    answers: {
+      'shell:pick_file': { ok: '/home/user/.config/cookies.txt' },
+      save_settings: [{ ok: null }, { error: '文件名模板只能在下载文件夹之内' }],
+    },
+    act: async (page) => {
+      await page.getByRole('button', { name: 'Cookie 文件' }).click();
+      await page.getByTestId('cookie-file').waitFor();
+      await page.getByTestId('filename-template').fill('../%(title)s.%(ext)s');
+      await page.getByTestId('filename-template').blur();
+      await page.getByTestId('file-names').getByRole('alert').waitFor();
+    },
   },
   updating('running', 'ffmpeg', { hold: true }, '正在更新 FFmpeg…'),
   updating('done', 'ytdlp', { ok: 'yt-dlp 已是最新版本' }, 'yt-dlp 已是最新版本'),

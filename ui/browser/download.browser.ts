@@ -528,7 +528,7 @@ describe('download folder', () => {
     await startButton(page).click();
     await page.getByTestId('task').waitFor();
     await page.getByRole('link', { name: '设置' }).click();
-    await page.getByRole('button', { name: '浏览' }).click();
+    await page.getByRole('button', { name: '浏览', exact: true }).click();
     await page.getByText('/media/videos').waitFor();
     await page.getByRole('link', { name: '下载' }).click();
     await analyse(page, 'https://a.example/watch?v=2');
@@ -652,6 +652,117 @@ describe('dropdown', () => {
     await page.keyboard.press('Escape');
     await page.getByRole('listbox').waitFor({ state: 'detached' });
     expect(await quality.textContent()).toContain('720p');
+    await context.close();
+  });
+});
+
+describe('what yt-dlp can do for one download', () => {
+  const MIB = 1024 * 1024;
+  const offering = video(1, {
+    duration: 180,
+    subtitles: ['en', 'ja'],
+    formats: {
+      video: [
+        { height: 1080, size: 245 * MIB, codec: 'vp9' },
+        { height: 720, size: 120 * MIB, codec: 'avc1' },
+        { height: 360, size: null, codec: 'avc1' },
+      ],
+      audio: { size: 3 * MIB, codec: 'opus' },
+    },
+  });
+
+  it("offers only the video's heights with their sizes, and falls back to the best for one it lacks", async () => {
+    const lacking = video(2, { formats: { video: [{ height: 480, size: null, codec: 'avc1' }], audio: null } });
+    const { page, context, fake } = await open({
+      fetch_metadata: [{ ok: offering }, { ok: lacking }],
+      start_download: { ok: 'j' },
+    });
+    await analyse(page, 'https://a.example/watch?v=1');
+    const quality = page.getByTestId('quality').getByRole('combobox');
+    await quality.click();
+    expect(await page.getByRole('option').allTextContents()).toEqual([
+      '最佳画质',
+      '1080p · 约 245 MiB',
+      '720p · 约 120 MiB',
+      '360p',
+    ]);
+    await shotVariants(page, 'download-format-sizes');
+    await page.getByRole('option', { name: '720p · 约 120 MiB' }).click();
+    await startButton(page).click();
+    await page.getByTestId('task').waitFor();
+    expect((await callsOf(fake, 'start_download'))[0]!.args.options).toMatchObject({ quality: '720' });
+
+    // The next video has no 720p: its choice is the best.
+    await analyse(page, 'https://a.example/watch?v=2');
+    expect(await quality.textContent()).toContain('最佳画质');
+    await context.close();
+  });
+
+  it('lists the subtitles a video has and sends the chosen languages, embedding and captions', async () => {
+    const { page, context, fake } = await open({ fetch_metadata: { ok: offering }, start_download: { ok: 'j' } });
+    await analyse(page, 'https://a.example/watch?v=1');
+    expect(await page.getByTestId('offered-subtitles').textContent()).toContain('字幕：英语、日语');
+    const languages = page.getByTestId('subtitle-languages').getByRole('combobox');
+    expect(await languages.isDisabled()).toBe(true);
+
+    await page.getByTestId('subtitle-mode').getByRole('combobox').click();
+    expect(await page.getByRole('option').allTextContents()).toEqual(['不要字幕', '字幕文件 (.srt)', '嵌入视频']);
+    await page.getByRole('option', { name: '嵌入视频' }).click();
+    await languages.click();
+    const list = page.getByRole('listbox', { name: '字幕语言' });
+    expect(await list.getByRole('option').allTextContents()).toEqual([
+      '简体中文 (zh-Hans)',
+      '繁体中文 (zh-Hant)',
+      '英语 (en)',
+      '日语 (ja)',
+    ]);
+    await list.getByRole('option', { name: '繁体中文 (zh-Hant)' }).click();
+    await list.getByRole('option', { name: '日语 (ja)' }).click();
+    // The list stays open while languages are picked.
+    expect(await list.getByRole('option', { selected: true }).allTextContents()).toEqual([
+      '简体中文 (zh-Hans)',
+      '英语 (en)',
+      '日语 (ja)',
+    ]);
+    await shotVariants(page, 'download-subtitle-languages');
+    await page.keyboard.press('Escape');
+    expect(await languages.textContent()).toContain('简体中文、英语、日语');
+    await page.getByRole('switch', { name: '自动生成的字幕' }).click();
+    await shotVariants(page, 'download-subtitles');
+
+    await startButton(page).click();
+    await page.getByTestId('task').waitFor();
+    expect((await callsOf(fake, 'start_download'))[0]!.args.options).toMatchObject({
+      subtitles: { languages: ['zh-Hans', 'en', 'ja'], embed: true, auto: true },
+    });
+    await context.close();
+  });
+
+  it('checks the clip times before anything starts and sends a good clip as the section', async () => {
+    const { page, context, fake } = await open({ fetch_metadata: { ok: offering }, start_download: { ok: 'j' } });
+    await analyse(page, 'https://a.example/watch?v=1');
+    const start = page.getByLabel('片段开始');
+    const end = page.getByLabel('片段结束');
+    await start.fill('2:00');
+    await end.fill('1:30');
+    expect(await page.getByTestId('clip-problem').textContent()).toBe('片段的开始时间应早于结束时间');
+    await shotVariants(page, 'download-clip-problem');
+    await startButton(page).click();
+    expect(await startError(page).textContent()).toBe('片段的开始时间应早于结束时间');
+    await end.fill('soon');
+    expect(await page.getByTestId('clip-problem').textContent()).toContain('片段时间 “soon” 无效');
+    expect(await callsOf(fake, 'start_download')).toEqual([]);
+
+    await end.fill('2:30');
+    expect(await page.getByTestId('clip-problem').count()).toBe(0);
+    await startButton(page).click();
+    await page.getByTestId('task').waitFor();
+    const [download] = await callsOf(fake, 'start_download');
+    expect(download!.args.options).toMatchObject({ section: { start: '2:00', end: '2:30' } });
+    expect(download!.args.options).not.toHaveProperty('subtitles');
+    // The clip went with its video; the next card starts without one.
+    await analyse(page, 'https://a.example/watch?v=1');
+    expect(await start.inputValue()).toBe('');
     await context.close();
   });
 });

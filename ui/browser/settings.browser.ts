@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { openPage, startSession, startupAnswers, type Session } from './harness';
+import { openPage, startSession, startupAnswers, type FakeDriver, type Session } from './harness';
+import type { Settings } from '../src/backend';
 import { shotVariants } from './variants';
 import type { FakeAnswer } from '../src/testing/fakeBridge';
 
@@ -93,7 +94,7 @@ describe('settings', () => {
       'shell:pick_folder': [{ ok: null }, { ok: '/home/user/Videos' }],
     });
     await expect.poll(() => fake.commands()).toContain('get_settings');
-    const browse = page.getByRole('button', { name: '浏览' });
+    const browse = page.getByRole('button', { name: '浏览', exact: true });
     await browse.click();
     await fake.answered('shell:pick_folder');
     expect(await page.getByTestId('download-path').textContent()).toContain('未设置 (使用默认)');
@@ -197,5 +198,137 @@ describe('settings', () => {
     await expect.poll(async () => (await saves()).length).toBe(3);
     expect((await saves())[2]).toMatchObject({ max_concurrent_downloads: 4, notifications: false });
     await context.close();
+  });
+
+  describe("yt-dlp's settings", () => {
+    const saves = async (fake: FakeDriver) =>
+      (await fake.calls()).filter((c) => c.command === 'save_settings').map((c) => c.args.settings as Settings);
+
+    it('takes cookies from a browser and profile, or a file chosen in the picker', async () => {
+      const { page, context, fake } = await open({
+        get_settings: settingsWith({}),
+        'shell:pick_file': [{ ok: null }, { ok: '/home/user/cookies.txt' }],
+      });
+      const section = page.getByTestId('cookies');
+      await section.getByRole('button', { name: '不使用' }).waitFor();
+      expect(await section.getByRole('button', { name: '不使用' }).getAttribute('aria-pressed')).toBe('true');
+
+      // A file source needs a file: a cancelled picker leaves the source as it was.
+      await section.getByRole('button', { name: 'Cookie 文件' }).click();
+      await fake.answered('shell:pick_file');
+      expect(await saves(fake)).toEqual([]);
+      expect(await section.getByRole('button', { name: '不使用' }).getAttribute('aria-pressed')).toBe('true');
+      await section.getByRole('button', { name: 'Cookie 文件' }).click();
+      await expect.poll(() => section.getByTestId('cookie-file').textContent()).toContain('/home/user/cookies.txt');
+      expect((await saves(fake)).at(-1)!.cookies).toEqual({ source: 'file', browser: 'firefox', profile: '', file: '/home/user/cookies.txt' });
+      await shotVariants(page, 'settings-cookies-file');
+
+      await section.getByRole('button', { name: '从浏览器读取' }).click();
+      await section.getByTestId('cookie-browser').getByRole('combobox').click();
+      await page.getByRole('option', { name: 'Chrome', exact: true }).click();
+      const profile = section.getByLabel('浏览器配置文件');
+      await profile.fill('  Profile 2 ');
+      await profile.blur();
+      await expect.poll(async () => (await saves(fake)).at(-1)!.cookies).toEqual({
+        source: 'browser',
+        browser: 'chrome',
+        profile: 'Profile 2',
+        file: '/home/user/cookies.txt',
+      });
+      await shotVariants(page, 'settings-cookies-browser');
+      await context.close();
+    });
+
+    it('chooses the SponsorBlock mode and categories, and switches off embedded metadata', async () => {
+      const { page, context, fake } = await open({ get_settings: settingsWith({}) });
+      const section = page.getByTestId('sponsorblock');
+      const category = (name: string) => section.getByRole('button', { name });
+      await category('赞助广告').waitFor();
+      // Off by default: the categories wait for a mode.
+      expect(await category('赞助广告').isDisabled()).toBe(true);
+      await section.getByRole('button', { name: '删除片段' }).click();
+      expect(await category('赞助广告').isDisabled()).toBe(false);
+      await category('片尾').click();
+      await category('开场动画').click();
+      await category('赞助广告').click();
+      // In the list's order, whatever the order of the clicks.
+      await expect.poll(async () => (await saves(fake)).at(-1)!.sponsorblock).toEqual({ mode: 'remove', categories: ['intro', 'outro'] });
+      expect(await category('片尾').getAttribute('aria-pressed')).toBe('true');
+      expect(await category('赞助广告').getAttribute('aria-pressed')).toBe('false');
+
+      const embed = section.getByRole('switch', { name: '嵌入元数据、封面与章节' });
+      expect(await embed.getAttribute('aria-checked')).toBe('true');
+      await embed.click();
+      await expect.poll(async () => (await saves(fake)).at(-1)!.embed_metadata).toBe(false);
+      await page.getByTestId('sponsorblock').evaluate((el) => el.scrollIntoView({ block: 'center' }));
+      await shotVariants(page, 'settings-sponsorblock');
+      await context.close();
+    });
+
+    it('says why a speed limit or proxy is refused and keeps the stored one for later saves', async () => {
+      const { page, context, fake } = await open({
+        get_settings: settingsWith({ rate_limit: '2M', proxy: '' }),
+        save_settings: [
+          { error: '限速无效：应为大于 0 的数字，可带单位 K、M 或 G，例如 500K 或 2M；留空表示不限速' },
+          { error: '代理地址无效：应以 http://、https:// 或 socks5:// 开头并带有主机名，例如 http://127.0.0.1:7890' },
+          { ok: null },
+        ],
+      });
+      const rate = page.getByTestId('rate-limit');
+      const proxy = page.getByTestId('proxy');
+      await expect.poll(() => rate.inputValue()).toBe('2M');
+      await rate.fill('fast');
+      await rate.blur();
+      await page.getByTestId('network').getByRole('alert').getByText('限速无效', { exact: false }).waitFor();
+      expect(await rate.getAttribute('aria-invalid')).toBe('true');
+      // The refused text stays in its field to be mended.
+      expect(await rate.inputValue()).toBe('fast');
+      await proxy.fill('127.0.0.1:7890');
+      await proxy.blur();
+      await page.getByTestId('network').getByText('代理地址无效', { exact: false }).waitFor();
+      await page.getByTestId('network').evaluate((el) => el.scrollIntoView({ block: 'center' }));
+      await shotVariants(page, 'settings-network-refused');
+
+      await proxy.fill('socks5://127.0.0.1:1080');
+      await proxy.blur();
+      await expect.poll(async () => (await saves(fake)).length).toBe(3);
+      const [refusedRate, refusedProxy, stored] = await saves(fake);
+      expect(refusedRate).toMatchObject({ rate_limit: 'fast' });
+      expect(refusedProxy).toMatchObject({ rate_limit: '2M', proxy: '127.0.0.1:7890' });
+      expect(stored).toMatchObject({ rate_limit: '2M', proxy: 'socks5://127.0.0.1:1080' });
+      expect(await page.getByTestId('network').getByText('代理地址无效', { exact: false }).count()).toBe(0);
+      await context.close();
+    });
+
+    it('builds the file-name template from its fields with a live preview, and restores the default', async () => {
+      const leaves = '文件名模板只能在下载文件夹之内：不能含有 “..”、绝对路径或盘符';
+      const { page, context, fake } = await open({
+        get_settings: settingsWith({}),
+        save_settings: [{ ok: null }, { error: leaves }, { ok: null }],
+      });
+      const template = page.getByTestId('filename-template');
+      const preview = page.getByTestId('filename-preview');
+      await expect.poll(() => template.inputValue()).toBe('%(title)s.%(ext)s');
+      expect((await preview.textContent())!.trim()).toBe('示例：示例视频.mp4');
+      expect(await page.getByRole('button', { name: '恢复默认' }).isDisabled()).toBe(true);
+
+      await page.getByRole('group', { name: '插入字段' }).getByRole('button', { name: '上传者' }).click();
+      await expect.poll(() => template.inputValue()).toBe('%(title)s - %(uploader)s.%(ext)s');
+      expect((await preview.textContent())!.trim()).toBe('示例：示例视频 - 示例频道.mp4');
+      await expect.poll(async () => (await saves(fake)).at(-1)!.filename_template).toBe('%(title)s - %(uploader)s.%(ext)s');
+
+      await template.fill('../%(title)s.%(ext)s');
+      await template.blur();
+      await page.getByTestId('file-names').getByText(leaves).waitFor();
+      await page.getByTestId('file-names').evaluate((el) => el.scrollIntoView({ block: 'center' }));
+      await shotVariants(page, 'settings-template-refused');
+
+      await page.getByRole('button', { name: '恢复默认' }).click();
+      await expect.poll(async () => (await saves(fake)).length).toBe(3);
+      expect((await saves(fake))[2].filename_template).toBe('%(title)s.%(ext)s');
+      expect((await preview.textContent())!.trim()).toBe('示例：示例视频.mp4');
+      expect(await page.getByTestId('file-names').getByText(leaves).count()).toBe(0);
+      await context.close();
+    });
   });
 });

@@ -6,10 +6,32 @@ import { devScript } from './testing/devScript';
 
 export type Theme = 'light' | 'dark' | 'system';
 
+export interface CookieSettings {
+  source: 'none' | 'browser' | 'file';
+  browser: 'firefox' | 'chrome' | 'chromium' | 'edge' | 'brave';
+  /** Empty: the browser's default profile. */
+  profile: string;
+  /** A Netscape cookies file. */
+  file: string;
+}
+
+export interface SponsorBlockSettings {
+  mode: 'off' | 'mark' | 'remove';
+  categories: string[];
+}
+
 export interface Settings {
   download_path: string;
   theme: Theme | string;
   last_updated: string | null;
+  // What every yt-dlp run gets; absent in records of earlier versions (see lib/ytdlpSettings).
+  cookies?: CookieSettings;
+  sponsorblock?: SponsorBlockSettings;
+  embed_metadata?: boolean;
+  /** "2M", "500K"; empty: no limit. */
+  rate_limit?: string;
+  proxy?: string;
+  filename_template?: string;
   /** 1 to 10; absent in records of earlier versions, which the backend reads as 3. */
   max_concurrent_downloads?: number;
   /** A desktop notification when a download ends; absent means on. */
@@ -39,6 +61,24 @@ export interface SetAsideFile {
   message: string;
 }
 
+/** The best format of one picture height; `size` in bytes with the sound it needs, null when unknown. */
+export interface HeightFormat {
+  height: number;
+  size: number | null;
+  codec: string;
+}
+
+export interface AudioFormat {
+  size: number | null;
+  codec: string;
+}
+
+/** What a single video offers, highest picture first. */
+export interface FormatSizes {
+  video: HeightFormat[];
+  audio: AudioFormat | null;
+}
+
 export interface VideoMetadata {
   id: string;
   title: string;
@@ -46,6 +86,10 @@ export interface VideoMetadata {
   duration: number | null;
   uploader: string | null;
   url: string | null;
+  /** A single video's subtitle languages; absent for playlist entries and older backends. */
+  subtitles?: string[];
+  /** A single video's formats; absent for playlist entries and when the site lists none. */
+  formats?: FormatSizes;
   /** Added by the pages to playlist entries; the backend ignores it. */
   selected?: boolean;
 }
@@ -58,11 +102,29 @@ export interface PlaylistMetadata {
 
 export type MetadataResult = VideoMetadata | PlaylistMetadata;
 
+export interface SubtitleChoice {
+  languages: string[];
+  /** Into the video rather than .srt files beside it. */
+  embed: boolean;
+  /** Also the site's automatic captions. */
+  auto: boolean;
+}
+
+/** Times as the user typed them ("1:30", "90"); either end may be absent. */
+export interface ClipSection {
+  start?: string;
+  end?: string;
+}
+
 export interface DownloadOptions {
   is_audio_only: boolean;
   quality: string;
   output_path: string;
   output_format: string;
+  /** Absent: no subtitles. */
+  subtitles?: SubtitleChoice;
+  /** Absent: the whole video. */
+  section?: ClipSection;
 }
 
 export interface ProgressPayload {
@@ -145,6 +207,8 @@ export interface Commands {
   quit_app(): null;
   /** The native folder chooser; answers the chosen path, or null when cancelled. */
   'shell:pick_folder'(defaultPath: string): string | null;
+  /** The native chooser of one existing file; answers its path, or null when cancelled. */
+  'shell:pick_file'(defaultPath: string): string | null;
   'shell:open_url'(url: string): null;
   /** Asks the shell to start moving the window under the pointer. */
   'shell:start_drag'(): null;

@@ -20,6 +20,7 @@ const ToolProfile& linux_profile() {
 #endif
     .ffmpeg_archive_suffix = ".tar.xz", .ffmpeg_archive_format = ArchiveFormat::TarXz,
     .ffmpeg_member = "ffmpeg", .ffmpeg_member_ignores_ascii_case = false,
+    .ffprobe_member = "ffprobe",
     .no_ffmpeg_asset_message = "未找到适合 Linux 的 FFmpeg 发行包",
     .backslash_separates_paths = false, .max_file_name = 255,
     .max_path = 4095,  // PATH_MAX less the terminating NUL

@@ -18,6 +18,7 @@ const ToolProfile& windows_profile() {
       .ffmpeg_archive_format = ArchiveFormat::Zip,
       .ffmpeg_member = "ffmpeg.exe",
       .ffmpeg_member_ignores_ascii_case = true,
+      .ffprobe_member = "ffprobe.exe",
       .no_ffmpeg_asset_message = "未找到适合 Windows 的 FFmpeg 发行包",
       .backslash_separates_paths = true,
       .max_file_name = 255,

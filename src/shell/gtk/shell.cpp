@@ -31,6 +31,7 @@ using bridge::EventBatcher;
 using bridge::NavigationChoice;
 using bridge::NavigationRequest;
 using bridge::OpenUrl;
+using bridge::PickFile;
 using bridge::PickFolder;
 using bridge::ShellFacilities;
 using bridge::WindowSpec;
@@ -127,6 +128,8 @@ class Shell : public ShellControl, public ShellFacilities {
 
   void pick_folder(const std::string& window, const PickFolder& request,
                    commands::Reply reply) override;
+  void pick_file(const std::string& window, const PickFile& request,
+                 commands::Reply reply) override;
   commands::Answer open_url(const OpenUrl& request) override;
   commands::Answer start_drag(const std::string& window) override;
   void read_clipboard(commands::Reply reply) override;
@@ -526,11 +529,19 @@ void Shell::handle_message(const std::string& label, JSCValue* message,
                   [page_reply](const std::string& envelope) { page_reply->send(envelope); });
 }
 
-void show_folder_chooser(GtkWindow* parent, const std::string& start, commands::Reply reply) {
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      nullptr, parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+// Answers the chosen path, or null when the user cancels. A file chooser starts on the
+// file named before when it still exists, else in the folder named.
+void show_chooser(GtkWindow* parent, GtkFileChooserAction action, const std::string& start,
+                  commands::Reply reply) {
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(nullptr, parent, action, nullptr, nullptr);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), FALSE);
-  if (!start.empty()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start.c_str());
+  if (action == GTK_FILE_CHOOSER_ACTION_OPEN &&
+      g_file_test(start.c_str(), G_FILE_TEST_IS_REGULAR)) {
+    gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), start.c_str());
+  } else if (!start.empty()) {
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start.c_str());
+  }
   auto* pending = new commands::Reply(std::move(reply));
   g_signal_connect(chooser, "response",
                    G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
@@ -559,7 +570,14 @@ void start_window_drag(GtkWindow* window) {
 void Shell::pick_folder(const std::string& window, const PickFolder& request,
                         commands::Reply reply) {
   AppWindow* source = find(window);
-  show_folder_chooser(source ? source->window : nullptr, request.default_path, std::move(reply));
+  show_chooser(source ? source->window : nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+               request.default_path, std::move(reply));
+}
+
+void Shell::pick_file(const std::string& window, const PickFile& request, commands::Reply reply) {
+  AppWindow* source = find(window);
+  show_chooser(source ? source->window : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
+               request.default_path, std::move(reply));
 }
 
 commands::Answer Shell::open_url(const OpenUrl& request) {

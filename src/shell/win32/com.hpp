@@ -124,5 +124,7 @@ using NavigationStarting = Handler<ICoreWebView2NavigationStartingEventHandler, 
                                    ICoreWebView2NavigationStartingEventArgs*>;
 using NewWindowRequested = Handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
                                    ICoreWebView2NewWindowRequestedEventArgs*>;
+using ProcessFailed = Handler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
+                              ICoreWebView2ProcessFailedEventArgs*>;
 
 }  // namespace vidlark::shell::win32

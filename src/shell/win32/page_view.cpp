@@ -117,6 +117,10 @@ HRESULT PageView::add_handlers() {
       self_, [](PageView& view, ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
         return view.on_new_window(args);
       });
+  auto process_failed = bound<ProcessFailed>(
+      self_, [](PageView& view, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+        return view.on_process_failed(args);
+      });
   const std::wstring filter = platform::windows::widen(std::string(setup_.origin) + "/*");
   for (HRESULT step : {
            webview_->add_WebMessageReceived(message.get(), &message_token_),
@@ -125,6 +129,7 @@ HRESULT PageView::add_handlers() {
                                                    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
            webview_->add_NavigationStarting(navigation.get(), &navigation_token_),
            webview_->add_NewWindowRequested(new_window.get(), &new_window_token_),
+           webview_->add_ProcessFailed(process_failed.get(), &process_failed_token_),
        }) {
     if (FAILED(step)) return step;
   }
@@ -196,6 +201,20 @@ HRESULT PageView::on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args) 
   return S_OK;
 }
 
+// Without this the window stays blank: the runtime shows its own error page for a page
+// whose process ended, and nothing at all once the browser is gone.
+HRESULT PageView::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+  if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+  const Recovery recovery = page_recovery(kind, reloaded_);
+  if (recovery == Recovery::Reload) {
+    reloaded_ = true;
+    webview_->Reload();
+  }
+  events_.page_process_failed(label_, kind, recovery);
+  return S_OK;
+}
+
 void PageView::post(const std::string& json) {
   if (!webview_) return;
   const std::wstring text = platform::windows::widen(json);
@@ -246,6 +265,7 @@ void PageView::close() {
     webview_->remove_WebResourceRequested(resource_token_);
     webview_->remove_NavigationStarting(navigation_token_);
     webview_->remove_NewWindowRequested(new_window_token_);
+    webview_->remove_ProcessFailed(process_failed_token_);
   }
   if (controller_) controller_->Close();
   webview_.reset();

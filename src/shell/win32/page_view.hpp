@@ -10,6 +10,7 @@
 
 #include "bridge/assets.hpp"
 #include "shell/win32/com.hpp"
+#include "shell/win32/process_failure.hpp"
 
 namespace vidlark::shell::win32 {
 
@@ -31,8 +32,12 @@ class PageEvents {
                             std::string message) = 0;
   // A link the user sent to another window, which the navigation rule gives the system.
   virtual void open_externally(const std::string& url) = 0;
-  // The web view could not be made, or its browser process ended.
+  // The web view could not be made.
   virtual void page_failed(const std::string& label, HRESULT error) = 0;
+  // A process of the runtime failed under the view. A reload the view has done already;
+  // the other recoveries are the shell's, which must not end the view inside this call.
+  virtual void page_process_failed(const std::string& label, COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                                   Recovery recovery) = 0;
 };
 
 class PageView {
@@ -65,6 +70,7 @@ class PageView {
   HRESULT on_resource(ICoreWebView2WebResourceRequestedEventArgs* args);
   HRESULT on_navigation(ICoreWebView2NavigationStartingEventArgs* args);
   HRESULT on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args);
+  HRESULT on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
   void apply_color_scheme();
 
   std::string label_;
@@ -80,10 +86,12 @@ class PageView {
   EventRegistrationToken resource_token_{};
   EventRegistrationToken navigation_token_{};
   EventRegistrationToken new_window_token_{};
+  EventRegistrationToken process_failed_token_{};
   RECT bounds_{};
   bool visible_ = true;
   bool dark_ = false;
   bool closed_ = false;
+  bool reloaded_ = false;  // once after a failed process (process_failure.hpp)
 };
 
 }  // namespace vidlark::shell::win32

@@ -21,16 +21,21 @@
 #include "bridge/bridge.hpp"
 #include "bridge/navigation.hpp"
 #include "commands/close_splash.hpp"
+#include "commands/downloads.hpp"
 #include "config/identity.hpp"
 #include "platform/platform.hpp"
 #include "platform/windows/wide.hpp"
 #include "shell/shell.hpp"
 #include "shell/win32/bridge_script.hpp"
+#include "shell/win32/clipboard.hpp"
+#include "shell/win32/close_question.hpp"
 #include "shell/win32/folder_dialog.hpp"
+#include "shell/win32/notification.hpp"
 #include "shell/win32/page_view.hpp"
 #include "shell/win32/runtime.hpp"
 #include "shell/win32/single_instance.hpp"
 #include "shell/win32/window_rules.hpp"
+#include "util/events.hpp"
 #include "util/task_runner.hpp"
 
 namespace vidlark::shell::win32 {
@@ -41,6 +46,7 @@ using platform::windows::narrow;
 using platform::windows::widen;
 
 constexpr UINT kRunQueued = WM_APP + 1;
+constexpr UINT kNotificationCallback = WM_APP + 2;
 // DWMWA_USE_IMMERSIVE_DARK_MODE (Windows 10 20H1 and later), which MinGW's dwmapi.h lacks.
 constexpr DWORD kUseImmersiveDarkMode = 20;
 
@@ -150,6 +156,7 @@ class WindowRequests : public commands::WindowHost {
   void close_window(std::string_view label) override;
   void show_window(std::string_view label) override;
   void quit_application() override;
+  void notify(const Notification& notification) override;
 
  private:
   Shell& shell_;
@@ -196,8 +203,14 @@ class Shell : public ShellControl, public bridge::ShellFacilities, public PageEv
   // ShellFacilities
   void pick_folder(const std::string& window, const bridge::PickFolder& request,
                    commands::Reply reply) override;
+  void pick_file(const std::string& window, const bridge::PickFile& request,
+                 commands::Reply reply) override;
   commands::Answer open_url(const bridge::OpenUrl& request) override;
   commands::Answer start_drag(const std::string& window) override;
+  void read_clipboard(commands::Reply reply) override {
+    AppWindow* main_window = find(commands::kMainWindowLabel);
+    reply(read_clipboard_text(main_window ? main_window->window : messages_));
+  }
 
   // PageEvents
   void page_message(const std::string& label, std::string_view source,
@@ -212,9 +225,14 @@ class Shell : public ShellControl, public bridge::ShellFacilities, public PageEv
                    opened.error().message().c_str());
   }
   void page_failed(const std::string&, HRESULT error) override { fail(error); }
+  void page_process_failed(const std::string& label, COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                           Recovery recovery) override;
 
   void close_window(const std::string& label);
   void show_window(const std::string& label);
+  void notify(const commands::WindowHost::Notification& notification) {
+    if (notifier_) notifier_->show(notification);
+  }
 
  private:
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -235,6 +253,13 @@ class Shell : public ShellControl, public bridge::ShellFacilities, public PageEv
   void apply_theme();
   void window_destroyed(const std::string& label);
   void raise_running_window();
+  bool ask_before_closing(AppWindow& main_window);
+  void close_after_downloads(commands::DownloadsOnExit choice);
+  void recreate_browser();
+  void log_line(const std::string& message) {
+    events_.emit(kDownloadLogEvent, {{"id", "Window"}, {"message", message}, {"level", "error"}});
+    std::fprintf(stderr, "vidlark: %s\n", message.c_str());
+  }
   void shut_down();
 
   AppWindow* find(const std::string& label) {
@@ -263,6 +288,13 @@ class Shell : public ShellControl, public bridge::ShellFacilities, public PageEv
   std::map<std::string, AppWindow> windows_;
   ComPtr<ICoreWebView2Environment> environment_;
   std::optional<HRESULT> failure_;
+  // A failed process of the runtime that could not be recovered from.
+  std::optional<COREWEBVIEW2_PROCESS_FAILED_KIND> given_up_;
+  bool browser_recreated_ = false;
+  bool recreating_ = false;  // until the new environment answers
+  std::unique_ptr<TrayNotifier> notifier_;
+  bool asking_to_close_ = false;
+  HWND close_question_ = nullptr;
   bool dark_ = false;
   bool ended_ = false;
 };
@@ -277,6 +309,10 @@ void WindowRequests::show_window(std::string_view label) {
 
 void WindowRequests::quit_application() {
   shell_.quit();
+}
+
+void WindowRequests::notify(const Notification& notification) {
+  shell_.post([this, notification] { shell_.notify(notification); });
 }
 
 bool Shell::register_classes() {
@@ -300,6 +336,9 @@ bool Shell::register_classes() {
   if (!RegisterClassExW(&message_class)) return false;
   messages_ = CreateWindowExW(0, kMessageWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               instance_, this);
+  if (messages_)
+    notifier_ =
+        std::make_unique<TrayNotifier>(messages_, kNotificationCallback, window_class.hIconSm);
   return messages_ != nullptr;
 }
 
@@ -392,6 +431,12 @@ void Shell::start_environment() {
 
 void Shell::environment_ready(HRESULT status, ICoreWebView2Environment* environment) {
   if (ended_) return;
+  if (recreating_ && (FAILED(status) || !environment)) {
+    given_up_ = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+    PostMessageW(messages_, WM_NULL, 0, 0);
+    return;
+  }
+  recreating_ = false;
   if (FAILED(status) || !environment) {
     fail(FAILED(status) ? status : E_FAIL);
     return;
@@ -487,6 +532,11 @@ LRESULT CALLBACK Shell::message_procedure(HWND window, UINT message, WPARAM w, L
     shell->raise_running_window();
     return 0;
   }
+  if (shell && message == kNotificationCallback) {
+    if (shell->notifier_ && shell->notifier_->handle(w, l))
+      shell->show_window(commands::kMainWindowLabel);
+    return 0;
+  }
   return DefWindowProcW(window, message, w, l);
 }
 
@@ -542,6 +592,9 @@ LRESULT Shell::handle(AppWindow& entry, UINT message, WPARAM w, LPARAM l) {
         PostQuitMessage(0);
         return 0;
       }
+      if (std::string_view(entry.spec->label) == commands::kMainWindowLabel &&
+          !entry.closing_by_request && ask_before_closing(entry))
+        return 0;
       DestroyWindow(entry.window);
       return 0;
     case WM_DESTROY: {
@@ -552,6 +605,65 @@ LRESULT Shell::handle(AppWindow& entry, UINT message, WPARAM w, LPARAM l) {
     default:
       return DefWindowProcW(entry.window, message, w, l);
   }
+}
+
+// A native question rather than one on the page: it is the window's close, and it must be
+// answered also when the page is busy or has failed. One question for all downloads.
+bool Shell::ask_before_closing(AppWindow& main_window) {
+  if (asking_to_close_) {
+    if (close_question_) SetForegroundWindow(close_question_);
+    return true;
+  }
+  const size_t unfinished = commands::unfinished_downloads(context_);
+  if (unfinished == 0) return false;
+  asking_to_close_ = true;
+  const auto choice = ask_close_question(main_window.window, unfinished, &close_question_);
+  asking_to_close_ = false;
+  if (choice) close_after_downloads(*choice);
+  return true;
+}
+
+// The windows go at once; ending the jobs waits for them to clean up, off the UI thread, and
+// the application ends after it.
+void Shell::close_after_downloads(commands::DownloadsOnExit choice) {
+  for (auto& [label, entry] : windows_) ShowWindow(entry.window, SW_HIDE);
+  notifier_.reset();  // jobs that end now tell no one
+  tasks_.spawn([this, choice] {
+    commands::end_downloads_for_exit(context_, choice);
+    post([] { PostQuitMessage(0); });
+  });
+}
+
+// Called inside the view's handler: what ends views runs in a later turn.
+void Shell::page_process_failed(const std::string& label, COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                                Recovery recovery) {
+  // Every view of a browser that went reports it; the first one's report is acted on.
+  if (recreating_) return;
+  recovery = browser_recovery(recovery, browser_recreated_);
+  if (recovery == Recovery::None) {
+    std::fprintf(stderr, "vidlark: %s\n", failure_log_line(label, kind, recovery).c_str());
+    return;
+  }
+  log_line(failure_log_line(label, kind, recovery));
+  if (recovery == Recovery::Recreate) {
+    browser_recreated_ = recreating_ = true;
+    post([this] { recreate_browser(); });
+  } else if (recovery == Recovery::GiveUp) {
+    given_up_ = kind;
+    PostMessageW(messages_, WM_NULL, 0, 0);
+  }
+}
+
+// The views of a browser that ended are dead: new ones, from a new environment, in the same
+// windows, each loading its page again.
+void Shell::recreate_browser() {
+  if (ended_) return;
+  for (auto& [label, entry] : windows_) {
+    if (entry.view) entry.view->close();
+    entry.view.reset();
+  }
+  environment_.reset();
+  start_environment();
 }
 
 Json Shell::window_states() const {
@@ -583,6 +695,14 @@ void Shell::pick_folder(const std::string& window, const bridge::PickFolder& req
   });
 }
 
+void Shell::pick_file(const std::string& window, const bridge::PickFile& request,
+                      commands::Reply reply) {
+  post([this, window, start = request.default_path, reply = std::move(reply)] {
+    AppWindow* owner = find(window);
+    reply(pick_file_dialog(owner ? owner->window : nullptr, start));
+  });
+}
+
 commands::Answer Shell::open_url(const bridge::OpenUrl& request) {
   if (auto opened = platform::open_url(request.url); !opened)
     return commands::error_text(opened.error());
@@ -601,6 +721,7 @@ commands::Answer Shell::start_drag(const std::string& window) {
 
 void Shell::shut_down() {
   ended_ = true;
+  notifier_.reset();
   // Controllers close before the environment goes.
   for (auto& [label, entry] : windows_) {
     if (entry.view) entry.view->close();
@@ -629,11 +750,17 @@ int Shell::run() {
   if (!failure_ && options_.on_started) options_.on_started(*this);
 
   MSG message;
-  while (!failure_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+  while (!failure_ && !given_up_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
   shut_down();
+  if (given_up_) {
+    MessageBoxW(nullptr, widen(give_up_text(*given_up_)).c_str(), widen(kProductName).c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    commands::end_downloads_for_exit(context_, commands::DownloadsOnExit::Keep);
+    return 1;
+  }
   if (failure_) {
     show_runtime_missing(*failure_);
     return 1;

@@ -1,7 +1,9 @@
 import { toRaw } from 'vue';
-import { backend, type VideoMetadata } from '@/backend';
+import { backend, type DownloadOptions, type VideoMetadata } from '@/backend';
 import { addressKey } from '@/lib/clipboard';
+import { clipProblem, clipSection } from '@/lib/clip';
 import { batchAddresses, isMixAddress, stripPlaylistParams, watchPageUrl } from '@/lib/playlist';
+import { subtitleChoice } from '@/lib/subtitles';
 import { taskFormat } from '@/lib/taskRows';
 import { resolveRecordThumbnails } from '@/lib/thumbnails';
 import { useAnalysisStore, type AnalysisRecord } from '@/stores/analysis';
@@ -89,9 +91,15 @@ export function useDownload() {
     }
   }
 
-  async function startOne(address: string, metadata: VideoMetadata): Promise<void> {
+  // A clip belongs to the single video it was typed for; a list's entries download whole.
+  async function startOne(address: string, metadata: VideoMetadata, clip = false): Promise<void> {
     const plain = toRaw(metadata);
-    const options = { ...toRaw(analysis.options) };
+    const { mode, languages, auto } = analysis.subtitles;
+    const options: DownloadOptions = { ...toRaw(analysis.options) };
+    const subtitles = subtitleChoice(mode, languages, auto);
+    if (subtitles) options.subtitles = subtitles;
+    const section = clip ? clipSection(analysis.clip.start, analysis.clip.end) : undefined;
+    if (section) options.section = section;
     const id = await backend.startDownload(address, options, plain);
     queue.addTask({
       id,
@@ -117,8 +125,14 @@ export function useDownload() {
         }
         for (const entry of chosen) await startOne(entry.url || watchPageUrl(entry.id), entry);
       } else {
+        const video = record as VideoMetadata;
+        const problem = clipProblem(analysis.clip.start, analysis.clip.end, video.duration);
+        if (problem) {
+          analysis.startError = problem;
+          return;
+        }
         const address = analysis.isMix && !analysis.scanMix ? stripPlaylistParams(analysis.url) : analysis.url;
-        await startOne(address, record as VideoMetadata);
+        await startOne(address, video, true);
       }
       analysis.reset();
     } catch (error) {

@@ -15,11 +15,13 @@ const entry = (id: string, selected?: boolean): VideoMetadata => ({
 const video: VideoMetadata = entry('solo');
 
 describe('analysis store', () => {
-  it('reset clears the working state but keeps batch mode and every option', () => {
+  it('reset clears the working state and the clip but keeps batch mode and every option', () => {
     const store = useAnalysisStore();
     Object.assign(store, { url: 'https://a', loading: true, error: 'x', startError: 'y', isMix: true, scanMix: true, isBatchMode: true });
     store.metadata = video;
     store.options = { is_audio_only: true, quality: '720', output_path: '/music', output_format: 'mp3' };
+    store.subtitles = { mode: 'embed', languages: ['en'], auto: true };
+    store.clip = { start: '1:30', end: '2:00' };
     store.analysed.add('https://a');
     store.reset();
     expect(store.$state).toEqual({
@@ -32,6 +34,8 @@ describe('analysis store', () => {
       scanMix: false,
       isBatchMode: true,
       options: { is_audio_only: true, quality: '720', output_path: '/music', output_format: 'mp3' },
+      subtitles: { mode: 'embed', languages: ['en'], auto: true },
+      clip: { start: '', end: '' },
       analysed: new Set(['https://a']),
     });
   });

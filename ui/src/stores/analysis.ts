@@ -1,6 +1,7 @@
 import { defineStore } from 'pinia';
 import { ref } from 'vue';
 import type { DownloadOptions, MetadataResult, VideoMetadata } from '@/backend';
+import { DEFAULT_SUBTITLE_LANGUAGES, type SubtitleMode } from '@/lib/subtitles';
 
 /** A fetched record, or the batch record the Download page builds from several. */
 export type AnalysisRecord =
@@ -20,6 +21,14 @@ export const useAnalysisStore = defineStore('analysis', () => {
     output_path: '',
     output_format: 'original',
   });
+  /** The subtitle choices; like the other options they stay for the next video. */
+  const subtitles = ref<{ mode: SubtitleMode; languages: string[]; auto: boolean }>({
+    mode: 'off',
+    languages: [...DEFAULT_SUBTITLE_LANGUAGES],
+    auto: false,
+  });
+  /** The part of a single video to download, as typed; cleared with the card. */
+  const clip = ref({ start: '', end: '' });
   const isMix = ref(false);
   const scanMix = ref(false);
   const isBatchMode = ref(false);
@@ -48,6 +57,7 @@ export const useAnalysisStore = defineStore('analysis', () => {
     metadata.value = null;
     isMix.value = false;
     scanMix.value = false;
+    clip.value = { start: '', end: '' };
   }
 
   return {
@@ -57,6 +67,8 @@ export const useAnalysisStore = defineStore('analysis', () => {
     startError,
     metadata,
     options,
+    subtitles,
+    clip,
     isMix,
     scanMix,
     isBatchMode,

@@ -64,6 +64,7 @@ export function devScript(): FakeScript {
       close_splash: { ok: null },
       quit_app: { ok: null },
       'shell:pick_folder': { ok: '/home/user/Videos' },
+      'shell:pick_file': { ok: '/home/user/cookies.txt' },
       'shell:open_url': { ok: null },
       'shell:start_drag': { ok: null },
       'shell:read_clipboard': { ok: null },

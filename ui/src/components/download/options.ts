@@ -1,12 +1,5 @@
 import type { SelectOption } from '../AppSelect.vue';
 
-export const QUALITY_OPTIONS: SelectOption<string>[] = [
-  { label: '最佳画质', value: 'best' },
-  { label: '1080p', value: '1080' },
-  { label: '720p', value: '720' },
-  { label: '480p', value: '480' },
-];
-
 export const VIDEO_FORMAT_OPTIONS: SelectOption<string>[] = [
   { label: '原格式', value: 'original' },
   { label: 'MP4', value: 'mp4' },

@@ -1,0 +1,275 @@
+#include "downloader/ytdlp_options.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+#include <iterator>
+
+#include "util/ascii.hpp"
+#include "util/paths.hpp"
+
+namespace vidlark::downloader {
+namespace {
+
+using storage::CookieSource;
+using storage::SponsorBlockMode;
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const auto& part : parts) text += (text.empty() ? "" : ",") + part;
+  return text;
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<double> number(std::string_view text) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// "12" or "12.5": digits, then at most one fraction of digits.
+std::optional<double> plain_seconds(std::string_view text) {
+  const auto dot = text.find('.');
+  if (!all_digits(text.substr(0, dot))) return std::nullopt;
+  if (dot != std::string_view::npos && !all_digits(text.substr(dot + 1))) return std::nullopt;
+  return number(text);
+}
+
+// A field after a colon: exactly two digits below 60.
+std::optional<double> sixty_part(std::string_view text, bool may_have_fraction) {
+  const auto whole = text.substr(0, may_have_fraction ? text.find('.') : text.npos);
+  if (whole.size() != 2) return std::nullopt;
+  const auto value = may_have_fraction ? plain_seconds(text) : plain_seconds(whole);
+  if (!value || *value >= 60) return std::nullopt;
+  return value;
+}
+
+// The shortest text that reads back as the same number: "90", "12.5".
+std::string seconds_text(double seconds) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(std::begin(text), std::end(text), seconds);
+  return std::string(text, ec == std::errc() ? end : text);
+}
+
+const std::optional<std::string>& clip_end(const ClipSection& section, bool start) {
+  return start ? section.start : section.end;
+}
+
+std::string section_argument(const ClipSection& section) {
+  const auto end_text = [&](bool start, std::string_view open) {
+    const auto& text = clip_end(section, start);
+    const auto seconds = text ? parse_clip_time(*text) : std::nullopt;
+    return seconds ? seconds_text(*seconds) : std::string(open);
+  };
+  return "*" + end_text(true, "0") + "-" + end_text(false, "inf");
+}
+
+bool is_language_code(std::string_view code) {
+  return !code.empty() && code.find_first_not_of(
+                              "abcdefghijklmnopqrstuvwxyz"
+                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") == std::string_view::npos;
+}
+
+bool is_one_of(std::string_view value, std::initializer_list<std::string_view> names) {
+  return std::ranges::find(names, value) != names.end();
+}
+
+void append(std::vector<std::string>& args, std::initializer_list<std::string> more) {
+  args.insert(args.end(), more);
+}
+
+void add_subtitles(std::vector<std::string>& args, const SubtitleOptions& subtitles,
+                   const DownloadChoices& choices) {
+  append(args, {"--write-subs"});
+  if (subtitles.auto_captions) append(args, {"--write-auto-subs"});
+  append(args, {"--sub-langs", joined(subtitles.languages)});
+  // Only a video container can take a subtitle stream; anything else gets files beside it.
+  const bool embeds = subtitles.embed && !choices.is_audio_only &&
+                      is_one_of(choices.output_format, {"original", "mp4", "mkv", "webm"});
+  // Left in the site's own format when embedded: a WebM file holds only WebVTT, and
+  // FFmpeg turns any of them into the stream an MP4 file takes. yt-dlp keeps the files it
+  // was asked to write even once embedded, unless told otherwise.
+  if (embeds) {
+    append(args, {"--embed-subs", "--compat-options", "no-keep-subs"});
+  } else {
+    append(args, {"--convert-subs", "srt"});
+  }
+}
+
+void add_sponsorblock(std::vector<std::string>& args,
+                      const storage::SponsorBlockSettings& sponsorblock,
+                      std::string_view sponsorblock_api) {
+  if (sponsorblock.mode == SponsorBlockMode::Off || sponsorblock.categories.empty()) return;
+  append(args, {sponsorblock.mode == SponsorBlockMode::Mark ? "--sponsorblock-mark"
+                                                            : "--sponsorblock-remove",
+                joined(sponsorblock.categories)});
+  if (!sponsorblock_api.empty())
+    append(args, {"--sponsorblock-api", std::string(sponsorblock_api)});
+}
+
+}  // namespace
+
+std::vector<schema::Field> extra_option_fields() {
+  using namespace schema;
+  return {{"subtitles",
+           nullable(record(
+               "SubtitleOptions",
+               {{"languages", array_of(string())}, {"embed", boolean()}, {"auto", boolean()}})),
+           false},
+          {"section",
+           nullable(record("ClipSection", {{"start", nullable(string()), false},
+                                           {"end", nullable(string()), false}})),
+           false}};
+}
+
+std::optional<SubtitleOptions> subtitle_options_from_checked(const Json& options) {
+  const auto it = options.find("subtitles");
+  if (it == options.end() || it->is_null()) return std::nullopt;
+  return SubtitleOptions{it->at("languages").get<std::vector<std::string>>(),
+                         it->at("embed").get<bool>(), it->at("auto").get<bool>()};
+}
+
+std::optional<ClipSection> clip_section_from_checked(const Json& options) {
+  const auto it = options.find("section");
+  if (it == options.end() || it->is_null()) return std::nullopt;
+  const auto text = [&](const char* key) -> std::optional<std::string> {
+    const Json& value = it->at(key);
+    if (!value.is_string() || value.get_ref<const std::string&>().empty()) return std::nullopt;
+    return value.get<std::string>();
+  };
+  return ClipSection{text("start"), text("end")};
+}
+
+void write_extra_options(const std::optional<SubtitleOptions>& subtitles,
+                         const std::optional<ClipSection>& section, Json& options) {
+  if (subtitles) {
+    options["subtitles"] = {{"languages", subtitles->languages},
+                            {"embed", subtitles->embed},
+                            {"auto", subtitles->auto_captions}};
+  }
+  if (section) {
+    const auto text_or_null = [](const std::optional<std::string>& time) {
+      return time ? Json(*time) : Json(nullptr);
+    };
+    options["section"] = {{"start", text_or_null(section->start)},
+                          {"end", text_or_null(section->end)}};
+  }
+}
+
+std::optional<double> parse_clip_time(std::string_view text) {
+  std::vector<std::string_view> parts;
+  for (size_t start = 0;;) {
+    const size_t colon = text.find(':', start);
+    parts.push_back(text.substr(start, colon - start));
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  if (parts.size() == 1) return plain_seconds(parts[0]);
+  if (parts.size() > 3 || !all_digits(parts[0])) return std::nullopt;
+  double seconds = *number(parts[0]);
+  for (size_t i = 1; i < parts.size(); ++i) {
+    const auto part = sixty_part(parts[i], i + 1 == parts.size());
+    if (!part) return std::nullopt;
+    seconds = seconds * 60 + *part;
+  }
+  return seconds;
+}
+
+Status check_clip_section(const ClipSection& section) {
+  std::optional<double> seconds[2];
+  for (const bool start : {true, false}) {
+    const auto& text = clip_end(section, start);
+    if (!text) continue;
+    seconds[start ? 0 : 1] = parse_clip_time(*text);
+    if (!seconds[start ? 0 : 1])
+      return fail("片段时间 “" + *text + "” 无效：应为 时:分:秒 或秒数，例如 1:30:00 或 90");
+  }
+  if (seconds[0] && seconds[1] && *seconds[0] >= *seconds[1])
+    return fail("片段的开始时间应早于结束时间");
+  return {};
+}
+
+ClipSection with_known_end(ClipSection section, std::optional<double> duration) {
+  if (!section.end && section.start && duration && std::isfinite(*duration) && *duration > 0)
+    section.end = seconds_text(std::ceil(*duration) + 1);
+  return section;
+}
+
+Status check_subtitle_options(const SubtitleOptions& subtitles) {
+  if (subtitles.languages.empty()) return fail("请至少选择一种字幕语言");
+  for (const auto& code : subtitles.languages) {
+    if (!is_language_code(code)) return fail("字幕语言代码 “" + code + "” 无效");
+  }
+  return {};
+}
+
+CookieArgument cookie_argument(const storage::CookieSettings& cookies,
+                               const std::filesystem::path& file_copy) {
+  return {cookies.source, cookies.browser, cookies.profile, file_copy};
+}
+
+std::vector<std::string> access_arguments(const CookieArgument& cookies, std::string_view proxy) {
+  std::vector<std::string> args;
+  switch (cookies.source) {
+    case CookieSource::Browser:
+      append(args,
+             {"--cookies-from-browser",
+              cookies.profile.empty() ? cookies.browser : cookies.browser + ":" + cookies.profile});
+      break;
+    case CookieSource::File:
+      append(args, {"--cookies", path_to_utf8(cookies.file)});
+      break;
+    case CookieSource::None:
+      break;
+  }
+  if (!proxy.empty()) append(args, {"--proxy", std::string(proxy)});
+  return args;
+}
+
+bool container_holds_thumbnail(bool audio_only, std::string_view output_format) {
+  return audio_only ? is_one_of(output_format, {"mp3", "m4a", "opus", "vorbis", "flac"})
+                    : is_one_of(output_format, {"mp4", "mkv"});
+}
+
+std::vector<std::string> download_option_arguments(const storage::YtdlpSettings& settings,
+                                                   const DownloadChoices& choices,
+                                                   std::string_view sponsorblock_api) {
+  std::vector<std::string> args;
+  if (!settings.rate_limit.empty()) append(args, {"--limit-rate", settings.rate_limit});
+  if (choices.subtitles) add_subtitles(args, *choices.subtitles, choices);
+  add_sponsorblock(args, settings.sponsorblock, sponsorblock_api);
+  if (settings.embed_metadata) {
+    append(args, {"--embed-metadata"});
+    if (container_holds_thumbnail(choices.is_audio_only, choices.output_format))
+      append(args, {"--embed-thumbnail"});
+    append(args, {"--embed-chapters"});
+  }
+  if (choices.section && (choices.section->start || choices.section->end)) {
+    append(args, {"--download-sections", section_argument(*choices.section),
+                  "--force-keyframes-at-cuts"});
+  }
+  return args;
+}
+
+std::optional<std::string_view> failure_hint(std::string_view line) {
+  if (needs_sign_in(line)) return kSignInHint;
+  if (ascii_lower(line).find("ffprobe not found") != std::string::npos)
+    return "缺少 ffprobe：请在设置中更新 FFmpeg";
+  return std::nullopt;
+}
+
+bool needs_sign_in(std::string_view error_text) {
+  const std::string lowered = ascii_lower(error_text);
+  return std::ranges::any_of(
+      std::initializer_list<std::string_view>{"sign in to confirm", "login required",
+                                              "login_required", "members-only", "members only",
+                                              "age-restricted", "age restricted"},
+      [&](std::string_view phrase) { return lowered.find(phrase) != std::string::npos; });
+}
+
+}  // namespace vidlark::downloader

@@ -1,0 +1,28 @@
+#pragma once
+
+// The question asked when the main window closes while downloads are unfinished: cancel the
+// close, stop the downloads, or keep them for the next start.
+
+#include <windows.h>
+
+#include <cstddef>
+#include <optional>
+
+#include "commands/downloads.hpp"
+
+namespace vidlark::shell::win32 {
+
+inline constexpr int kStopDownloadsButton = 101;
+inline constexpr int kKeepDownloadsButton = 102;
+
+// The answer from the dialog's result: no choice means the window stays open. A dialog
+// that could not be shown keeps the downloads, which loses nothing, rather than leave a
+// window that cannot be closed.
+std::optional<commands::DownloadsOnExit> close_choice(HRESULT shown, int button);
+
+// Asks, modal to `owner`, and answers close_choice's reading of it. While it is shown,
+// `*dialog` is the question's window, so a second close can bring it forward.
+std::optional<commands::DownloadsOnExit> ask_close_question(HWND owner, size_t unfinished,
+                                                            HWND* dialog);
+
+}  // namespace vidlark::shell::win32

@@ -1,0 +1,77 @@
+// The decisions behind the shell's native facilities, without a desktop: which notification
+// icon goes when, how balloon texts are cut, and what the close question's answer means.
+
+#include <gtest/gtest.h>
+
+#include "shell/win32/close_question.hpp"
+#include "shell/win32/notification.hpp"
+
+namespace vidlark::shell::win32 {
+namespace {
+
+TEST(NotificationBook, ALaterNotificationReplacesTheShownOneAndLateEndsOfOldOnesAreIgnored) {
+  NotificationBook book;
+  const auto first = book.show("job-1");
+  EXPECT_FALSE(first.removed);
+  const auto again = book.show("job-1");  // the same download, finished after a retry
+  EXPECT_EQ(again.removed, first.added);
+  EXPECT_NE(again.added, first.added);
+  const auto other = book.show("job-2");
+  EXPECT_EQ(other.removed, again.added);
+  EXPECT_EQ(book.shown_id(), "job-2");
+
+  // The replaced balloons report their end afterwards, under their own icons.
+  EXPECT_FALSE(book.ended(first.added));
+  EXPECT_FALSE(book.ended(again.added));
+  EXPECT_EQ(book.shown_icon(), other.added);
+  EXPECT_TRUE(book.ended(other.added));
+  EXPECT_FALSE(book.shown_icon());
+  EXPECT_FALSE(book.ended(other.added)) << "an icon removed twice";
+  EXPECT_FALSE(book.show("job-3").removed);
+}
+
+TEST(NotificationBook, TextsAreCutToTheirBufferWithoutSplittingACharacter) {
+  struct Case {
+    const char* name;
+    std::wstring text;
+    size_t capacity;
+    std::wstring expected;
+  };
+  const std::wstring emoji = L"\U0001F3AC";  // two UTF-16 units
+  const Case cases[] = {
+      {"fits", L"下载完成", 64, L"下载完成"},
+      {"one short of the NUL", std::wstring(63, L'a'), 64, std::wstring(63, L'a')},
+      {"cut", std::wstring(64, L'a'), 64, std::wstring(62, L'a') + L"…"},
+      {"cut before a pair", std::wstring(61, L'a') + emoji + L"b", 64,
+       std::wstring(61, L'a') + L"…"},
+      {"no room", L"abc", 0, L""},
+  };
+  for (const auto& c : cases) {
+    const std::wstring fitted = fit_to_buffer(c.text, c.capacity);
+    EXPECT_EQ(fitted, c.expected) << c.name;
+    if (c.capacity > 0) {
+      EXPECT_LT(fitted.size(), c.capacity) << c.name;
+    }
+  }
+}
+
+TEST(CloseQuestion, OnlyTheTwoChoicesCloseAndADialogThatFailedKeepsTheDownloads) {
+  using commands::DownloadsOnExit;
+  struct Case {
+    const char* name;
+    HRESULT shown;
+    int button;
+    std::optional<DownloadsOnExit> expected;
+  };
+  const Case cases[] = {
+      {"stop", S_OK, kStopDownloadsButton, DownloadsOnExit::Stop},
+      {"keep", S_OK, kKeepDownloadsButton, DownloadsOnExit::Keep},
+      {"cancel, Esc or the title bar", S_OK, IDCANCEL, std::nullopt},
+      {"no button", S_OK, 0, std::nullopt},
+      {"not shown", E_OUTOFMEMORY, 0, DownloadsOnExit::Keep},
+  };
+  for (const auto& c : cases) EXPECT_EQ(close_choice(c.shown, c.button), c.expected) << c.name;
+}
+
+}  // namespace
+}  // namespace vidlark::shell::win32

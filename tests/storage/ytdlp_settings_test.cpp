@@ -1,0 +1,168 @@
+#include "storage/ytdlp_settings.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vidlark::storage {
+namespace {
+
+constexpr const char* kProxyRefused =
+    "代理地址无效：应以 http://、https:// 或 socks5:// 开头并带有主机名，例如 "
+    "http://127.0.0.1:7890";
+constexpr const char* kRateRefused =
+    "限速无效：应为大于 0 的数字，可带单位 K、M 或 G，例如 500K 或 2M；留空表示不限速";
+constexpr const char* kTemplateLeaves =
+    "文件名模板只能在下载文件夹之内：不能含有 “..”、绝对路径或盘符";
+
+// nullptr: accepted.
+struct FormCase {
+  const char* text;
+  const char* refusal;
+};
+
+void expect_forms(Status (*check)(std::string_view), std::initializer_list<FormCase> cases) {
+  for (const auto& c : cases) {
+    const auto checked = check(c.text);
+    if (!c.refusal) {
+      EXPECT_TRUE(checked) << c.text << ": " << checked.error().message();
+    } else {
+      ASSERT_FALSE(checked) << c.text;
+      EXPECT_EQ(checked.error().message(), c.refusal) << c.text;
+    }
+  }
+}
+
+TEST(SettingForms, AProxyIsHttpHttpsOrSocks5WithAHost) {
+  expect_forms(check_proxy, {
+                                {"", nullptr},
+                                {"http://127.0.0.1:7890", nullptr},
+                                {"https://proxy.example.org", nullptr},
+                                {"socks5://localhost:1080/", nullptr},
+                                {"http://user:p%40ss@proxy-1.lan:3128", nullptr},
+                                {"http://[::1]:8080", nullptr},
+                                {"ftp://proxy:21", kProxyRefused},
+                                {"socks4://proxy:1080", kProxyRefused},
+                                {"127.0.0.1:7890", kProxyRefused},
+                                {"HTTP://proxy:80", kProxyRefused},
+                                {"http://", kProxyRefused},
+                                {"http://:8080", kProxyRefused},
+                                {"http://proxy:0", kProxyRefused},
+                                {"http://proxy:65536", kProxyRefused},
+                                {"http://proxy:80x", kProxyRefused},
+                                {"http://proxy/path", kProxyRefused},
+                                {"http://pro xy:80", kProxyRefused},
+                                {" http://proxy:80", kProxyRefused},
+                            });
+}
+
+TEST(SettingForms, ARateIsANumberWithAnOptionalUnit) {
+  expect_forms(check_rate_limit, {
+                                     {"", nullptr},
+                                     {"2M", nullptr},
+                                     {"500K", nullptr},
+                                     {"1.5m", nullptr},
+                                     {"1G", nullptr},
+                                     {"4096", nullptr},
+                                     {"0", kRateRefused},
+                                     {"0.0K", kRateRefused},
+                                     {"2MB", kRateRefused},
+                                     {"2 M", kRateRefused},
+                                     {"-1M", kRateRefused},
+                                     {"M", kRateRefused},
+                                     {".5M", kRateRefused},
+                                     {"5.M", kRateRefused},
+                                     {"2T", kRateRefused},
+                                     {"fast", kRateRefused},
+                                 });
+}
+
+TEST(SettingForms, AFileNameTemplateStaysInsideTheFolder) {
+  expect_forms(check_filename_template,
+               {
+                   {"%(title)s.%(ext)s", nullptr},
+                   {"%(uploader)s/%(upload_date>%Y-%m-%d)s %(title)s.%(ext)s", nullptr},
+                   {"%(title)s..%(ext)s", nullptr},
+                   {"..%(title)s.%(ext)s", nullptr},
+                   {"", "文件名模板不能为空"},
+                   {"%(title)s", "文件名模板须含有扩展名 %(ext)s"},
+                   {"../%(title)s.%(ext)s", kTemplateLeaves},
+                   {"a/../../%(title)s.%(ext)s", kTemplateLeaves},
+                   {"a\\..\\%(title)s.%(ext)s", kTemplateLeaves},
+                   {"%(title)s.%(ext)s/..", kTemplateLeaves},
+                   {"/tmp/%(title)s.%(ext)s", kTemplateLeaves},
+                   {"\\\\server\\share\\%(title)s.%(ext)s", kTemplateLeaves},
+                   {"C:\\%(title)s.%(ext)s", kTemplateLeaves},
+                   {"c:%(title)s.%(ext)s", kTemplateLeaves},
+               });
+}
+
+Json record_with(const Json& members) {
+  Json record = {{"download_path", ""}, {"theme", "system"}};
+  if (members.is_object()) record.update(members);
+  return record;
+}
+
+TEST(YtdlpSettings, ChoicesOutsideTheListsAreRefusedOnSave) {
+  const std::pair<Json, const char*> cases[] = {
+      {{{"cookies", {{"source", "safari"}}}}, "Cookie 来源无效：应为 none、browser 或 file"},
+      {{{"cookies", {{"source", "browser"}, {"browser", "opera"}}}},
+       "不支持从浏览器 “opera” 读取 Cookie"},
+      {{{"cookies", {{"source", "file"}, {"file", ""}}}}, "请选择 Cookie 文件"},
+      {{{"sponsorblock", {{"mode", "skip"}}}}, "SponsorBlock 模式无效：应为 off、mark 或 remove"},
+      {{{"sponsorblock", {{"mode", "mark"}, {"categories", {"sponsor", "ads"}}}}},
+       "未知的 SponsorBlock 类别：ads"},
+      {{{"sponsorblock", {{"mode", "remove"}, {"categories", Json::array()}}}},
+       "请至少选择一个 SponsorBlock 类别"},
+      {{{"proxy", "proxy:8080"}}, kProxyRefused},
+      {{{"rate_limit", "fast"}}, kRateRefused},
+      {{{"filename_template", "../%(title)s.%(ext)s"}}, kTemplateLeaves},
+  };
+  for (const auto& [members, refusal] : cases) {
+    const auto checked = check_ytdlp_settings(record_with(members));
+    ASSERT_FALSE(checked) << members.dump();
+    EXPECT_EQ(checked.error().message(), refusal) << members.dump();
+  }
+  EXPECT_TRUE(check_ytdlp_settings(record_with({})));
+  EXPECT_TRUE(check_ytdlp_settings(
+      record_with({{"cookies", {{"source", "file"}, {"file", "/c"}}},
+                   {"sponsorblock", {{"mode", "off"}, {"categories", Json::array()}}}})));
+}
+
+TEST(YtdlpSettings, MissingMembersAndUnknownChoicesReadAsTheDefaults) {
+  EXPECT_EQ(ytdlp_settings_from_checked(record_with({})), YtdlpSettings{});
+  const auto read = ytdlp_settings_from_checked(record_with(
+      {{"cookies", {{"source", "elsewhere"}, {"browser", "netscape"}, {"profile", nullptr}}},
+       {"sponsorblock", {{"mode", "mark"}, {"categories", {"ads", "intro"}}}},
+       {"embed_metadata", nullptr}}));
+  YtdlpSettings expected;
+  expected.sponsorblock = {SponsorBlockMode::Mark, {"intro"}};
+  EXPECT_EQ(read, expected);
+}
+
+TEST(YtdlpSettings, WrittenMembersReadBackTheSame) {
+  YtdlpSettings settings;
+  settings.cookies = {CookieSource::Browser, "edge", "Profile 2", "/c.txt"};
+  settings.sponsorblock = {SponsorBlockMode::Remove, {"sponsor", "outro"}};
+  settings.embed_metadata = false;
+  settings.rate_limit = "750K";
+  settings.proxy = "socks5://127.0.0.1:1080";
+  settings.filename_template = "%(uploader)s/%(title)s.%(ext)s";
+  Json record = record_with({});
+  write_ytdlp_settings(settings, record);
+  EXPECT_EQ(record["cookies"], (Json{{"source", "browser"},
+                                     {"browser", "edge"},
+                                     {"profile", "Profile 2"},
+                                     {"file", "/c.txt"}}));
+  EXPECT_EQ(record["sponsorblock"],
+            (Json{{"mode", "remove"}, {"categories", {"sponsor", "outro"}}}));
+  EXPECT_EQ(ytdlp_settings_from_checked(record), settings);
+}
+
+TEST(YtdlpSettings, AProxysCredentials) {
+  EXPECT_EQ(proxy_credentials("http://user:secret@p:8080"), "user:secret");
+  EXPECT_EQ(proxy_credentials("socks5://a@b@p"), "a@b");
+  EXPECT_EQ(proxy_credentials("http://p:8080"), "");
+  EXPECT_EQ(proxy_credentials(""), "");
+}
+
+}  // namespace
+}  // namespace vidlark::storage
