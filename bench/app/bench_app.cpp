@@ -369,6 +369,12 @@ Samples pss_of(const std::vector<TreeMemory>& samples) {
   return values;
 }
 
+Samples anonymous_of(const std::vector<TreeMemory>& samples) {
+  Samples values;
+  for (const auto& sample : samples) values.push_back(sample.anonymous);
+  return values;
+}
+
 Samples private_of(const std::vector<TreeMemory>& samples) {
   Samples values;
   for (const auto& sample : samples) values.push_back(sample.private_only);
@@ -466,6 +472,12 @@ void print_startup(const Build& now, const Build* before, const Figures& base,
     table.row("private, " + std::string(state) + " (MiB)", private_of(a.*member),
               b ? &then_private : nullptr, &bare);
   }
+  for (const auto& [state, member] : states) {
+    const Samples then_anonymous = b ? anonymous_of(b->*member) : Samples{};
+    const Samples bare = anonymous_of(base.*member);
+    table.row("anonymous, " + std::string(state) + " (MiB)", anonymous_of(a.*member),
+              b ? &then_anonymous : nullptr, &bare);
+  }
   {
     const Samples bare = pss_of(same_engine.idle);
     table.row("bare window, DMABUF renderer off: PSS idle (MiB)", bare, nullptr, nullptr);
@@ -486,6 +498,11 @@ void print_startup(const Build& now, const Build* before, const Figures& base,
     const Samples then_private = b ? private_of(b->real_idle) : Samples{};
     table.row("shipped executable: private, idle on the Download page (MiB)", now_private,
               b ? &then_private : nullptr, &bare_private);
+    const Samples now_anonymous = anonymous_of(a.real_idle),
+                  bare_anonymous = anonymous_of(base.real_idle);
+    const Samples then_anonymous = b ? anonymous_of(b->real_idle) : Samples{};
+    table.row("shipped executable: anonymous, idle on the Download page (MiB)", now_anonymous,
+              b ? &then_anonymous : nullptr, &bare_anonymous);
   }
   table.row("click -> 1,000-entry playlist drawn (ms)", a.listed_after,
             then(&Figures::listed_after), nullptr);

@@ -155,15 +155,16 @@ std::map<std::string, int> process_tree_names(pid_t root) {
 }
 
 TreeMemory tree_memory_mib(pid_t root) {
-  double pss_kib = 0, private_kib = 0;
+  double pss_kib = 0, private_kib = 0, anonymous_kib = 0;
   for (const pid_t pid : process_tree(root)) {
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
     for (std::string line; std::getline(rollup, line);) {
       if (line.rfind("Pss:", 0) == 0) pss_kib += std::stod(line.substr(4));
       if (line.rfind("Private_", 0) == 0) private_kib += std::stod(line.substr(line.find(':') + 1));
+      if (line.rfind("Anonymous:", 0) == 0) anonymous_kib += std::stod(line.substr(10));
     }
   }
-  return {pss_kib / 1024.0, private_kib / 1024.0};
+  return {pss_kib / 1024.0, private_kib / 1024.0, anonymous_kib / 1024.0};
 }
 
 double tree_cpu_seconds(pid_t root) {

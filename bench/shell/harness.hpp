@@ -62,12 +62,14 @@ class Subject {
 Match has(const std::string& key, const Json& value);
 Match has_key(const std::string& key);
 
-// Memory of a process and every process it started, in MiB: PSS, and the pages no other
-// process maps (which, unlike PSS, does not shrink when other programs load the same
-// libraries).
+// Memory of a process and every process it started, in MiB: PSS, the pages no other process
+// maps, and the anonymous pages. The first two move with what else runs: a library page that
+// another program maps too counts half in PSS and is no longer private. Anonymous memory is
+// the program's own whatever else runs.
 struct TreeMemory {
   double pss = 0;
   double private_only = 0;
+  double anonymous = 0;
 };
 TreeMemory tree_memory_mib(pid_t root);
 // Processor time (user and system) that process and the ones it started have used so far,
