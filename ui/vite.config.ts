@@ -3,8 +3,9 @@ import tailwindcss from '@tailwindcss/vite';
 import vue from '@vitejs/plugin-vue';
 import { defineConfig } from 'vite';
 
-// Two documents, the main page and the splash page, sharing one script chunk and one style
-// sheet. The shell embeds the output and serves it by path.
+// Two documents, the main page and the splash page, each with its own script and style
+// sheet; the splash page uses no framework, so the first window needs little to paint. The
+// shell embeds the output and serves it by path.
 export default defineConfig({
   base: '/',
   plugins: [vue(), tailwindcss()],
@@ -16,7 +17,10 @@ export default defineConfig({
   },
   build: {
     target: 'es2022',
-    cssCodeSplit: false,
+    cssCodeSplit: true,
+    // The web view keeps no memory cache (its cache model is the document viewer's), so a
+    // preloaded module is fetched a second time when it is imported; imports alone fetch once.
+    modulePreload: false,
     rollupOptions: {
       input: {
         main: resolve(import.meta.dirname, 'index.html'),

@@ -3,17 +3,29 @@
 // downloads running. Tools are stand-ins: a fake yt-dlp answers the playlist query with a
 // prepared document and "downloads" by printing progress lines slowly. Run on a display
 // (bench/app/run-bench wraps it in a private one); prints medians and ratios.
+//
+//   bench_app PROBE_APP APP BARE_WEBKIT [ROUNDS] [--before PROBE_APP APP] [--engine |
+//   --only-engine]
+//
+// --before adds the figures of an earlier build, measured in the same interleaved rounds.
+// --engine adds the pages' own figures in the real window (the 10,000-entry list drawn and
+// scrolled, the Logs page under a flood), as the application sets up the engine, with its
+// engine setting turned back to WebKit's default, and with the script JIT off.
 
 #include <fcntl.h>
 #include <httplib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +40,11 @@ namespace {
 using namespace vidlark::bench;
 namespace fs = std::filesystem;
 constexpr int kEntries = 1000;
+constexpr int kLongList = 10000;
 constexpr int kDownloads = 3;
+constexpr int kFloodPerSecond = 2000;
+constexpr int kFloodSeconds = 10;
+constexpr int kLogsHeld = 5000;
 constexpr std::chrono::seconds kSettle{1};
 constexpr const char* kPlaylistAddress = "https://video.example/playlist?list=PLbench";
 
@@ -62,9 +78,10 @@ class ThumbnailServer {
   std::thread thread_;
 };
 
-std::string playlist_document(const ThumbnailServer& thumbnails) {
+// `thumbnails` null: entries without one, so that a long list measures the list alone.
+std::string playlist_document(int count, const ThumbnailServer* thumbnails) {
   Json entries = Json::array();
-  for (int i = 0; i < kEntries; ++i) {
+  for (int i = 0; i < count; ++i) {
     const std::string id = "bench" + std::to_string(i);
     entries.push_back({{"_type", "url"},
                        {"id", id},
@@ -72,7 +89,7 @@ std::string playlist_document(const ThumbnailServer& thumbnails) {
                        {"url", "https://video.example/watch?v=" + id},
                        {"duration", 60 + i},
                        {"uploader", "Bench Channel"},
-                       {"thumbnail", thumbnails.address(i)}});
+                       {"thumbnail", thumbnails ? thumbnails->address(i) : ""}});
   }
   return Json{
       {"_type", "playlist"}, {"id", "PLbench"}, {"title", "基准播放列表"}, {"entries", entries}}
@@ -114,17 +131,18 @@ std::string when_drawn(const std::string& ready, const std::string& name) {
          name + ": true }))) : setTimeout(tick, 20);\ntick();\n";
 }
 
-const std::string kAnalysePlaylist =
-    std::string("const input = document.querySelector('input[aria-label=\"链接\"]');\n") +
-    "input.value = '" + kPlaylistAddress +
-    "';\n"
-    "input.dispatchEvent(new Event('input'));\n"
-    "document.querySelector('button[aria-label=\"解析\"]').click();\n" +
-    when_drawn(
-        "document.querySelectorAll('[data-testid=entry]').length > 0 && "
-        "document.querySelector('[data-testid=metadata-card]').textContent.includes('" +
-            std::to_string(kEntries) + " 个视频')",
-        "listed");
+std::string analyse_playlist(int entries) {
+  return std::string("const input = document.querySelector('input[aria-label=\"链接\"]');\n") +
+         "input.value = '" + kPlaylistAddress +
+         "';\n"
+         "input.dispatchEvent(new Event('input'));\n"
+         "document.querySelector('button[aria-label=\"解析\"]').click();\n" +
+         when_drawn(
+             "document.querySelectorAll('[data-testid=entry]').length > 0 && "
+             "document.querySelector('[data-testid=metadata-card]').textContent.includes('" +
+                 std::to_string(entries) + " 个视频')",
+             "listed");
+}
 
 // Each click waits for the page to redraw after the one before: clearing the selection puts
 // new entry objects behind the same checkboxes.
@@ -145,20 +163,100 @@ const std::string kStartThree =
             std::to_string(kDownloads),
         "downloading");
 
+// The entry list from top to bottom, 800 px a frame, as in the page benchmark in Chromium;
+// for at most 15 s, since a slow window or a list that re-measures its rows as they pass may
+// not reach the end this way (how far it came is reported).
+const std::string kScrollList = R"js(
+const area = document.querySelector('[data-testid=entries]');
+const frames = [];
+const frame = (t) => {
+  frames.push(t);
+  const atEnd = area.scrollTop + area.clientHeight >= area.scrollHeight - 1;
+  if (!atEnd && t - frames[0] < 15000) {
+    area.scrollTop += 800;
+    requestAnimationFrame(frame);
+    return;
+  }
+  const gaps = frames.slice(1).map((time, i) => time - frames[i]);
+  __probe.report({ scrolled: {
+    fps: (frames.length - 1) / ((frames.at(-1) - frames[0]) / 1000),
+    longest: Math.max(...gaps),
+    over50: gaps.filter((gap) => gap > 50).length,
+    frames: frames.length,
+    reached: (area.scrollTop + area.clientHeight) / area.scrollHeight,
+    last: document.querySelector('[data-entry="9999"]') !== null,
+  } });
+};
+requestAnimationFrame(frame);
+)js";
+
+// The Logs page holding a full log, then a flood of lines from the backend at a steady rate
+// with auto-scroll on: frames drawn meanwhile, and whether every line arrived in order.
+std::string flood_logs() {
+  return "const held = " + std::to_string(kLogsHeld) +
+         ", rate = " + std::to_string(kFloodPerSecond) + ", total = rate * " +
+         std::to_string(kFloodSeconds) + ";\n" + R"js(
+document.querySelector('a[href="/logs"]').click();
+const store = () => document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('logs');
+const flood = (count, per_second, prefix) =>
+  __VIDLARK__.invoke('probe_log_flood', { count, per_second, prefix });
+const until = (done, then) => (done() ? then() : setTimeout(() => until(done, then), 20));
+flood(held, 0, 'preload').then(() => until(
+  () => document.querySelector('[data-testid=log-area]')?.innerText.includes(`preload ${held - 1}`),
+  () => {
+    const frames = [];
+    let running = true;
+    const frame = (t) => { frames.push(t); if (running) requestAnimationFrame(frame); };
+    requestAnimationFrame(frame);
+    const start = performance.now();
+    flood(total, rate, 'flood').then(() => until(
+      () => store().logs.at(-1)?.message === `[download] flood ${total - 1}`,
+      () => requestAnimationFrame(() => requestAnimationFrame(() => {
+        running = false;
+        const gaps = frames.slice(1).map((t, i) => t - frames[i]);
+        const lines = store().logs;
+        let lost = 0;
+        const first = total - lines.length;
+        lines.forEach((line, k) => { if (line.message !== `[download] flood ${first + k}`) lost++; });
+        const area = document.querySelector('[data-testid=log-area]');
+        __probe.report({ flooded: {
+          seconds: (performance.now() - start) / 1000,
+          fps: (frames.length - 1) / ((frames.at(-1) - frames[0]) / 1000),
+          longest: Math.max(...gaps),
+          over50: gaps.filter((gap) => gap > 50).length,
+          lost,
+          atBottom: area.scrollTop + area.clientHeight >= area.scrollHeight - 20,
+        } });
+      }))));
+  }));
+)js";
+}
+
+using Samples = std::vector<double>;
+
 struct Figures {
-  std::vector<double> splash, download_page, listed_after, main_mapped;
-  std::vector<TreeMemory> idle, listed, downloading;
+  Samples splash, download_page, main_started, versions_known, hand_over_margin, listed_after;
+  Samples main_mapped;
+  std::vector<TreeMemory> idle, listed, downloading, real_idle;
   std::map<std::string, int> processes_downloading;
 };
 
-void baseline_round(const std::string& bare, Figures& f) {
-  Subject s(bare, {});
+struct Build {
+  std::string probe_app;
+  std::string app;
+  Figures figures;
+};
+
+void baseline_round(const std::string& bare, Figures& f,
+                    const std::map<std::string, std::string>& env = {}) {
+  Subject s(bare, env);
   const double frame = s.wait_ms(has_key("frame"));
   f.splash.push_back(frame);
   f.download_page.push_back(frame);
   settle(kSettle);
   const TreeMemory memory = tree_memory_mib(s.pid());
   f.idle.push_back(memory);
+  f.real_idle.push_back(memory);
   f.listed.push_back(memory);
   f.downloading.push_back(memory);
 }
@@ -167,18 +265,51 @@ void run_in_main(Subject& s, const std::string& body) {
   s.send(Json{{"window", "main"}, {"script", "(() => {\n" + body + "})()"}}.dump());
 }
 
-void app_round(const std::string& app, const std::string& playlist, Figures& f) {
-  const ScratchHome home;
-  install_tools(home.path() / "data", playlist);
-  Subject s(app, home.environment());
+std::map<std::string, std::string> with(std::map<std::string, std::string> env,
+                                        const std::map<std::string, std::string>& more) {
+  env.insert(more.begin(), more.end());
+  env["VIDLARK_PROBE_TRACE"] = "1";
+  return env;
+}
+
+// When the main page had all three versions (the last of its start-up commands), from exec;
+// none from a build that does not report its commands.
+std::optional<double> versions_known(const Subject& s) {
+  double last = 0;
+  for (const char* command : {"get_ytdlp_version", "get_quickjs_version", "get_ffmpeg_version"}) {
+    auto at = s.seen_ms(has("answered", command));
+    if (!at) return std::nullopt;
+    last = std::max(last, *at);
+  }
+  return last;
+}
+
+// The start of a round: exec to the splash's frame and to the Download page's, and how the
+// main page's start-up fell between them.
+void startup_figures(Subject& s, Figures& f) {
   f.splash.push_back(s.wait_ms(has("frame", "/splashscreen.html")));
   // The main page draws its first frame only once its window is shown.
   f.download_page.push_back(s.wait_ms(has("frame", "/")));
   settle(kSettle);
+  const auto known = versions_known(s);
+  const auto main_started = s.seen_ms(has("asked", "get_settings"));
+  const auto hand_over = s.seen_ms(has("asked", "close_splash"));
+  if (known && main_started && hand_over) {
+    f.main_started.push_back(*main_started);
+    f.versions_known.push_back(*known);
+    f.hand_over_margin.push_back(*hand_over - *known);
+  }
+}
+
+void app_round(const std::string& app, const std::string& playlist, Figures& f) {
+  const ScratchHome home;
+  install_tools(home.path() / "data", playlist);
+  Subject s(app, with(home.environment(), {}));
+  startup_figures(s, f);
   f.idle.push_back(tree_memory_mib(s.pid()));
 
   const auto asked = Clock::now();
-  run_in_main(s, kAnalysePlaylist);
+  run_in_main(s, analyse_playlist(kEntries));
   f.listed_after.push_back(s.wait_ms(has_key("listed"), asked));
   settle(kSettle);
   f.listed.push_back(tree_memory_mib(s.pid()));
@@ -229,67 +360,351 @@ void real_round(const std::string& app, Figures& f) {
   f.main_mapped.push_back(
       std::chrono::duration<double, std::milli>(Clock::now() - started).count());
   settle(kSettle);
-  f.idle.push_back(tree_memory_mib(s.pid()));
+  f.real_idle.push_back(tree_memory_mib(s.pid()));
 }
 
-std::vector<double> pss_of(const std::vector<TreeMemory>& samples) {
-  std::vector<double> values;
+Samples pss_of(const std::vector<TreeMemory>& samples) {
+  Samples values;
   for (const auto& sample : samples) values.push_back(sample.pss);
   return values;
 }
 
-std::vector<double> private_of(const std::vector<TreeMemory>& samples) {
-  std::vector<double> values;
+Samples anonymous_of(const std::vector<TreeMemory>& samples) {
+  Samples values;
+  for (const auto& sample : samples) values.push_back(sample.anonymous);
+  return values;
+}
+
+Samples private_of(const std::vector<TreeMemory>& samples) {
+  Samples values;
   for (const auto& sample : samples) values.push_back(sample.private_only);
   return values;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const int rounds = argc == 5 ? std::atoi(argv[4]) : 5;
-  if ((argc != 4 && argc != 5) || rounds < 1) {
-    std::fputs("usage: bench_app PROBE_APP APP BARE_WEBKIT [ROUNDS] (on a display)\n", stderr);
-    return 2;
-  }
-  ThumbnailServer thumbnails;
-  const std::string playlist = playlist_document(thumbnails);
-  Figures app, real, base;
-  for (int round = 0; round < rounds; ++round) {
-    baseline_round(argv[3], base);
-    app_round(argv[1], playlist, app);
-    real_round(argv[2], real);
+// One row: the medians of the application (and of the earlier build), the bare window's,
+// and each against it, as a ratio or, for `difference` rows, as the time added.
+class Table {
+ public:
+  Table(bool before, const char* against) : before_(before) {
+    std::printf("%-56s %9s", "figure", "vidlark");
+    if (before_) std::printf(" %9s", "before");
+    std::printf(" %9s %9s", against, "ratio");
+    if (before_) std::printf(" %9s", "before");
+    std::printf("\n");
   }
 
+  void row(const std::string& figure, const Samples& now, const Samples* then, const Samples* bare,
+           bool difference = false) const {
+    std::printf("%-56s %9s", figure.c_str(), number(now).c_str());
+    if (before_) std::printf(" %9s", then ? number(*then).c_str() : "-");
+    if (!bare) {
+      std::printf("\n");
+      return;
+    }
+    std::printf(" %9s %9s", number(*bare).c_str(), against(now, *bare, difference).c_str());
+    if (before_) std::printf(" %9s", then ? against(*then, *bare, difference).c_str() : "-");
+    std::printf("\n");
+  }
+
+ private:
+  static std::string number(const Samples& values) {
+    if (values.empty()) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", median(values));
+    return text;
+  }
+  static std::string against(const Samples& values, const Samples& bare, bool difference) {
+    if (values.empty() || bare.empty()) return "-";
+    char text[32];
+    if (difference)
+      std::snprintf(text, sizeof text, "%+.0f", median(values) - median(bare));
+    else
+      std::snprintf(text, sizeof text, "%.2f", median(values) / median(bare));
+    return text;
+  }
+
+  bool before_;
+};
+
+// The bare window again with the engine setting the shell makes: what is left between it and
+// the splash is the application's own start, the rest is WebKit's and GTK's.
+const std::map<std::string, std::string> kShellEngineSetting = {
+    {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
+
+void print_startup(const Build& now, const Build* before, const Figures& base,
+                   const Figures& same_engine, int rounds) {
   std::printf(
-      "application benchmark: median of %d rounds; baseline = bare GTK + WebKitGTK, one "
-      "window, one page (its first frame; its memory when idle)\n",
-      rounds);
-  print_table_header();
-  print_row("exec -> splash painted (ms)", app.splash, base.splash);
-  print_row("exec -> Download page shown, tools present (ms)", app.download_page,
-            base.download_page);
+      "application benchmark: median of %d interleaved rounds; bare = bare GTK + WebKitGTK, "
+      "one window, one page (its first frame; its memory when idle)%s\n",
+      rounds, before ? "; before = the build given with --before" : "");
+  const Table table(before != nullptr, "bare");
+  const Figures& a = now.figures;
+  const Figures* b = before ? &before->figures : nullptr;
+  auto then = [&](Samples Figures::*member) { return b ? &(b->*member) : nullptr; };
+  table.row("exec -> splash painted (ms)", a.splash, then(&Figures::splash), &base.splash);
+  table.row("bare window, DMABUF renderer off: first frame (ms)", same_engine.splash, nullptr,
+            &base.splash);
+  table.row("  exec -> splash painted, added to it (ms, ratio: +ms)", a.splash,
+            then(&Figures::splash), &same_engine.splash, true);
+  table.row("exec -> Download page shown, tools present (ms)", a.download_page,
+            then(&Figures::download_page), &base.download_page);
+  table.row("  the same, added to the bare window (ms, ratio: +ms)", a.download_page,
+            then(&Figures::download_page), &base.download_page, true);
+  table.row("exec -> main page starts its start-up (ms)", a.main_started,
+            then(&Figures::main_started), nullptr);
+  table.row("exec -> main page knows the three versions (ms)", a.versions_known,
+            then(&Figures::versions_known), nullptr);
+  table.row("main page ready before close_splash by (ms)", a.hand_over_margin,
+            then(&Figures::hand_over_margin), nullptr);
   const std::pair<const char*, std::vector<TreeMemory> Figures::*> states[] = {
       {"idle on the Download page", &Figures::idle},
       {"1,000-entry playlist listed", &Figures::listed},
       {"three downloads running", &Figures::downloading}};
   for (const auto& [state, member] : states) {
-    print_row("PSS, " + std::string(state) + " (MiB)", pss_of(app.*member), pss_of(base.*member));
+    const Samples then_pss = b ? pss_of(b->*member) : Samples{};
+    const Samples bare = pss_of(base.*member);
+    table.row("PSS, " + std::string(state) + " (MiB)", pss_of(a.*member), b ? &then_pss : nullptr,
+              &bare);
   }
   for (const auto& [state, member] : states) {
-    print_row("private, " + std::string(state) + " (MiB)", private_of(app.*member),
-              private_of(base.*member));
+    const Samples then_private = b ? private_of(b->*member) : Samples{};
+    const Samples bare = private_of(base.*member);
+    table.row("private, " + std::string(state) + " (MiB)", private_of(a.*member),
+              b ? &then_private : nullptr, &bare);
   }
-  print_row("shipped executable: exec -> main window mapped (ms)", real.main_mapped,
-            base.download_page);
-  print_row("shipped executable: PSS, idle on the Download page (MiB)", pss_of(real.idle),
-            pss_of(base.idle));
-  std::printf("%-58s %12.1f\n", "click -> 1,000-entry playlist drawn (ms)",
-              median(app.listed_after));
-  std::printf("thumbnails served from 127.0.0.1 in all rounds: %ld\n", thumbnails.served());
+  for (const auto& [state, member] : states) {
+    const Samples then_anonymous = b ? anonymous_of(b->*member) : Samples{};
+    const Samples bare = anonymous_of(base.*member);
+    table.row("anonymous, " + std::string(state) + " (MiB)", anonymous_of(a.*member),
+              b ? &then_anonymous : nullptr, &bare);
+  }
+  {
+    const Samples bare = pss_of(same_engine.idle);
+    table.row("bare window, DMABUF renderer off: PSS idle (MiB)", bare, nullptr, nullptr);
+    const Samples then_pss = b ? pss_of(b->idle) : Samples{};
+    table.row("  PSS, idle on the Download page, against it (MiB)", pss_of(a.idle),
+              b ? &then_pss : nullptr, &bare);
+  }
+  table.row("shipped executable: exec -> main window mapped (ms)", a.main_mapped,
+            then(&Figures::main_mapped), &base.download_page);
+  table.row("  the same, added to the bare window (ms, ratio: +ms)", a.main_mapped,
+            then(&Figures::main_mapped), &base.download_page, true);
+  {
+    const Samples now_pss = pss_of(a.real_idle), bare = pss_of(base.real_idle);
+    const Samples then_pss = b ? pss_of(b->real_idle) : Samples{};
+    table.row("shipped executable: PSS, idle on the Download page (MiB)", now_pss,
+              b ? &then_pss : nullptr, &bare);
+    const Samples now_private = private_of(a.real_idle), bare_private = private_of(base.real_idle);
+    const Samples then_private = b ? private_of(b->real_idle) : Samples{};
+    table.row("shipped executable: private, idle on the Download page (MiB)", now_private,
+              b ? &then_private : nullptr, &bare_private);
+    const Samples now_anonymous = anonymous_of(a.real_idle),
+                  bare_anonymous = anonymous_of(base.real_idle);
+    const Samples then_anonymous = b ? anonymous_of(b->real_idle) : Samples{};
+    table.row("shipped executable: anonymous, idle on the Download page (MiB)", now_anonymous,
+              b ? &then_anonymous : nullptr, &bare_anonymous);
+  }
+  table.row("click -> 1,000-entry playlist drawn (ms)", a.listed_after,
+            then(&Figures::listed_after), nullptr);
   std::printf("processes counted while downloading:");
-  for (const auto& [name, count] : app.processes_downloading)
+  for (const auto& [name, count] : a.processes_downloading)
     std::printf(" %s x%d", name.c_str(), count);
   std::printf("\n");
+}
+
+// The engine setting the shell makes, set back to WebKit's default by the environment (a
+// value set there wins over the shell's), and the JIT off, a setting tried and not made.
+struct EngineVariant {
+  const char* name;
+  std::map<std::string, std::string> env;
+};
+
+const EngineVariant kEngineVariants[] = {
+    {"as shipped", {}},
+    {"DMA-BUF renderer on", {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}}},
+    {"JIT off", {{"JSC_useJIT", "0"}}},
+};
+
+struct PageFigures {
+  Samples splash, download_page, startup_cpu, idle_pss, idle_private;
+  Samples listed_after, answer_to_drawn, list_cpu;
+  Samples scroll_fps, scroll_longest, scroll_reached, scroll_cpu_per_frame;
+  Samples flood_fps, flood_longest, flood_over50, flood_lost, flood_cpu, after_private;
+  int last_entry_missing = 0, left_bottom = 0;
+};
+
+// Runs `script` in the main page, waits for its report `key` and answers that report's
+// value and the processor time the application used meanwhile.
+std::pair<Json, double> measured(Subject& s, const std::string& script, const std::string& key) {
+  const double cpu = tree_cpu_seconds(s.pid());
+  run_in_main(s, script);
+  s.wait_ms(has_key(key), Clock::now(), std::chrono::seconds(180));
+  return {(*s.seen(has_key(key)))[key], tree_cpu_seconds(s.pid()) - cpu};
+}
+
+void pages_round(const std::string& app, const std::string& playlist, const EngineVariant& variant,
+                 PageFigures& f) {
+  const ScratchHome home;
+  install_tools(home.path() / "data", playlist);
+  Subject s(app, with(home.environment(), variant.env));
+  f.splash.push_back(s.wait_ms(has("frame", "/splashscreen.html")));
+  f.download_page.push_back(s.wait_ms(has("frame", "/")));
+  settle(kSettle);
+  f.startup_cpu.push_back(tree_cpu_seconds(s.pid()));
+  const TreeMemory idle = tree_memory_mib(s.pid());
+  f.idle_pss.push_back(idle.pss);
+  f.idle_private.push_back(idle.private_only);
+
+  const auto clicked = Clock::now();
+  const auto [listed, list_cpu] = measured(s, analyse_playlist(kLongList), "listed");
+  f.listed_after.push_back(s.wait_ms(has_key("listed"), clicked));
+  f.list_cpu.push_back(list_cpu);
+  const auto answered = s.seen_ms(has("answered", "fetch_metadata"));
+  const auto listed_at = s.seen_ms(has_key("listed"));
+  if (answered && listed_at) f.answer_to_drawn.push_back(*listed_at - *answered);
+
+  settle(kSettle);
+  const auto [scrolled, scroll_cpu] = measured(s, kScrollList, "scrolled");
+  f.scroll_fps.push_back(scrolled["fps"].get<double>());
+  f.scroll_longest.push_back(scrolled["longest"].get<double>());
+  f.scroll_reached.push_back(100 * scrolled["reached"].get<double>());
+  f.scroll_cpu_per_frame.push_back(1000 * scroll_cpu / scrolled["frames"].get<double>());
+  if (!scrolled["last"].get<bool>()) ++f.last_entry_missing;
+
+  const auto [flooded, flood_cpu] = measured(s, flood_logs(), "flooded");
+  f.flood_fps.push_back(flooded["fps"].get<double>());
+  f.flood_longest.push_back(flooded["longest"].get<double>());
+  f.flood_over50.push_back(flooded["over50"].get<double>());
+  f.flood_lost.push_back(flooded["lost"].get<double>());
+  f.flood_cpu.push_back(flood_cpu);
+  if (!flooded["atBottom"].get<bool>()) ++f.left_bottom;
+  f.after_private.push_back(tree_memory_mib(s.pid()).private_only);
+}
+
+void print_engine(const std::vector<PageFigures>& figures, int rounds) {
+  std::printf(
+      "\nengine settings in the real window: median of %d interleaved rounds, the "
+      "instrumented application as shipped, with the shell's engine setting back at WebKit's "
+      "default, and with the script JIT off (in parentheses: against the first column)\n",
+      rounds);
+  std::printf("%-56s", "figure");
+  for (const auto& variant : kEngineVariants) std::printf(" %20s", variant.name);
+  std::printf("\n");
+  auto line = [&](const char* figure, Samples PageFigures::*member) {
+    std::printf("%-56s", figure);
+    for (const auto& f : figures) {
+      const Samples& values = f.*member;
+      const double first = median(figures.front().*member);
+      char text[48];
+      if (values.empty())
+        std::snprintf(text, sizeof text, "-");
+      else if (&f == &figures.front() || first == 0)
+        std::snprintf(text, sizeof text, "%.1f", median(values));
+      else
+        std::snprintf(text, sizeof text, "%.1f (%.2f)", median(values), median(values) / first);
+      std::printf(" %20s", text);
+    }
+    std::printf("\n");
+  };
+  line("exec -> splash painted (ms)", &PageFigures::splash);
+  line("exec -> Download page shown (ms)", &PageFigures::download_page);
+  line("processor time until then, 1 s later (s)", &PageFigures::startup_cpu);
+  line("PSS, idle on the Download page (MiB)", &PageFigures::idle_pss);
+  line("private, idle on the Download page (MiB)", &PageFigures::idle_private);
+  line("click -> 10,000-entry list drawn (ms)", &PageFigures::listed_after);
+  line("  answer -> drawn (ms)", &PageFigures::answer_to_drawn);
+  line("  processor time (s)", &PageFigures::list_cpu);
+  line("scrolling the list 800 px a frame: frames per second", &PageFigures::scroll_fps);
+  line("  longest frame (ms)", &PageFigures::scroll_longest);
+  line("  processor time per frame (ms)", &PageFigures::scroll_cpu_per_frame);
+  line("  reached in 15 s (%)", &PageFigures::scroll_reached);
+  line("Logs flood, 2,000 lines/s for 10 s: frames per second", &PageFigures::flood_fps);
+  line("  longest frame (ms)", &PageFigures::flood_longest);
+  line("  frames over 50 ms", &PageFigures::flood_over50);
+  line("  processor time (s)", &PageFigures::flood_cpu);
+  line("  lines lost or out of order", &PageFigures::flood_lost);
+  line("private after the flood (MiB)", &PageFigures::after_private);
+  for (size_t i = 0; i < figures.size(); ++i) {
+    if (figures[i].last_entry_missing || figures[i].left_bottom)
+      std::printf("%s: last entry not reached in %d rounds, Logs not at the newest line in %d\n",
+                  kEngineVariants[i].name, figures[i].last_entry_missing, figures[i].left_bottom);
+  }
+}
+
+struct Options {
+  std::string probe_app, app, bare;
+  int rounds = 5;
+  std::optional<Build> before;
+  bool engine = false;
+  bool only_engine = false;
+};
+
+std::optional<Options> parse(int argc, char** argv) {
+  if (argc < 4) return std::nullopt;
+  Options options;
+  options.probe_app = argv[1];
+  options.app = argv[2];
+  options.bare = argv[3];
+  for (int i = 4; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--before" && i + 2 < argc) {
+      options.before = Build{argv[i + 1], argv[i + 2], {}};
+      i += 2;
+    } else if (arg == "--engine") {
+      options.engine = true;
+    } else if (arg == "--only-engine") {
+      options.only_engine = true;
+    } else if (std::atoi(arg.c_str()) > 0) {
+      options.rounds = std::atoi(arg.c_str());
+    } else {
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto options = parse(argc, argv);
+  if (!options) {
+    std::fputs(
+        "usage: bench_app PROBE_APP APP BARE_WEBKIT [ROUNDS] [--before PROBE_APP APP] "
+        "[--engine | --only-engine] (on a display)\n",
+        stderr);
+    return 2;
+  }
+  ThumbnailServer thumbnails;
+  const std::string playlist = playlist_document(kEntries, &thumbnails);
+  Build now{options->probe_app, options->app, {}};
+  Figures base, same_engine;
+  for (int round = 0; round < (options->only_engine ? 0 : options->rounds); ++round) {
+    baseline_round(options->bare, base);
+    baseline_round(options->bare, same_engine, kShellEngineSetting);
+    app_round(now.probe_app, playlist, now.figures);
+    real_round(now.app, now.figures);
+    if (options->before) {
+      app_round(options->before->probe_app, playlist, options->before->figures);
+      real_round(options->before->app, options->before->figures);
+    }
+  }
+  if (!options->only_engine) {
+    print_startup(now, options->before ? &*options->before : nullptr, base, same_engine,
+                  options->rounds);
+    std::printf("thumbnails served from 127.0.0.1 in all rounds: %ld\n", thumbnails.served());
+  }
+
+  if (options->engine || options->only_engine) {
+    const std::string long_list = playlist_document(kLongList, nullptr);
+    std::vector<PageFigures> figures(std::size(kEngineVariants));
+    // Each round starts with the next variant, so none always runs first (after the
+    // start-up rounds, or while the machine is busiest).
+    for (int round = 0; round < options->rounds; ++round)
+      for (size_t k = 0; k < figures.size(); ++k) {
+        const size_t i = (k + static_cast<size_t>(round)) % figures.size();
+        pages_round(now.probe_app, long_list, kEngineVariants[i], figures[i]);
+      }
+    print_engine(figures, options->rounds);
+  }
   return 0;
 }

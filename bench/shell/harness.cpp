@@ -31,6 +31,11 @@ Subject::~Subject() {
   kill(-pid_, SIGTERM);
   int status;
   waitpid(pid_, &status, 0);
+  // The web processes outlive the root by a moment; while they live they share library pages
+  // with the next subject and lower its PSS.
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (kill(-pid_, 0) == 0 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   reader_.join();
   close(from_);
 }
@@ -58,6 +63,20 @@ double Subject::wait_ms(const Match& match, std::optional<Clock::time_point> sin
     std::exit(1);
   }
   return std::chrono::duration<double, std::milli>(*at - since.value_or(started_)).count();
+}
+
+std::optional<double> Subject::seen_ms(const Match& match) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [time, report] : reports_)
+    if (match(report)) return std::chrono::duration<double, std::milli>(time - started_).count();
+  return std::nullopt;
+}
+
+std::optional<Json> Subject::seen(const Match& match) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [time, report] : reports_)
+    if (match(report)) return report;
+  return std::nullopt;
 }
 
 void Subject::read() {
@@ -136,15 +155,35 @@ std::map<std::string, int> process_tree_names(pid_t root) {
 }
 
 TreeMemory tree_memory_mib(pid_t root) {
-  double pss_kib = 0, private_kib = 0;
+  double pss_kib = 0, private_kib = 0, anonymous_kib = 0;
   for (const pid_t pid : process_tree(root)) {
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
     for (std::string line; std::getline(rollup, line);) {
       if (line.rfind("Pss:", 0) == 0) pss_kib += std::stod(line.substr(4));
       if (line.rfind("Private_", 0) == 0) private_kib += std::stod(line.substr(line.find(':') + 1));
+      if (line.rfind("Anonymous:", 0) == 0) anonymous_kib += std::stod(line.substr(10));
     }
   }
-  return {pss_kib / 1024.0, private_kib / 1024.0};
+  return {pss_kib / 1024.0, private_kib / 1024.0, anonymous_kib / 1024.0};
+}
+
+double tree_cpu_seconds(pid_t root) {
+  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  double seconds = 0;
+  for (const pid_t pid : process_tree(root)) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto close_paren = text.rfind(')');
+    if (close_paren == std::string::npos) continue;
+    // After the name: state, then fields 4 to 13, then utime and stime.
+    std::istringstream rest(text.substr(close_paren + 2));
+    std::string field;
+    for (int i = 3; i <= 13; ++i) rest >> field;
+    double user = 0, system = 0;
+    rest >> user >> system;
+    seconds += (user + system) / ticks;
+  }
+  return seconds;
 }
 
 double pss_tree_mib(pid_t root) {

@@ -39,6 +39,10 @@ class Subject {
   // benchmark when none arrives within `limit`.
   double wait_ms(const Match& match, std::optional<Clock::time_point> since = {},
                  std::chrono::seconds limit = std::chrono::seconds(120));
+  // The same without waiting: none when no such report has arrived yet.
+  std::optional<double> seen_ms(const Match& match) const;
+  // The first report that matches, if one has arrived.
+  std::optional<Json> seen(const Match& match) const;
 
   pid_t pid() const { return pid_; }
 
@@ -49,7 +53,7 @@ class Subject {
   int to_ = -1, from_ = -1;
   Clock::time_point started_;
   std::thread reader_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<std::pair<Clock::time_point, Json>> reports_;
   bool ended_ = false;
@@ -58,14 +62,19 @@ class Subject {
 Match has(const std::string& key, const Json& value);
 Match has_key(const std::string& key);
 
-// Memory of a process and every process it started, in MiB: PSS, and the pages no other
-// process maps (which, unlike PSS, does not shrink when other programs load the same
-// libraries).
+// Memory of a process and every process it started, in MiB: PSS, the pages no other process
+// maps, and the anonymous pages. The first two move with what else runs: a library page that
+// another program maps too counts half in PSS and is no longer private. Anonymous memory is
+// the program's own whatever else runs.
 struct TreeMemory {
   double pss = 0;
   double private_only = 0;
+  double anonymous = 0;
 };
 TreeMemory tree_memory_mib(pid_t root);
+// Processor time (user and system) that process and the ones it started have used so far,
+// in seconds: unlike a wall-clock time, it hardly moves with what else the machine runs.
+double tree_cpu_seconds(pid_t root);
 double pss_tree_mib(pid_t root);
 // The names of the processes in that tree, each with how many run under it.
 std::map<std::string, int> process_tree_names(pid_t root);

@@ -35,4 +35,12 @@ std::span<const WindowSpec> app_windows() {
   return kWindows;
 }
 
+std::vector<const WindowSpec*> page_load_order(std::span<const WindowSpec> windows) {
+  std::vector<const WindowSpec*> order;
+  for (const bool visible : {true, false})
+    for (const WindowSpec& spec : windows)
+      if (spec.visible == visible) order.push_back(&spec);
+  return order;
+}
+
 }  // namespace vidlark::bridge

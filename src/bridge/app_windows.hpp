@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace vidlark::bridge {
 
@@ -23,7 +24,13 @@ struct WindowSpec {
   bool keep_above;
 };
 
-// In creation order: the hidden main window first, then the splash window.
+// In the order the application lists them: the hidden main window first, then the splash.
 std::span<const WindowSpec> app_windows();
+
+// The order in which a shell creates the web views and loads the pages: the windows shown at
+// start first, each group in table order. One web process runs every page's scripts, so a
+// hidden page that loads at the same time delays what the user sees; a shell starts each
+// page once the one before it has finished loading.
+std::vector<const WindowSpec*> page_load_order(std::span<const WindowSpec> windows);
 
 }  // namespace vidlark::bridge

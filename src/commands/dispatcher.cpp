@@ -119,11 +119,7 @@ bool dispatch(AppContext& context, std::string_view command, Json args, Reply re
     answer(run_handler(handler, context, Args(std::move(name), std::move(args))));
   };
   try {
-    if (entry->runs == Runs::InOrder) {
-      context.tasks.spawn_in_order(std::move(task));
-    } else {
-      context.tasks.spawn(std::move(task));
-    }
+    context.tasks.spawn(std::move(task));
   } catch (const std::exception& e) {
     answer(std::unexpected(std::string(e.what())));
   }

@@ -41,10 +41,9 @@ class Args {
 };
 
 // Sync commands answer on the calling thread before dispatch returns; async ones run as
-// tasks, any number at once; in-order ones run one at a time on a worker, in the order
-// they were dispatched (commands that are quick but may block on a tool, such as the
+// tasks, any number at once (also the quick ones that may block on a tool, such as the
 // version probes, so that they never hold the main thread).
-enum class Runs { Sync, Async, InOrder };
+enum class Runs { Sync, Async };
 
 using Handler = std::function<Answer(AppContext&, const Args&)>;
 

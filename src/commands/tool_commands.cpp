@@ -83,9 +83,11 @@ Answer update_ffmpeg(AppContext& context, const Args&) {
 }  // namespace
 
 void register_tool_commands(CommandTable& table) {
-  table.add("get_ytdlp_version", Runs::InOrder, get_ytdlp_version);
-  table.add("get_quickjs_version", Runs::InOrder, get_quickjs_version);
-  table.add("get_ffmpeg_version", Runs::InOrder, get_ffmpeg_version);
+  // Each probe runs on its own, under its own time limit: the page asks for all three at
+  // once, and a slow tool holds back only its own answer.
+  table.add("get_ytdlp_version", Runs::Async, get_ytdlp_version);
+  table.add("get_quickjs_version", Runs::Async, get_quickjs_version);
+  table.add("get_ffmpeg_version", Runs::Async, get_ffmpeg_version);
   table.add("init_ytdlp", Runs::Async, init_ytdlp);
   table.add("update_ytdlp", Runs::Async, update_ytdlp);
   table.add("update_quickjs", Runs::Async, update_quickjs);

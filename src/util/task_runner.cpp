@@ -38,39 +38,6 @@ void TaskRunner::spawn(std::function<void()> task) {
   }
 }
 
-void TaskRunner::spawn_in_order(std::function<void()> task) {
-  {
-    std::lock_guard lock(mutex_);
-    in_order_.push_back(std::move(task));
-    if (in_order_running_) return;
-    in_order_running_ = true;
-  }
-  try {
-    spawn([this] { run_in_order(); });
-  } catch (...) {
-    // What is queued runs with the next call that can start its task.
-    std::lock_guard lock(mutex_);
-    in_order_running_ = false;
-    throw;
-  }
-}
-
-void TaskRunner::run_in_order() {
-  for (;;) {
-    std::function<void()> next;
-    {
-      std::lock_guard lock(mutex_);
-      if (in_order_.empty()) {
-        in_order_running_ = false;
-        return;
-      }
-      next = std::move(in_order_.front());
-      in_order_.pop_front();
-    }
-    run_guarded(next);
-  }
-}
-
 void TaskRunner::finished() {
   std::lock_guard lock(mutex_);
   if (--active_ == 0) idle_.notify_all();

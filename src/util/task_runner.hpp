@@ -2,7 +2,6 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <mutex>
 
@@ -10,9 +9,7 @@ namespace vidlark {
 
 // Runs detached tasks, each on its own thread: a download job blocks its thread for as
 // long as yt-dlp runs, so a fixed pool would let long jobs starve short commands.
-// Tasks given to spawn_in_order() run one at a time, in the order given, on a task of
-// their own. drain() lets a caller wait until every task, and every task those started,
-// has ended.
+// drain() lets a caller wait until every task, and every task those started, has ended.
 class TaskRunner {
  public:
   TaskRunner() = default;
@@ -21,19 +18,15 @@ class TaskRunner {
   ~TaskRunner();
 
   void spawn(std::function<void()> task);
-  void spawn_in_order(std::function<void()> task);
   void drain();
   size_t active() const;
 
  private:
   void finished();
-  void run_in_order();
 
   mutable std::mutex mutex_;
   std::condition_variable idle_;
   size_t active_ = 0;
-  std::deque<std::function<void()>> in_order_;
-  bool in_order_running_ = false;
 };
 
 }  // namespace vidlark

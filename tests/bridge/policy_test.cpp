@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bridge/app_windows.hpp"
 #include "bridge/assets.hpp"
 #include "bridge/navigation.hpp"
 
@@ -139,6 +140,24 @@ TEST(Navigation, PagePathIsDecodedAndLeavesQueryAndFragment) {
       {"https://evil.test/index.html", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(page_path(c.url, kVirtualHostOrigin), c.path) << c.url;
+}
+
+TEST(PageLoadOrder, WindowsShownAtStartLoadFirstEachGroupInTableOrder) {
+  auto window = [](std::string_view label, bool visible) {
+    WindowSpec spec{};
+    spec.label = label;
+    spec.visible = visible;
+    return spec;
+  };
+  const WindowSpec windows[] = {window("hidden-a", false), window("shown-b", true),
+                                window("hidden-c", false), window("shown-d", true)};
+  std::vector<std::string_view> labels;
+  for (const WindowSpec* spec : page_load_order(windows)) labels.push_back(spec->label);
+  EXPECT_EQ(labels, (std::vector<std::string_view>{"shown-b", "shown-d", "hidden-a", "hidden-c"}));
+
+  std::vector<std::string_view> app;
+  for (const WindowSpec* spec : page_load_order(app_windows())) app.push_back(spec->label);
+  EXPECT_EQ(app, (std::vector<std::string_view>{"splashscreen", "main"}));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -154,9 +156,8 @@ TEST(Dispatch, AThrowingCommandAnswersItsExceptionText) {
   };
   table.add("sync_throws", Runs::Sync, thrower);
   table.add("async_throws", Runs::Async, thrower);
-  table.add("in_order_throws", Runs::InOrder, thrower);
   CommandHarness harness;
-  for (const char* command : {"sync_throws", "async_throws", "in_order_throws"}) {
+  for (const char* command : {"sync_throws", "async_throws"}) {
     std::promise<Answer> answered;
     ASSERT_TRUE(dispatch(
         harness.context(), command, Json::object(),
@@ -166,9 +167,9 @@ TEST(Dispatch, AThrowingCommandAnswersItsExceptionText) {
   }
 }
 
-// The version probes start their tool and wait for it; they answer from a worker, one
-// after another in the order they were asked, never holding the caller.
-TEST(ToolCommands, VersionProbesAnswerInOrderWithoutHoldingTheCaller) {
+// The version probes start their tool and wait for it; each answers from a task of its own
+// as soon as its tool has, so a slow tool holds back neither the caller nor the others.
+TEST(ToolCommands, VersionProbesAnswerEachOnItsOwnWithoutHoldingTheCaller) {
   TempProfile profile;
   const auto release = profile.root() / "release";
   const auto& names = platform::native_profile();
@@ -178,22 +179,29 @@ TEST(ToolCommands, VersionProbesAnswerInOrderWithoutHoldingTheCaller) {
   install_stand_in(profile.bin_dir() / names.ffmpeg_file, {"out", "ffmpeg version 6.0\n"});
   CommandHarness harness;
   std::mutex mutex;
+  std::condition_variable answered;
   std::vector<std::string> answers;
   for (const char* command : {"get_ytdlp_version", "get_quickjs_version", "get_ffmpeg_version"}) {
     ASSERT_TRUE(dispatch(harness.context(), command, Json::object(), [&, command](Answer a) {
       std::lock_guard lock(mutex);
       answers.push_back(std::string(command) + " " + (a ? a->get<std::string>() : a.error()));
+      answered.notify_all();
     }));
   }
   {
-    std::lock_guard lock(mutex);
-    EXPECT_TRUE(answers.empty()) << "the later probes wait for the first";
+    std::unique_lock lock(mutex);
+    // A safety net for a broken build, not a measured time: the two quick probes answer
+    // while the first still waits for its release.
+    answered.wait_for(lock, std::chrono::seconds(60), [&] { return answers.size() >= 2; });
+    std::vector<std::string> quick = answers;
+    std::sort(quick.begin(), quick.end());
+    EXPECT_EQ(quick, (std::vector<std::string>{"get_ffmpeg_version ffmpeg version 6.0",
+                                               "get_quickjs_version 已安装"}));
   }
   write_text(release, "");
   harness.tasks.drain();
-  EXPECT_EQ(answers,
-            (std::vector<std::string>{"get_ytdlp_version 2025.01.01", "get_quickjs_version 已安装",
-                                      "get_ffmpeg_version ffmpeg version 6.0"}));
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers.back(), "get_ytdlp_version 2025.01.01");
 }
 
 // The yt-dlp members of a record of defaults, as the backend answers them.

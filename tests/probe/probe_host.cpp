@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -74,13 +75,64 @@ commands::Answer windows(commands::AppContext&, const commands::Args&) {
   return control.load()->window_states();
 }
 
+// download-log events as a download's output would bring them: `count` lines
+// "[download] PREFIX i", every fiftieth an error, spread evenly over a second per
+// `per_second` lines (all at once when it is 0). Answers once the last was emitted.
+commands::Answer log_flood(commands::AppContext& context, const commands::Args& args) {
+  auto count = args.record("count", schema::number());
+  if (!count) return std::unexpected(count.error());
+  auto per_second = args.record("per_second", schema::number());
+  if (!per_second) return std::unexpected(per_second.error());
+  auto prefix = args.string("prefix");
+  if (!prefix) return std::unexpected(prefix.error());
+  const auto total = static_cast<long>(count->get<double>());
+  const double rate = per_second->get<double>();
+  const auto start = std::chrono::steady_clock::now();
+  for (long i = 0; i < total; ++i) {
+    if (rate > 0)
+      std::this_thread::sleep_until(start +
+                                    std::chrono::duration<double>(static_cast<double>(i) / rate));
+    context.events.emit("download-log",
+                        Json{{"id", *prefix},
+                             {"message", "[download] " + *prefix + " " + std::to_string(i)},
+                             {"level", i % 50 ? "info" : "error"}});
+  }
+  return Json(total);
+}
+
+// With VIDLARK_PROBE_TRACE set, every application command reports {"asked": name} when
+// it starts and {"answered": name} when it has its answer, so a benchmark can time the
+// pages' start-up from outside.
+commands::Handler traced(std::string name, commands::Handler handler) {
+  return [name = std::move(name), handler = std::move(handler)](commands::AppContext& context,
+                                                                const commands::Args& args) {
+    print_line({{"report", {{"asked", name}}}});
+    commands::Answer answer = handler(context, args);
+    print_line({{"report", {{"answered", name}}}});
+    return answer;
+  };
+}
+
+commands::CommandTable application_table() {
+  const char* trace = std::getenv("VIDLARK_PROBE_TRACE");
+  if (!trace || !*trace) return commands::command_table();
+  const commands::CommandTable& plain = commands::command_table();
+  commands::CommandTable t;
+  for (const std::string& name : plain.names()) {
+    const commands::Command* command = plain.find(name);
+    t.add(name, command->runs, traced(name, command->handler));
+  }
+  return t;
+}
+
 const commands::CommandTable& probe_table() {
   static const commands::CommandTable table = [] {
-    commands::CommandTable t = commands::command_table();
+    commands::CommandTable t = application_table();
     t.add("probe_report", commands::Runs::Sync, report);
     t.add("probe_echo_sync", commands::Runs::Sync, echo);
     t.add("probe_echo_async", commands::Runs::Async, echo);
     t.add("probe_emit", commands::Runs::Async, emit);
+    t.add("probe_log_flood", commands::Runs::Async, log_flood);
     t.add("probe_windows", commands::Runs::Sync, windows);
     return t;
   }();

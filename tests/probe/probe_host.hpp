@@ -12,8 +12,11 @@ namespace vidlark::shell::probe {
 // - probe_echo_sync / probe_echo_async {text}: answer the text, on the main thread or
 //   from a task;
 // - probe_emit {event, count}: emits `count` events {"seq": i} from a task, answers count;
+// - probe_log_flood {count, per_second, prefix}: download-log lines at a steady rate;
 // - probe_windows: the windows as GTK sees them.
-// VIDLARK_PROBE_CONFIG names a JSON file of configuration overrides (release locations).
+// VIDLARK_PROBE_CONFIG names a JSON file of configuration overrides (release locations);
+// with VIDLARK_PROBE_TRACE set, each application command reports {"asked": name} and
+// {"answered": name}.
 // Standard input takes JSON lines {"window": label, "script": js}; its end quits.
 // Every page gets `window.__probe.report(value)` and reports {"frame": path} once its
 // first frame after load is drawn and {"mounted": path} once #app has content.

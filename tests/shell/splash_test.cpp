@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <future>
+#include <map>
+#include <memory>
 
 #include "config/identity.hpp"
 #include "platform/profile.hpp"
@@ -83,13 +86,28 @@ size_t visible_windows(ProbeSession& s) {
   return static_cast<size_t>(std::count(out.begin(), out.end(), '\n'));
 }
 
+// Every release host at one address, on a port that refuses.
+std::string refusing_origin() {
+  return "https://127.0.0.1:" + std::to_string(closed_port());
+}
+
+// The application's pages with every release host at `origin`, the splash watched.
+std::unique_ptr<ProbeSession> start_against(const TempProfile& profile, const std::string& origin) {
+  Config config;
+  config.ytdlp_release_origin = config.quickjs_release_origin = config.github_api_origin = origin;
+  auto s = std::make_unique<ProbeSession>(
+      std::map<std::string, std::string>{
+          {"VIDLARK_PROBE_CONFIG", write_config(profile, config).string()}},
+      PROBE_APP);
+  watch_splash(*s);
+  return s;
+}
+
 TEST(FirstStartWindow, AnUnreachableServerShowsItsCauseAndQuitEndsTheApplication) {
   TempProfile profile;
-  Config config;
-  const std::string origin = "https://127.0.0.1:" + std::to_string(closed_port());
-  config.ytdlp_release_origin = config.quickjs_release_origin = config.github_api_origin = origin;
-  ProbeSession s({{"VIDLARK_PROBE_CONFIG", write_config(profile, config).string()}}, PROBE_APP);
-  watch_splash(s);
+  const std::string origin = refusing_origin();
+  auto session = start_against(profile, origin);
+  ProbeSession& s = *session;
 
   const auto failed = splash_state(s, [](const Json& r) { return r["buttons"] == 2; });
   ASSERT_TRUE(failed);
@@ -101,6 +119,82 @@ TEST(FirstStartWindow, AnUnreachableServerShowsItsCauseAndQuitEndsTheApplication
 
   s.run_script("splashscreen", "document.querySelector('[data-testid=splash-quit]').click();");
   EXPECT_EQ(s.wait_exit(std::chrono::seconds(20)), 0);
+}
+
+// Where the failed splash's cause and copy button are, in the page, and over how many lines
+// the cause wraps; then, each once it happens, what the mouse selected, that the copy
+// button took the text, and what a paste into a new text field received.
+constexpr const char* kFailureParts = R"js((() => {
+  const cause = document.querySelector('[data-testid=splash-cause]');
+  const copy = document.querySelector('[data-testid=splash-copy]');
+  const box = cause.getBoundingClientRect(), button = copy.getBoundingClientRect();
+  __probe.report({ parts: {
+    cause: [box.x, box.y, box.width, box.height],
+    copy: [button.x + button.width / 2, button.y + button.height / 2],
+    lines: Math.round(box.height / parseFloat(getComputedStyle(cause).lineHeight)),
+    text: cause.textContent,
+  } });
+  const selected = setInterval(() => {
+    const text = getSelection().toString();
+    if (text) { clearInterval(selected); __probe.report({ selected: text }); }
+  }, 20);
+  new MutationObserver(() => {
+    if (copy.getAttribute('aria-label') !== '已复制') return;
+    const field = document.createElement('textarea');
+    field.addEventListener('input', () => __probe.report({ pasted: field.value }));
+    document.body.append(field);
+    field.focus();
+    __probe.report({ copied: true });
+  }).observe(copy, { attributes: true });
+})();)js";
+
+// At 400 × 300 a failed start's cause wraps over several lines; the mouse selects in it
+// without moving the window, and the copy button puts all of it on the clipboard.
+TEST(FirstStartWindow, TheCauseWrapsSelectsWithoutMovingTheWindowAndIsCopiedWhole) {
+  TempProfile profile;
+  auto session = start_against(profile, refusing_origin());
+  ProbeSession& s = *session;
+  ASSERT_TRUE(splash_state(s, [](const Json& r) { return r["buttons"] == 2; }));
+  s.run_script("splashscreen", kFailureParts);
+  const auto parts =
+      s.wait_report([](const Json& r) { return r.is_object() && r.contains("parts"); });
+  ASSERT_TRUE(parts);
+  const Json& part = (*parts)["parts"];
+  EXPECT_GE(part["lines"].get<int>(), 3);
+
+  const std::string window =
+      s.x({"xdotool", "search", "--onlyvisible", "--name", "^Vidlark Loading"});
+  const std::string id = window.substr(0, window.find('\n'));
+  const std::string where = s.x({"xdotool", "getwindowgeometry", "--shell", id});
+  auto value = [&](const char* key) {
+    const auto at = where.find(std::string(key) + "=");
+    return at == std::string::npos ? -1 : std::stoi(where.substr(at + std::strlen(key) + 1));
+  };
+  const int x = value("X"), y = value("Y");
+  auto on_screen = [](int origin_at, double offset) {
+    return std::to_string(origin_at + static_cast<int>(offset));
+  };
+  const Json& cause = part["cause"];
+  s.x({"xdotool", "mousemove", on_screen(x, cause[0].get<double>() + 3),
+       on_screen(y, cause[1].get<double>() + 5), "mousedown", "1", "mousemove",
+       on_screen(x, cause[0].get<double>() + cause[2].get<double>() - 16),
+       on_screen(y, cause[1].get<double>() + 25), "mouseup", "1"});
+  const auto selected =
+      s.wait_report([](const Json& r) { return r.is_object() && r.contains("selected"); });
+  ASSERT_TRUE(selected);
+  const std::string text = part["text"];
+  EXPECT_GT((*selected)["selected"].get<std::string>().size(), 20u);
+  EXPECT_TRUE(text.starts_with((*selected)["selected"].get<std::string>()));
+  EXPECT_EQ(s.x({"xdotool", "getwindowgeometry", "--shell", id}), where);
+
+  s.x({"xdotool", "mousemove", on_screen(x, part["copy"][0].get<double>()),
+       on_screen(y, part["copy"][1].get<double>()), "click", "1"});
+  ASSERT_TRUE(s.wait_report([](const Json& r) { return r.is_object() && r.contains("copied"); }));
+  s.x({"xdotool", "windowactivate", "--sync", id, "key", "ctrl+v"});
+  const auto pasted =
+      s.wait_report([](const Json& r) { return r.is_object() && r.contains("pasted"); });
+  ASSERT_TRUE(pasted);
+  EXPECT_EQ((*pasted)["pasted"], text);
 }
 
 TEST(FirstStartWindow, TheDownloadShowsUnderTheStatusAndTheWindowHandsOver) {

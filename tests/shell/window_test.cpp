@@ -130,6 +130,26 @@ TEST(Windows, AtStartOnlyTheCentredFramelessSplashIsMapped) {
             std::string::npos);
 }
 
+// The splash is drawn first: the hidden main page starts only once the splash page has
+// loaded, so its scripts never hold up the splash on the web process they share.
+TEST(Windows, TheMainPageStartsOnlyOnceTheSplashPageHasLoaded) {
+  ProbeSession s;
+  auto at = [&](const char* key, const std::string& page) -> std::optional<double> {
+    auto report =
+        s.wait_report([&](const Json& r) { return r.is_object() && r.value(key, "") == page; });
+    if (!report) return std::nullopt;
+    return (*report)["at"].get<double>();
+  };
+  const auto splash_loaded = at("loaded", "/splashscreen.html");
+  const auto main_started = at("started", "/");
+  ASSERT_TRUE(splash_loaded && main_started);
+  EXPECT_GE(*main_started, *splash_loaded);
+  // Both windows exist from the start, and the main one stays hidden.
+  auto states = s.call("main", "windows", "__VIDLARK__.invoke('probe_windows')");
+  ASSERT_TRUE(states);
+  EXPECT_EQ(window_named((*states)["ok"], "main")["visible"], false);
+}
+
 TEST(Windows, CloseSplashHandsOverToTheMainWindowAndRepeatsHarmlessly) {
   ProbeSession s;
   wait_both_pages(s);

@@ -267,3 +267,29 @@ describe('accessibility', () => {
     });
   });
 });
+
+// The splash page in each of its states, with the system in either palette (it stays light).
+describe('splash accessibility', () => {
+  const cause = 'Failed to download binaries: request for https://release.invalid/yt-dlp failed: Could not resolve host: release.invalid';
+  const states: Array<{ name: string; answers: FakeAnswers; act: Act }> = [
+    { name: 'checking', answers: { init_ytdlp: { hold: true } }, act: async (page) => page.getByTestId('splash-spinner').waitFor() },
+    {
+      name: 'downloading',
+      answers: { init_ytdlp: { hold: true } },
+      act: async (page, fake) => {
+        await page.waitForFunction(() => window.__VIDLARK_FAKE__!.held('init_ytdlp') === 1);
+        await fake.emit('tool-install-progress', { tool: 'ffmpeg', received: 45, total: 100 });
+        await page.getByTestId('splash-download-bar').waitFor();
+      },
+    },
+    { name: 'ready', answers: { init_ytdlp: { ok: true }, close_splash: { hold: true } }, act: async (page) => page.getByTestId('splash-ready').waitFor() },
+    { name: 'failed', answers: { init_ytdlp: { error: cause } }, act: async (page) => page.getByTestId('splash-cause').waitFor() },
+  ];
+  describe.each([{ scheme: 'light' as const }, { scheme: 'dark' as const }])('$scheme system', ({ scheme }) => {
+    it.each(states)('$name', async ({ answers, act }) => {
+      const { page, fake } = await openPage(session, { path: '/splashscreen.html', width: 400, height: 300, colorScheme: scheme, script: { answers } });
+      await act(page, fake);
+      expect(await violations(page)).toEqual([]);
+    });
+  });
+});

@@ -88,10 +88,14 @@ describe('splash page', () => {
     await page.waitForFunction(() => window.__VIDLARK_FAKE__!.calls.some((call) => call.command === 'close_splash'));
   });
 
+  const errorRed = 'rgb(220, 38, 38)';
+  const markColour = (page: Page) =>
+    page.getByTestId('splash-alert').evaluate((el) => getComputedStyle(el.parentElement!).backgroundColor);
+
   it.each([
     { name: 'the backend text', error: cantResolve, text: '启动错误: 无法连接下载服务器，请检查网络连接', cause: cantResolve },
     { name: 'an empty text', error: '', text: '启动错误: 未知错误', cause: null },
-  ])('stays failed with $name: the cause below, the alert icon, both buttons and no hand-over', async ({ name, error, text, cause }) => {
+  ])('stays failed with $name: the cause below, the alert icon in red, both buttons and no hand-over', async ({ name, error, text, cause }) => {
     const { page, fake } = await openPage(session, {
       ...splashWindow,
       script: { answers: { init_ytdlp: { error }, close_splash: { ok: null } }, rejectWithStrings: name === 'an empty text' },
@@ -99,20 +103,53 @@ describe('splash page', () => {
     });
     await page.getByTestId('splash-alert').waitFor();
     expect(await status(page).innerText()).toBe(text);
-    if (cause === null) expect(await page.getByTestId('splash-cause').count()).toBe(0);
-    else expect(await page.getByTestId('splash-cause').innerText()).toBe(cause);
+    if (cause === null) {
+      expect(await page.getByTestId('splash-cause').count()).toBe(0);
+      expect(await page.getByTestId('splash-copy').count()).toBe(0);
+    } else expect(await page.getByTestId('splash-cause').innerText()).toBe(cause);
+    expect(await markColour(page)).toBe('rgb(239, 68, 68)');
     expect(await page.getByTestId('splash-cloud').count()).toBe(0);
     expect(await page.getByTestId('splash-spinner').count()).toBe(0);
     expect(await page.getByTestId('splash-retry').innerText()).toBe('重试');
     expect(await page.getByTestId('splash-quit').innerText()).toBe('退出');
     for (const part of ['splash-alert', 'splash-status', 'splash-retry', 'splash-quit'])
       expect(await insideWindow(page, part), part).toBe(true);
-    await page.waitForFunction(() => getComputedStyle(document.querySelector('[data-testid=splash-status]')!).color === 'rgb(239, 68, 68)');
+    await page.waitForFunction((red) => getComputedStyle(document.querySelector('[data-testid=splash-status]')!).color === red, errorRed);
     if (name === 'the backend text') await shot(page, 'splash-failed');
     // Past the moment a successful check hands over (800 ms after it ends).
     await page.clock.runFor(1000);
     expect(await fake.commands()).toEqual(['init_ytdlp']);
-    expect(await statusColour(page)).toBe('rgb(239, 68, 68)');
+    expect(await statusColour(page)).toBe(errorRed);
+  });
+
+  it('a long cause wraps inside the window, can be selected without moving it, and is copied whole', async () => {
+    const long = `${cantResolve} (after 3 attempts over 30 s; proxy none; resolver 127.0.0.53; addresses tried: none; see the system journal for the resolver's own messages) `.repeat(2).trim();
+    const { page, context, fake } = await openPage(session, {
+      ...splashWindow,
+      script: { answers: { init_ytdlp: { error: long }, 'shell:start_drag': { ok: null } } },
+    });
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.server.origin });
+    const cause = page.getByTestId('splash-cause');
+    await cause.waitFor();
+    for (const part of ['splash-cause', 'splash-copy', 'splash-retry', 'splash-quit']) expect(await insideWindow(page, part), part).toBe(true);
+    const lines = await cause.evaluate((el) => el.clientHeight / parseFloat(getComputedStyle(el).lineHeight));
+    expect(lines).toBeGreaterThanOrEqual(3);
+    // Longer than the box: it scrolls instead of pushing the buttons out of the window.
+    expect(await cause.evaluate((el) => el.scrollHeight > el.clientHeight)).toBe(true);
+    await shot(page, 'splash-failed-long');
+
+    const box = (await cause.boundingBox())!;
+    await page.mouse.move(box.x + 4, box.y + 4);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width - 8, box.y + 20, { steps: 5 });
+    await page.mouse.up();
+    expect((await page.evaluate(() => window.getSelection()!.toString())).length).toBeGreaterThan(20);
+    expect(await fake.commands()).toEqual(['init_ytdlp']);
+
+    await page.getByTestId('splash-copy').click();
+    await page.waitForFunction(() => document.querySelector('[data-testid=splash-copy]')!.getAttribute('aria-label') === '已复制');
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(long);
+    expect(await fake.commands()).toEqual(['init_ytdlp']);
   });
 
   it('重试 runs the check again, clears the failure and hands over once it succeeds', async () => {
@@ -127,7 +164,7 @@ describe('splash page', () => {
     expect(await page.getByTestId('splash-cause').count()).toBe(0);
     expect(await page.getByTestId('splash-retry').count()).toBe(0);
     expect(await page.getByTestId('splash-cloud').isVisible()).toBe(true);
-    expect(await statusColour(page)).not.toBe('rgb(239, 68, 68)');
+    expect(await statusColour(page)).not.toBe(errorRed);
 
     await fake.emit('tool-install-progress', { tool: 'quickjs', received: 10, total: 20 });
     await page.getByTestId('splash-download-bar').waitFor();

@@ -1,5 +1,4 @@
-import './style.css';
-import { createApp } from 'vue';
-import Splash from './pages/Splash.vue';
+import './splash/splash.css';
+import { mountSplash } from './splash/page';
 
-createApp(Splash).mount('#app');
+mountSplash(document.getElementById('app')!);

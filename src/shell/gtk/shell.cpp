@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -157,7 +158,9 @@ class Shell : public ShellControl, public ShellFacilities {
   void register_scheme();
   WebKitSettings* make_settings() const;
   WebKitUserContentManager* make_content_manager(const std::string& label);
-  void create_window(const WindowSpec& spec);
+  WebKitWebView* make_view(const WindowSpec& spec);
+  void add_window(const WindowSpec& spec, WebKitWebView* view);
+  void create_remaining_windows();
   void handle_message(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply);
   void window_destroyed(const std::string& label);
   void start_automation();
@@ -171,11 +174,10 @@ class Shell : public ShellControl, public ShellFacilities {
   static void on_destroy(GtkWidget*, gpointer binding);
 
   void start();
-  void load_page(const WindowSpec& spec);
-  void load_related_pages();
-  static void on_first_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-  static gboolean on_first_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
-                                       gpointer self);
+  void load_page(const WindowSpec& spec, WebKitWebView* view);
+  void load_next_page();
+  void stop_watching_load();
+  static void on_page_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   void present_running_window();
   void add_application_actions();
   bool ask_before_closing(AppWindow& main_window);
@@ -185,9 +187,15 @@ class Shell : public ShellControl, public ShellFacilities {
   ShellOptions options_;
   GtkApplication* application_;
   bool started_ = false;
+  bool windows_made_ = false;
+  // Pages still to load, in order, and the view whose page is loading now: each page starts
+  // once the one before it has finished (or failed).
+  std::vector<const WindowSpec*> pending_pages_;
+  WebKitWebView* loading_view_ = nullptr;
+  gulong loading_handler_ = 0;
+  // Made at start only, so it outlives the creation of the views related to it.
+  WebKitWebView* first_view_ = nullptr;
   GtkWidget* close_question_ = nullptr;  // while it is shown, a second close asks nothing
-  gulong pending_start_ = 0;
-  gulong failed_start_ = 0;
   MainQueue queue_;
   EventBatcher events_;
   WindowRequests windows_host_;
@@ -344,25 +352,27 @@ WebKitUserContentManager* Shell::make_content_manager(const std::string& label) 
   return manager;
 }
 
-void Shell::create_window(const WindowSpec& spec) {
-  const std::string label(spec.label);
-  WebKitUserContentManager* manager = make_content_manager(label);
+WebKitWebView* Shell::make_view(const WindowSpec& spec) {
+  WebKitUserContentManager* manager = make_content_manager(std::string(spec.label));
   WebKitSettings* settings = make_settings();
-  // The splash view is related to the main one, so both pages share one web process.
-  AppWindow* main_window = find(commands::kMainWindowLabel);
+  // Every later view is related to the first, so all pages share one web process.
   WebKitWebView* view =
-      main_window
-          ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main_window->view,
-                                         "user-content-manager", manager, "settings", settings,
-                                         "is-controlled-by-automation", options_.automation,
-                                         nullptr))
+      first_view_
+          ? WEBKIT_WEB_VIEW(g_object_new(
+                WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_, "user-content-manager", manager,
+                "settings", settings, "is-controlled-by-automation", options_.automation, nullptr))
           : WEBKIT_WEB_VIEW(g_object_new(
                 WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", manager,
                 "settings", settings, "is-controlled-by-automation", options_.automation, nullptr));
   g_object_unref(manager);
   g_object_unref(settings);
+  if (!first_view_) first_view_ = view;
   g_signal_connect(view, "decide-policy", G_CALLBACK(&Shell::on_decide_policy), nullptr);
+  return view;
+}
 
+void Shell::add_window(const WindowSpec& spec, WebKitWebView* view) {
+  const std::string label(spec.label);
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_application(window, application_);
   const std::string title(spec.title);
@@ -388,13 +398,6 @@ void Shell::create_window(const WindowSpec& spec) {
   g_signal_connect(window, "destroy", G_CALLBACK(&Shell::on_destroy), binding.get());
 
   if (spec.visible) gtk_widget_show(GTK_WIDGET(window));
-}
-
-void Shell::load_page(const WindowSpec& spec) {
-  if (AppWindow* found = find(std::string(spec.label))) {
-    const std::string uri = std::string(bridge::kCustomSchemeOrigin) + std::string(spec.page);
-    webkit_web_view_load_uri(found->view, uri.c_str());
-  }
 }
 
 namespace {
@@ -470,7 +473,11 @@ void Shell::on_destroy(GtkWidget*, gpointer data) {
 }
 
 void Shell::window_destroyed(const std::string& label) {
+  // Its view is still alive here: the window destroys its child after this handler.
+  AppWindow* found = find(label);
+  const bool was_loading = found && found->view == loading_view_;
   windows_.erase(label);
+  if (was_loading) load_next_page();
   if (label == commands::kMainWindowLabel || windows_.empty()) end();
 }
 
@@ -610,10 +617,13 @@ void Shell::start_automation() {
         webkit_application_info_unref(info);
         g_signal_connect(
             session, "create-web-view",
+            // The session starts in the window whose page loads first: a page that has
+            // not begun loading yet would run the session's first script in a blank one.
             G_CALLBACK(+[](WebKitAutomationSession*, gpointer shell) -> WebKitWebView* {
-              auto* found = static_cast<Shell*>(shell)->find(commands::kMainWindowLabel);
-              if (!found) found = static_cast<Shell*>(shell)->find(commands::kSplashWindowLabel);
-              return found ? found->view : nullptr;
+              for (const WindowSpec* spec : bridge::page_load_order(bridge::app_windows()))
+                if (auto* found = static_cast<Shell*>(shell)->find(std::string(spec->label)))
+                  return found->view;
+              return nullptr;
             }),
             self);
       }),
@@ -626,38 +636,65 @@ void Shell::start() {
   register_scheme();
   add_application_actions();
   if (options_.automation) start_automation();
-  // Every window exists at once, but only the first view's page loads now: it starts the
-  // web process the related views share, and they load once its page has committed.
-  // Loaded together, a related view sometimes took over the process while it was
-  // starting, and the first page never loaded.
-  const auto windows = bridge::app_windows();
-  for (const auto& spec : windows) create_window(spec);
-  AppWindow* first = find(std::string(windows.front().label));
-  pending_start_ = g_signal_connect(first->view, "load-changed",
-                                    G_CALLBACK(&Shell::on_first_load_changed), this);
-  failed_start_ =
-      g_signal_connect(first->view, "load-failed", G_CALLBACK(&Shell::on_first_load_failed), this);
-  load_page(windows.front());
+  // The views are made and the pages loaded in the bridge's order, the splash first. Its
+  // page is asked for as soon as its view exists: starting the web process is the longest
+  // step of the start, and the windows are made while it runs, the others in the loop's
+  // first turn, long before that page has loaded. The first view starts the web process that
+  // the later ones share, and a later page starts loading only once the one before it has
+  // finished: the main page's scripts then never hold up the splash's first frame on the
+  // one web-process thread, and a related view never takes over the process while it is
+  // starting (loaded together, the first page sometimes never loaded).
+  pending_pages_ = bridge::page_load_order(bridge::app_windows());
+  const WindowSpec& first = *pending_pages_.front();
+  pending_pages_.erase(pending_pages_.begin());
+  WebKitWebView* view = make_view(first);
+  load_page(first, view);
+  add_window(first, view);
+  // At the priority of the loop's own events, so the windows exist before anything they
+  // bring (a page message, a WebDriver command) is handled.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer self) -> gboolean {
+        static_cast<Shell*>(self)->create_remaining_windows();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+void Shell::create_remaining_windows() {
+  if (windows_made_) return;
+  windows_made_ = true;
+  for (const WindowSpec* spec : pending_pages_) add_window(*spec, make_view(*spec));
   if (options_.on_started) options_.on_started(*this);
 }
 
-void Shell::load_related_pages() {
-  AppWindow* first = find(std::string(bridge::app_windows().front().label));
-  if (first) {
-    g_signal_handler_disconnect(first->view, pending_start_);
-    g_signal_handler_disconnect(first->view, failed_start_);
+void Shell::stop_watching_load() {
+  if (loading_view_) g_signal_handler_disconnect(loading_view_, loading_handler_);
+  loading_view_ = nullptr;
+}
+
+void Shell::load_page(const WindowSpec& spec, WebKitWebView* view) {
+  loading_view_ = view;
+  loading_handler_ =
+      g_signal_connect(view, "load-changed", G_CALLBACK(&Shell::on_page_load_changed), this);
+  const std::string uri = std::string(bridge::kCustomSchemeOrigin) + std::string(spec.page);
+  webkit_web_view_load_uri(view, uri.c_str());
+}
+
+void Shell::load_next_page() {
+  stop_watching_load();
+  create_remaining_windows();  // should a page ever load before the loop has turned
+  while (!pending_pages_.empty()) {
+    const WindowSpec* spec = pending_pages_.front();
+    pending_pages_.erase(pending_pages_.begin());
+    if (AppWindow* found = find(std::string(spec->label))) return load_page(*spec, found->view);
+    // closed before its turn
   }
-  for (const auto& spec : bridge::app_windows().subspan(1)) load_page(spec);
 }
 
-void Shell::on_first_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<Shell*>(self)->load_related_pages();
-}
-
-gboolean Shell::on_first_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
-                                     gpointer self) {
-  static_cast<Shell*>(self)->load_related_pages();
-  return FALSE;
+// A failed load ends with this event too.
+void Shell::on_page_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<Shell*>(self)->load_next_page();
 }
 
 void Shell::activate() {
@@ -682,7 +719,21 @@ void Shell::present_running_window() {
 }  // namespace
 }  // namespace gtk
 
+namespace {
+
+// The DMA-BUF renderer brings up the GPU stack (EGL) for the first web view even with
+// hardware acceleration off, which delays the splash's first frame; the pages draw no
+// faster with it. Set before GTK and the first web process start (which inherits it); a
+// value the user set in the environment wins. (The script JIT stays on: without it the
+// 10,000-entry list drew about a third slower, although it saved memory.)
+void prefer_lean_engine() {
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
+}
+
+}  // namespace
+
 int run_shell(ShellOptions options) {
+  prefer_lean_engine();
   g_set_prgname("vidlark");
   g_set_application_name(kProductName);
   if (!gtk_init_check(nullptr, nullptr)) {

@@ -13,3 +13,7 @@ window.outcome = (name, promise) =>
         error instanceof Error ? { name, error: error.message } : { name, notAnError: String(error) },
       ),
   );
+
+// When this page's scripts first ran and when it had loaded, on the clock all pages share.
+window.__probe.report({ started: location.pathname, at: Date.now() });
+addEventListener('load', () => window.__probe.report({ loaded: location.pathname, at: Date.now() }));

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { FAILED, type ToolState } from '@/lib/tools';
+import { CHECKING, FAILED, type ToolState } from '@/lib/tools';
 import { commandsSent, fakeShell } from '@/testing/fakeShell';
 import { useSettingsStore } from './settings';
 
@@ -106,17 +106,24 @@ describe('settings store', () => {
     expect(store.toolCheckFailed).toBe(true);
   });
 
-  it('reads the versions one after the other once the tools are installed', async () => {
-    const shell = fakeShell({ answers: { init_ytdlp: { ok: true }, ...installedVersions } });
+  it('asks for the three versions at once once the tools are installed, storing each as it arrives', async () => {
+    const shell = fakeShell({
+      answers: { init_ytdlp: { ok: true }, get_ytdlp_version: { hold: true }, get_quickjs_version: { hold: true }, get_ffmpeg_version: { hold: true } },
+    });
     const store = useSettingsStore();
-    await store.initYtdlp();
-    expect(commandsSent(shell)).toEqual(['init_ytdlp', 'get_ytdlp_version', 'get_quickjs_version', 'get_ffmpeg_version']);
+    const done = store.initYtdlp();
+    await vi.waitFor(() => expect(commandsSent(shell)).toEqual(['init_ytdlp', 'get_ytdlp_version', 'get_quickjs_version', 'get_ffmpeg_version']));
+    shell.release('get_ffmpeg_version', { ok: 'ffmpeg version 7.1' });
+    await vi.waitFor(() => expect(versions(store)).toEqual([CHECKING, CHECKING, installed('ffmpeg version 7.1')]));
+    shell.release('get_ytdlp_version', { ok: '2025.11.12' });
+    shell.release('get_quickjs_version', { ok: '已安装' });
+    await done;
     expect(versions(store)).toEqual([installed('2025.11.12'), installed('已安装'), installed('ffmpeg version 7.1')]);
     expect(store.toolCheckFailed).toBe(false);
   });
 
-  it('stops refreshing at a failed version command and passes the failure on', async () => {
-    const shell = fakeShell({
+  it('keeps the old state of a failed version, stores the others and passes the failure on', async () => {
+    fakeShell({
       answers: {
         get_ytdlp_version: { ok: '2025.12.01' },
         get_quickjs_version: { error: 'quickjs: permission denied' },
@@ -127,7 +134,6 @@ describe('settings store', () => {
     store.tools.quickjs = installed('已安装') as ToolState;
     store.tools.ffmpeg = installed('ffmpeg version 7.1') as ToolState;
     await expect(store.refreshVersions()).rejects.toThrow('quickjs: permission denied');
-    expect(versions(store)).toEqual([installed('2025.12.01'), installed('已安装'), installed('ffmpeg version 7.1')]);
-    expect(commandsSent(shell)).not.toContain('get_ffmpeg_version');
+    expect(versions(store)).toEqual([installed('2025.12.01'), installed('已安装'), installed('ffmpeg version 8')]);
   });
 });

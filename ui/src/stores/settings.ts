@@ -53,10 +53,17 @@ export const useSettingsStore = defineStore('settings', () => {
     }
   }
 
+  // All three at once: each starts its tool, so one after the other the page would wait for
+  // the sum. Each state is stored when it arrives; a failure leaves that tool's state as it
+  // was and is passed on once all three have answered (the first in this order).
   async function refreshVersions(): Promise<void> {
-    tools.ytdlp = toolState(await backend.getYtdlpVersion());
-    tools.quickjs = toolState(await backend.getQuickjsVersion());
-    tools.ffmpeg = toolState(await backend.getFfmpegVersion());
+    const results = await Promise.allSettled([
+      backend.getYtdlpVersion().then((version) => (tools.ytdlp = toolState(version))),
+      backend.getQuickjsVersion().then((version) => (tools.quickjs = toolState(version))),
+      backend.getFfmpegVersion().then((version) => (tools.ffmpeg = toolState(version))),
+    ]);
+    const failure = results.find((result) => result.status === 'rejected');
+    if (failure) throw failure.reason;
   }
 
   async function initYtdlp(): Promise<void> {
