@@ -4,24 +4,15 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import {
-  MAIN_TITLE, byLabel, byText, click, processAlive, screenshot, setUp, startToMain, waitFor, xWindowVisible,
+  MAIN_TITLE, byLabel, byText, click, processAlive, screenshot, startToMain, waitFor, withApp, xWindowVisible,
 } from './harness.mjs';
 
 const QUESTION = '关闭 Vidlark';
 
-let env;
-let app;
-before(async () => {
-  env = await setUp();
-  app = await startToMain(env);
-});
-after(async () => {
-  await app?.quit();
-  await env?.tearDown();
-});
+const ctx = withApp();
 
 function closeMainWindow() {
   execFileSync(process.env.VIDLARK_CLOSE_WINDOW, [xWindowVisible(MAIN_TITLE).split('\n')[0]]);
@@ -33,9 +24,9 @@ function answerQuestion(key) {
 }
 
 test('closing during a download asks, Escape keeps the window, Enter keeps the download for later', async () => {
-  const { driver } = app;
+  const { driver } = ctx.app;
   const field = await driver.findElement(By.xpath("//input[@aria-label='链接']"));
-  await field.sendKeys(`${env.server.origin}/slow/clip.mp4`);
+  await field.sendKeys(`${ctx.env.server.origin}/slow/clip.mp4`);
   await click(driver, byLabel('解析'));
   await click(driver, byText('立即下载', 'button'), 60000);
   // Running: the row shows yt-dlp's figures, not a fixed word.
@@ -43,7 +34,7 @@ test('closing during a download asks, Escape keeps the window, Enter keeps the d
     const text = await driver.findElement(By.css('[data-testid="task-text"]')).getText();
     return text.includes('%') ? text : null;
   }, 60000, 'the download to run');
-  const pid = app.pid();
+  const pid = ctx.app.pid();
   assert.ok(pid && processAlive(pid));
 
   closeMainWindow();
@@ -59,21 +50,21 @@ test('closing during a download asks, Escape keeps the window, Enter keeps the d
   await waitFor(() => xWindowVisible(QUESTION), 15000, 'the question again');
   answerQuestion('Return');
   await waitFor(() => !processAlive(pid), 15000, 'the application to end');
-  const jobs = JSON.parse(fs.readFileSync(path.join(env.profile.dataDir, 'jobs.json'), 'utf8'));
+  const jobs = JSON.parse(fs.readFileSync(path.join(ctx.env.profile.dataDir, 'jobs.json'), 'utf8'));
   assert.equal(jobs.length, 1);
-  assert.equal(fs.existsSync(path.join(env.profile.downloads, 'clip.mp4.part')), true);
-  await app.quit();
+  assert.equal(fs.existsSync(path.join(ctx.env.profile.downloads, 'clip.mp4.part')), true);
+  await ctx.app.quit();
 
   // The next start offers it again.
-  app = await startToMain(env);
+  ctx.app = await startToMain(ctx.env);
   const row = await waitFor(async () => {
-    const rows = await app.driver.findElements(By.css('[data-testid="task"]'));
+    const rows = await ctx.app.driver.findElements(By.css('[data-testid="task"]'));
     return rows.length === 1 ? rows[0] : null;
   }, 30000, 'the interrupted row');
   await waitFor(async () => (await row.findElement(By.css('[data-testid="task-text"]')).getText()) === '已中断', 10000, '已中断');
   assert.equal((await row.findElements(By.css('[data-testid="task-resume"]'))).length, 1);
-  await screenshot(app.driver, 'close-interrupted');
+  await screenshot(ctx.app.driver, 'close-interrupted');
   await row.findElement(By.css('[data-testid="task-remove"]')).click();
-  await waitFor(async () => (await app.driver.findElements(By.css('[data-testid="task"]'))).length === 0, 10000, 'the row to go');
-  assert.equal(fs.existsSync(path.join(env.profile.downloads, 'clip.mp4.part')), false);
+  await waitFor(async () => (await ctx.app.driver.findElements(By.css('[data-testid="task"]'))).length === 0, 10000, 'the row to go');
+  assert.equal(fs.existsSync(path.join(ctx.env.profile.downloads, 'clip.mp4.part')), false);
 });

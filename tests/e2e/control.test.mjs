@@ -3,20 +3,11 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { By } from 'selenium-webdriver';
-import { byLabel, byText, click, navigate, screenshot, setUp, startToMain, waitFor, waitText } from './harness.mjs';
+import { byLabel, byText, click, navigate, screenshot, waitFor, waitText, withApp } from './harness.mjs';
 
-let env;
-let app;
-before(async () => {
-  env = await setUp();
-  app = await startToMain(env);
-});
-after(async () => {
-  await app?.quit();
-  await env?.tearDown();
-});
+const ctx = withApp();
 
 const rowText = (driver) => driver.findElement(By.css('[data-testid="task-text"]')).getText();
 
@@ -28,10 +19,10 @@ async function waitRow(driver, wanted, what) {
 }
 
 test('pause keeps the part file, resume runs on, stop removes it and History says 已取消', async () => {
-  const { driver } = app;
-  const part = path.join(env.profile.downloads, 'clip.mp4.part');
+  const { driver } = ctx.app;
+  const part = path.join(ctx.env.profile.downloads, 'clip.mp4.part');
   const field = await driver.findElement(By.xpath("//input[@aria-label='链接']"));
-  await field.sendKeys(`${env.server.origin}/slow/clip.mp4`);
+  await field.sendKeys(`${ctx.env.server.origin}/slow/clip.mp4`);
   await click(driver, byLabel('解析'));
   await click(driver, byText('立即下载', 'button'), 60000);
   const running = await waitRow(driver, (t) => /^\d+\.\d % · .+\/s/.test(t), 'the speed on the row');
@@ -40,7 +31,7 @@ test('pause keeps the part file, resume runs on, stop removes it and History say
 
   await click(driver, byLabel('暂停 clip'));
   await waitRow(driver, (t) => t === '已暂停', '已暂停');
-  assert.ok(fs.existsSync(part), fs.readdirSync(env.profile.downloads).join(', '));
+  assert.ok(fs.existsSync(part), fs.readdirSync(ctx.env.profile.downloads).join(', '));
   await screenshot(driver, 'control-paused');
 
   await click(driver, byLabel('继续 clip'));

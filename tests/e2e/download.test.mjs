@@ -3,24 +3,18 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import {
-  bodyText, byLabel, byText, chooseOption, click, installFakeOpener, motionless, navigate, screenshot, screenshotSizes, setUp,
-  startToMain, waitFor, waitText,
+  bodyText, byLabel, byText, chooseOption, click, installFakeOpener, motionless, navigate, screenshot, screenshotSizes,
+  waitFor, waitText, withApp,
 } from './harness.mjs';
 
-let env;
-let app;
 let opened;
-before(async () => {
-  env = await setUp();
-  opened = installFakeOpener(env.profile);
-  app = await startToMain(env);
-});
-after(async () => {
-  await app?.quit();
-  await env?.tearDown();
+const ctx = withApp({
+  async prepare(env) {
+    opened = installFakeOpener(env.profile);
+  },
 });
 
 async function analyse(driver, address) {
@@ -47,8 +41,8 @@ async function cssOf(element, property) {
 }
 
 test('a video at 720p as MP4 lands in Downloads and finishes over a full green bar', async () => {
-  const { driver } = app;
-  await analyse(driver, `${env.server.origin}/media/clip.mp4`);
+  const { driver } = ctx.app;
+  await analyse(driver, `${ctx.env.server.origin}/media/clip.mp4`);
   await waitFor(() => driver.findElements(byText('clip', 'h2')).then((found) => found.length > 0), 60000, 'the card');
   await chooseOption(driver, '最佳画质', '720p');
   await chooseOption(driver, '原格式', 'MP4');
@@ -57,7 +51,7 @@ test('a video at 720p as MP4 lands in Downloads and finishes over a full green b
   const bar = await driver.findElement(By.css('[data-testid="task-bar"]'));
   assert.equal(await bar.getAttribute('style'), 'width: 100%;');
   assert.equal(await cssOf(bar, 'background-color'), 'rgb(34, 197, 94)');
-  assert.ok(fs.existsSync(path.join(env.profile.downloads, 'clip.mp4')), fs.readdirSync(env.profile.downloads).join(', '));
+  assert.ok(fs.existsSync(path.join(ctx.env.profile.downloads, 'clip.mp4')), fs.readdirSync(ctx.env.profile.downloads).join(', '));
   // The bar grows with a transition; the picture shows where it ends.
   await motionless(driver);
   const picture = await screenshot(driver, 'download-finished');
@@ -68,23 +62,23 @@ test('a video at 720p as MP4 lands in Downloads and finishes over a full green b
 });
 
 test('audio only as MP3 gives an mp3 file', async () => {
-  const { driver } = app;
-  await analyse(driver, `${env.server.origin}/media/clip.mp4`);
+  const { driver } = ctx.app;
+  await analyse(driver, `${ctx.env.server.origin}/media/clip.mp4`);
   await click(driver, By.xpath("//*[@role='switch'][@aria-label='仅音频']"), 60000);
   await chooseOption(driver, '原格式', 'MP3');
   await click(driver, byText('立即下载', 'button'));
   await waitFor(() => finishedTasks(driver, '已完成').then((n) => n === 2), 120000, 'the audio task to finish');
-  assert.ok(fs.existsSync(path.join(env.profile.downloads, 'clip.mp3')), fs.readdirSync(env.profile.downloads).join(', '));
+  assert.ok(fs.existsSync(path.join(ctx.env.profile.downloads, 'clip.mp3')), fs.readdirSync(ctx.env.profile.downloads).join(', '));
   await screenshot(driver, 'download-audio');
 });
 
 test('an address that breaks after the analysis ends with 失败 over a red bar', async () => {
-  const { driver } = app;
-  const field = await analyse(driver, `${env.server.origin}/media/clip.mp4`);
+  const { driver } = ctx.app;
+  const field = await analyse(driver, `${ctx.env.server.origin}/media/clip.mp4`);
   await waitFor(() => driver.findElements(byText('clip', 'h2')).then((found) => found.length > 0), 60000, 'the card');
   // The download takes the field's current text, so the edited address is the one fetched.
   await field.clear();
-  await field.sendKeys(`${env.server.origin}/media/gone.mp4`);
+  await field.sendKeys(`${ctx.env.server.origin}/media/gone.mp4`);
   await click(driver, byText('立即下载', 'button'));
   await waitFor(() => finishedTasks(driver, '失败').then((n) => n === 1), 120000, 'the task to fail');
   const bars = await driver.findElements(By.css('[data-testid="task-bar"]'));
@@ -93,7 +87,7 @@ test('an address that breaks after the analysis ends with 失败 over a red bar'
 });
 
 test('History lists the three newest first with formats and badges', async () => {
-  const { driver } = app;
+  const { driver } = ctx.app;
   await navigate(driver, '历史');
   await waitText(driver, '下载历史');
   const rows = await waitFor(async () => {
@@ -113,15 +107,15 @@ test('History lists the three newest first with formats and badges', async () =>
 });
 
 test('the folder button opens the download folder in the file manager', async () => {
-  const { driver } = app;
+  const { driver } = ctx.app;
   const buttons = await driver.findElements(byLabel('打开输出文件夹'));
   await buttons[1].click();
   const uri = await waitFor(() => fs.existsSync(opened) && fs.readFileSync(opened, 'utf8').trim(), 10000, 'xdg-open');
-  assert.equal(uri, new URL(`file://${env.profile.downloads}`).href);
+  assert.equal(uri, new URL(`file://${ctx.env.profile.downloads}`).href);
 });
 
 test('Logs shows the command and yt-dlp\'s own lines', async () => {
-  const { driver } = app;
+  const { driver } = ctx.app;
   await navigate(driver, '日志');
   await waitText(driver, '运行日志');
   const text = await bodyText(driver);

@@ -4,22 +4,11 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { By } from 'selenium-webdriver';
-import {
-  byLabel, byText, click, navigate, screenshot, setUp, startToMain, waitFor,
-} from './harness.mjs';
+import { byLabel, byText, click, navigate, screenshot, waitFor, withApp } from './harness.mjs';
 
-let env;
-let app;
-before(async () => {
-  env = await setUp();
-  app = await startToMain(env);
-});
-after(async () => {
-  await app?.quit();
-  await env?.tearDown();
-});
+const ctx = withApp();
 
 function visibleWindows() {
   try {
@@ -32,8 +21,8 @@ function visibleWindows() {
 }
 
 test('the folder chosen in the picker receives the next download', async () => {
-  const { driver } = app;
-  const chosen = path.join(env.profile.root, 'chosen-folder');
+  const { driver } = ctx.app;
+  const chosen = path.join(ctx.env.profile.root, 'chosen-folder');
   fs.mkdirSync(chosen);
 
   await navigate(driver, '设置');
@@ -49,7 +38,7 @@ test('the folder chosen in the picker receives the next download', async () => {
     'the chosen folder on the Settings page',
   );
   await waitFor(() => {
-    const settings = path.join(env.profile.dataDir, 'settings.json');
+    const settings = path.join(ctx.env.profile.dataDir, 'settings.json');
     return fs.existsSync(settings) && JSON.parse(fs.readFileSync(settings, 'utf8')).download_path === chosen;
   }, 10000, 'the chosen folder in settings.json');
   await screenshot(driver, 'folder-chosen');
@@ -61,7 +50,7 @@ test('the folder chosen in the picker receives the next download', async () => {
     }
     return null;
   }, 10000, 'the address field');
-  await field.sendKeys(`${env.server.origin}/media/clip.mp4`);
+  await field.sendKeys(`${ctx.env.server.origin}/media/clip.mp4`);
   await click(driver, byLabel('解析'));
   await waitFor(() => driver.findElements(byText('clip', 'h2')).then((found) => found.length > 0), 60000, 'the card');
   await click(driver, byText('立即下载', 'button'));
@@ -72,5 +61,5 @@ test('the folder chosen in the picker receives the next download', async () => {
   const landed = fs.readdirSync(chosen);
   assert.equal(landed.length, 1, landed.join(', '));
   assert.match(landed[0], /^clip\./);
-  assert.deepEqual(fs.readdirSync(env.profile.downloads), []);
+  assert.deepEqual(fs.readdirSync(ctx.env.profile.downloads), []);
 });

@@ -9,6 +9,7 @@ import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import { after, before } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 import { Capabilities } from 'selenium-webdriver';
@@ -476,6 +477,26 @@ export async function startToMain(env) {
   await waitFor(async () => (await app.driver.getAllWindowHandles()).length === 1, 10000, 'the splash to close');
   await windowWithTitle(app.driver, 'Vidlark');
   return app;
+}
+
+// The start and end a case file shares, as node:test hooks: before its first test a fresh
+// profile and server (`setUp(options)`), then `prepare(env)` for what the application must
+// find when it starts, then the application up to its main window unless `start` is false.
+// After the last test the application quits and the profile goes, whatever state the tests
+// left. The returned object holds `env` and `app` once the hook has run; a test that starts
+// the application itself puts it in `app`, so that it is quit even when the test fails.
+export function withApp({ start = true, prepare, ...options } = {}) {
+  const ctx = { env: undefined, app: undefined };
+  before(async () => {
+    ctx.env = await setUp(options);
+    await prepare?.(ctx.env);
+    if (start) ctx.app = await startToMain(ctx.env);
+  });
+  after(async () => {
+    await ctx.app?.quit();
+    await ctx.env?.tearDown();
+  });
+  return ctx;
 }
 
 export function historyFile(profile) {

@@ -2,30 +2,21 @@
 // durations, and two selected entries become two tasks that both finish.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { By } from 'selenium-webdriver';
-import { FEED_TITLES, bodyText, byLabel, byText, click, screenshot, screenshotSizes, setUp, startToMain, waitFor } from './harness.mjs';
+import { FEED_TITLES, bodyText, byLabel, byText, click, screenshot, screenshotSizes, waitFor, withApp } from './harness.mjs';
 
-let env;
-let app;
-before(async () => {
-  env = await setUp();
-  app = await startToMain(env);
-});
-after(async () => {
-  await app?.quit();
-  await env?.tearDown();
-});
+const ctx = withApp();
 
 test('two of three playlist entries download', async () => {
-  const { driver } = app;
+  const { driver } = ctx.app;
   const field = await waitFor(async () => {
     for (const candidate of await driver.findElements(byLabel('链接'))) {
       if (await candidate.isDisplayed()) return candidate;
     }
     return null;
   }, 10000, 'the address field');
-  await field.sendKeys(`${env.server.origin}/feed.xml`);
+  await field.sendKeys(`${ctx.env.server.origin}/feed.xml`);
   await click(driver, byLabel('解析'));
   const boxes = await waitFor(async () => {
     const found = await driver.findElements(By.xpath("//*[@role='checkbox']"));
@@ -49,6 +40,6 @@ test('two of three playlist entries download', async () => {
     (await driver.findElements(By.xpath("//*[@data-testid='task']//span[@title]"))).map((s) => s.getAttribute('title')),
   );
   assert.deepEqual(titles, [FEED_TITLES[2], FEED_TITLES[0]]);
-  assert.deepEqual(fs.readdirSync(env.profile.downloads).sort(), ['one.mp4', 'three.mp4']);
+  assert.deepEqual(fs.readdirSync(ctx.env.profile.downloads).sort(), ['one.mp4', 'three.mp4']);
   await screenshot(driver, 'playlist-finished');
 });

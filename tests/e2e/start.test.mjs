@@ -2,25 +2,17 @@
 // Settings page reports what is installed.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import {
-  bodyText, navigate, screenshot, setUp, splashTexts, startToMain, waitFor, waitText, xWindowVisible,
+  bodyText, navigate, screenshot, splashTexts, startToMain, waitFor, waitText, withApp, xWindowVisible,
 } from './harness.mjs';
 
-let env;
-let app;
-before(async () => {
-  env = await setUp();
-});
-after(async () => {
-  await app?.quit();
-  await env?.tearDown();
-});
+const ctx = withApp({ start: false });
 
 test('the splash reports ready and hands over to the Download page', async () => {
-  app = await startToMain(env);
-  const { driver } = app;
+  ctx.app = await startToMain(ctx.env);
+  const { driver } = ctx.app;
   assert.equal(xWindowVisible('Vidlark Loading'), '');
   const texts = await splashTexts(driver);
   assert.ok(texts.some((text) => text.includes('准备就绪')), `splash texts: ${texts.join(' | ')}`);
@@ -31,7 +23,7 @@ test('the splash reports ready and hands over to the Download page', async () =>
 });
 
 test('the Settings page shows the tool versions', async () => {
-  const { driver } = app;
+  const { driver } = ctx.app;
   await navigate(driver, '设置');
   const states = () => driver.executeScript("return [...document.querySelectorAll('[data-testid=version]')].map((line) => line.dataset.state)");
   await waitFor(async () => {

@@ -1,18 +1,10 @@
 // The dark theme chosen on the Settings page darkens every screen and is still chosen after
 // the application starts again with the same profile.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { byText, click, navigate, screenshot, screenshotSizes, setUp, startToMain, waitFor } from './harness.mjs';
+import { test } from 'node:test';
+import { byText, click, navigate, screenshot, screenshotSizes, startToMain, waitFor, withApp } from './harness.mjs';
 
-let env;
-let app;
-before(async () => {
-  env = await setUp();
-});
-after(async () => {
-  await app?.quit();
-  await env?.tearDown();
-});
+const ctx = withApp({ start: false });
 
 const isDark = (driver) => driver.executeScript("return document.documentElement.classList.contains('dark')");
 const background = (driver) =>
@@ -20,8 +12,8 @@ const background = (driver) =>
 const DARK_PAGE = 'rgb(9, 9, 11)';
 
 test('dark on the Settings page turns every screen dark', async () => {
-  app = await startToMain(env);
-  const { driver } = app;
+  ctx.app = await startToMain(ctx.env);
+  const { driver } = ctx.app;
   await navigate(driver, '设置');
   await click(driver, byText('深色', 'button'));
   await waitFor(() => isDark(driver), 10000, 'the dark class');
@@ -32,13 +24,13 @@ test('dark on the Settings page turns every screen dark', async () => {
     await waitFor(async () => (await background(driver)) === DARK_PAGE, 5000, `a dark ${screen}`);
     await screenshotSizes(driver, `theme-${name}`);
   }
-  await app.quit();
-  app = null;
+  await ctx.app.quit();
+  ctx.app = null;
 });
 
 test('the dark theme is still chosen after a restart', async () => {
-  app = await startToMain(env);
-  const { driver } = app;
+  ctx.app = await startToMain(ctx.env);
+  const { driver } = ctx.app;
   await waitFor(() => isDark(driver), 30000, 'the dark class after the restart');
   await navigate(driver, '设置');
   const chosen = await driver.findElement(byText('深色', 'button'));

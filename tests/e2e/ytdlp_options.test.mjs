@@ -4,29 +4,23 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import {
-  byLabel, byText, chooseOption, click, makeClip, navigate, screenshot, setUp, startToMain, storeField, waitFor, waitText,
+  byLabel, byText, chooseOption, click, makeClip, navigate, screenshot, storeField, waitFor, waitText, withApp,
 } from './harness.mjs';
 
-let env;
-let app;
-before(async () => {
-  env = await setUp();
-  const media = path.join(env.profile.root, 'media');
-  await makeClip(path.join(media, 'long.mp4'), 4);
-  fs.writeFileSync(path.join(media, 'clip.en.vtt'), 'WEBVTT\n\n00:00:00.000 --> 00:00:03.000\nHello\n');
-  fs.writeFileSync(
-    path.join(media, 'page.html'),
-    `<html><head><title>字幕页</title></head><body><video controls><source src="long.mp4" type="video/mp4">
-<track kind="subtitles" src="clip.en.vtt" srclang="en" label="English"></video></body></html>`,
-  );
-  app = await startToMain(env);
-});
-after(async () => {
-  await app?.quit();
-  await env?.tearDown();
+const ctx = withApp({
+  async prepare(env) {
+    const media = path.join(env.profile.root, 'media');
+    await makeClip(path.join(media, 'long.mp4'), 4);
+    fs.writeFileSync(path.join(media, 'clip.en.vtt'), 'WEBVTT\n\n00:00:00.000 --> 00:00:03.000\nHello\n');
+    fs.writeFileSync(
+      path.join(media, 'page.html'),
+      `<html><head><title>字幕页</title></head><body><video controls><source src="long.mp4" type="video/mp4">
+  <track kind="subtitles" src="clip.en.vtt" srclang="en" label="English"></video></body></html>`,
+    );
+  },
 });
 
 function seconds(file) {
@@ -34,12 +28,12 @@ function seconds(file) {
 }
 
 test('a page with a subtitle track gives a clip of the asked length and an .srt beside it', async () => {
-  const { driver } = app;
+  const { driver } = ctx.app;
   const field = await waitFor(async () => {
     for (const candidate of await driver.findElements(byLabel('链接'))) if (await candidate.isDisplayed()) return candidate;
     return null;
   }, 10000, 'the address field');
-  await field.sendKeys(`${env.server.origin}/media/page.html`);
+  await field.sendKeys(`${ctx.env.server.origin}/media/page.html`);
   await click(driver, byLabel('解析'));
   await waitText(driver, '字幕：英语', 60000);
 
@@ -58,27 +52,27 @@ test('a page with a subtitle track gives a clip of the asked length and an .srt 
     'the task to end',
   );
   assert.equal(ended, '已完成', JSON.stringify(await storeField(driver, 'logs', 'logs')));
-  const files = fs.readdirSync(env.profile.downloads);
+  const files = fs.readdirSync(ctx.env.profile.downloads);
   const video = files.find((name) => name.endsWith('.mp4'));
   assert.ok(video, files.join(', '));
   assert.ok(files.some((name) => name.endsWith('.en.srt')), files.join(', '));
-  assert.ok(Math.abs(seconds(path.join(env.profile.downloads, video)) - 2) < 0.3);
+  assert.ok(Math.abs(seconds(path.join(ctx.env.profile.downloads, video)) - 2) < 0.3);
 });
 
 test('the Settings page stores a speed limit, refuses a proxy without a scheme, and the next download is limited', async () => {
-  const { driver } = app;
+  const { driver } = ctx.app;
   await navigate(driver, '设置');
   const rate = await waitFor(() => driver.findElement(By.css('[data-testid="rate-limit"]')), 10000, 'the speed limit field');
   await rate.sendKeys('50M');
   await driver.findElement(By.css('[data-testid="proxy"]')).click();
-  await waitFor(() => JSON.parse(fs.readFileSync(path.join(env.profile.dataDir, 'settings.json'), 'utf8')).rate_limit === '50M', 10000, 'the limit stored');
+  await waitFor(() => JSON.parse(fs.readFileSync(path.join(ctx.env.profile.dataDir, 'settings.json'), 'utf8')).rate_limit === '50M', 10000, 'the limit stored');
   const proxy = driver.findElement(By.css('[data-testid="proxy"]'));
   await proxy.sendKeys('127.0.0.1:7890');
   await rate.click();
   await waitText(driver, '代理地址无效', 10000);
   await driver.executeScript("document.querySelector('[data-testid=\"network\"]').scrollIntoView({ block: 'center' })");
   await screenshot(driver, 'ytdlp-options-settings-refused');
-  const stored = JSON.parse(fs.readFileSync(path.join(env.profile.dataDir, 'settings.json'), 'utf8'));
+  const stored = JSON.parse(fs.readFileSync(path.join(ctx.env.profile.dataDir, 'settings.json'), 'utf8'));
   assert.equal(stored.proxy, '');
   assert.equal(stored.rate_limit, '50M');
 
@@ -87,7 +81,7 @@ test('the Settings page stores a speed limit, refuses a proxy without a scheme, 
     for (const candidate of await driver.findElements(byLabel('链接'))) if (await candidate.isDisplayed()) return candidate;
     return null;
   }, 10000, 'the address field');
-  await field.sendKeys(`${env.server.origin}/media/page.html`);
+  await field.sendKeys(`${ctx.env.server.origin}/media/page.html`);
   await click(driver, byLabel('解析'));
   await waitText(driver, '字幕：英语', 60000);
   await click(driver, byText('立即下载', 'button'));
