@@ -618,6 +618,8 @@ describe('dropdown', () => {
     expect(top).toBe(true);
     await shotVariants(page, 'dropdown-open');
 
+    // The pictures resized the window: the list is placed again before it is measured.
+    await expect.poll(placed).toEqual({ left: 0, gap: 8, width: 0 });
     const before = (await list.boundingBox())!.y;
     const scrolled = await page.getByTestId('content').evaluate((el) => {
       const top = el.scrollTop;

@@ -327,7 +327,8 @@ describe('settings', () => {
       await expect.poll(async () => (await saves(fake)).length).toBe(3);
       expect((await saves(fake))[2].filename_template).toBe('%(title)s.%(ext)s');
       expect((await preview.textContent())!.trim()).toBe('示例：示例视频.mp4');
-      expect(await page.getByTestId('file-names').getByText(leaves).count()).toBe(0);
+      // The refusal goes once the save has answered, a turn after it was asked.
+      await expect.poll(() => page.getByTestId('file-names').getByText(leaves).count()).toBe(0);
       await context.close();
     });
   });

@@ -32,4 +32,5 @@ export async function shotVariants(page: Page, name: string, sizes: ShotSize[] =
   }
   await page.evaluate((on) => document.documentElement.classList.toggle('dark', on), wasDark);
   if (size) await page.setViewportSize(size);
+  await drawn(page);
 }
