@@ -5,12 +5,15 @@
 // (bench/app/run-bench wraps it in a private one); prints medians and ratios.
 //
 //   bench_app PROBE_APP APP BARE_WEBKIT [ROUNDS] [--before PROBE_APP APP] [--engine |
-//   --only-engine]
+//   --only-engine] [--beside-webkit]
 //
 // --before adds the figures of an earlier build, measured in the same interleaved rounds.
+// --beside-webkit keeps one more bare window open throughout, so that every subject shares
+// WebKit's library pages with another program, as on most desktops.
 // --engine adds the pages' own figures in the real window (the 10,000-entry list drawn and
-// scrolled, the Logs page under a flood), as the application sets up the engine, with its
-// engine setting turned back to WebKit's default, and with the script JIT off.
+// scrolled, the Logs page under a flood), as the application sets up the engine, with each
+// of its engine settings turned back to WebKit's default, with the script JIT off, and with
+// only its optimising tiers off.
 
 #include <fcntl.h>
 #include <httplib.h>
@@ -30,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/app_windows.hpp"
+#include "commands/close_splash.hpp"
 #include "config/identity.hpp"
 #include "harness.hpp"
 
@@ -426,13 +431,54 @@ class Table {
   bool before_;
 };
 
-// The bare window again with the engine setting the shell makes: what is left between it and
+// The bare window again with the engine settings the shell makes: what is left between it and
 // the splash is the application's own start, the rest is WebKit's and GTK's.
 const std::map<std::string, std::string> kShellEngineSetting = {
-    {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
+    {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
+    {"GDK_GL", "disable"},
+    {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null"}};
 
-void print_startup(const Build& now, const Build* before, const Figures& base,
-                   const Figures& same_engine, int rounds) {
+// The bare window at the main window's size: what the application holds when idle is
+// drawn in that window, and the engine's buffers grow with it.
+std::map<std::string, std::string> at_main_window_size(std::map<std::string, std::string> env) {
+  for (const auto& spec : vidlark::bridge::app_windows())
+    if (spec.label == vidlark::commands::kMainWindowLabel)
+      env["VIDLARK_BARE_SIZE"] = std::to_string(spec.width) + "x" + std::to_string(spec.height);
+  return env;
+}
+
+// The bare windows every round measures: as the splash, with the shell's engine settings, and
+// both again at the main window's size.
+struct Baselines {
+  Figures base, same_engine, main_size, main_size_same_engine;
+};
+
+void baseline_rounds(const std::string& bare, Baselines& b) {
+  baseline_round(bare, b.base);
+  baseline_round(bare, b.same_engine, kShellEngineSetting);
+  baseline_round(bare, b.main_size, at_main_window_size({}));
+  baseline_round(bare, b.main_size_same_engine, at_main_window_size(kShellEngineSetting));
+}
+
+void print_against_main_size(const Table& table, const Figures& a, const Figures* b,
+                             const Baselines& bare) {
+  for (const auto& [name, baseline] :
+       {std::pair{"bare window at the main window's size", &bare.main_size},
+        std::pair{"the same, the shell's engine settings", &bare.main_size_same_engine}}) {
+    const Samples bare_pss = pss_of(baseline->idle);
+    table.row(std::string(name) + ": PSS idle (MiB)", bare_pss, nullptr, nullptr);
+    const Samples then_pss = b ? pss_of(b->idle) : Samples{};
+    table.row("  PSS, idle on the Download page, against it (MiB)", pss_of(a.idle),
+              b ? &then_pss : nullptr, &bare_pss);
+    const Samples then_real = b ? pss_of(b->real_idle) : Samples{};
+    table.row("  shipped executable: PSS idle, against it (MiB)", pss_of(a.real_idle),
+              b ? &then_real : nullptr, &bare_pss);
+  }
+}
+
+void print_startup(const Build& now, const Build* before, const Baselines& baselines, int rounds) {
+  const Figures& base = baselines.base;
+  const Figures& same_engine = baselines.same_engine;
   std::printf(
       "application benchmark: median of %d interleaved rounds; bare = bare GTK + WebKitGTK, "
       "one window, one page (its first frame; its memory when idle)%s\n",
@@ -442,8 +488,8 @@ void print_startup(const Build& now, const Build* before, const Figures& base,
   const Figures* b = before ? &before->figures : nullptr;
   auto then = [&](Samples Figures::*member) { return b ? &(b->*member) : nullptr; };
   table.row("exec -> splash painted (ms)", a.splash, then(&Figures::splash), &base.splash);
-  table.row("bare window, DMABUF renderer off: first frame (ms)", same_engine.splash, nullptr,
-            &base.splash);
+  table.row("bare window, the shell's engine settings: first frame (ms)", same_engine.splash,
+            nullptr, &base.splash);
   table.row("  exec -> splash painted, added to it (ms, ratio: +ms)", a.splash,
             then(&Figures::splash), &same_engine.splash, true);
   table.row("exec -> Download page shown, tools present (ms)", a.download_page,
@@ -480,7 +526,7 @@ void print_startup(const Build& now, const Build* before, const Figures& base,
   }
   {
     const Samples bare = pss_of(same_engine.idle);
-    table.row("bare window, DMABUF renderer off: PSS idle (MiB)", bare, nullptr, nullptr);
+    table.row("bare window, the shell's engine settings: PSS idle (MiB)", bare, nullptr, nullptr);
     const Samples then_pss = b ? pss_of(b->idle) : Samples{};
     table.row("  PSS, idle on the Download page, against it (MiB)", pss_of(a.idle),
               b ? &then_pss : nullptr, &bare);
@@ -504,6 +550,7 @@ void print_startup(const Build& now, const Build* before, const Figures& base,
     table.row("shipped executable: anonymous, idle on the Download page (MiB)", now_anonymous,
               b ? &then_anonymous : nullptr, &bare_anonymous);
   }
+  print_against_main_size(table, a, b, baselines);
   table.row("click -> 1,000-entry playlist drawn (ms)", a.listed_after,
             then(&Figures::listed_after), nullptr);
   std::printf("processes counted while downloading:");
@@ -512,8 +559,9 @@ void print_startup(const Build& now, const Build* before, const Figures& base,
   std::printf("\n");
 }
 
-// The engine setting the shell makes, set back to WebKit's default by the environment (a
-// value set there wins over the shell's), and the JIT off, a setting tried and not made.
+// Each engine setting the shell makes, set back to WebKit's default by the environment (a
+// value set there wins over the shell's), and two settings tried and not made: the JIT off,
+// and only its optimising tiers off (the baseline JIT kept).
 struct EngineVariant {
   const char* name;
   std::map<std::string, std::string> env;
@@ -522,7 +570,10 @@ struct EngineVariant {
 const EngineVariant kEngineVariants[] = {
     {"as shipped", {}},
     {"DMA-BUF renderer on", {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}}},
+    // Empty values count as unset for both, and the shell keeps a value that is set.
+    {"GL in the main process", {{"GDK_GL", ""}, {"WEBKIT_WEB_RENDER_DEVICE_FILE", ""}}},
     {"JIT off", {{"JSC_useJIT", "0"}}},
+    {"optimising JIT off", {{"JSC_useDFGJIT", "0"}}},
 };
 
 struct PageFigures {
@@ -584,8 +635,9 @@ void pages_round(const std::string& app, const std::string& playlist, const Engi
 void print_engine(const std::vector<PageFigures>& figures, int rounds) {
   std::printf(
       "\nengine settings in the real window: median of %d interleaved rounds, the "
-      "instrumented application as shipped, with the shell's engine setting back at WebKit's "
-      "default, and with the script JIT off (in parentheses: against the first column)\n",
+      "instrumented application as shipped, with each of the shell's engine settings back at "
+      "WebKit's default, and with the script JIT off, whole or its optimising tiers only (in "
+      "parentheses: against the first column)\n",
       rounds);
   std::printf("%-56s", "figure");
   for (const auto& variant : kEngineVariants) std::printf(" %20s", variant.name);
@@ -637,6 +689,7 @@ struct Options {
   std::optional<Build> before;
   bool engine = false;
   bool only_engine = false;
+  bool beside_webkit = false;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -654,6 +707,8 @@ std::optional<Options> parse(int argc, char** argv) {
       options.engine = true;
     } else if (arg == "--only-engine") {
       options.only_engine = true;
+    } else if (arg == "--beside-webkit") {
+      options.beside_webkit = true;
     } else if (std::atoi(arg.c_str()) > 0) {
       options.rounds = std::atoi(arg.c_str());
     } else {
@@ -670,17 +725,24 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fputs(
         "usage: bench_app PROBE_APP APP BARE_WEBKIT [ROUNDS] [--before PROBE_APP APP] "
-        "[--engine | --only-engine] (on a display)\n",
+        "[--engine | --only-engine] [--beside-webkit] (on a display)\n",
         stderr);
     return 2;
   }
   ThumbnailServer thumbnails;
   const std::string playlist = playlist_document(kEntries, &thumbnails);
   Build now{options->probe_app, options->app, {}};
-  Figures base, same_engine;
+  // Another WebKit program left running through every round, as on a desktop that has one:
+  // the library pages are then shared with it, and PSS counts each program's part of them.
+  std::optional<Subject> neighbour;
+  if (options->beside_webkit) {
+    neighbour.emplace(options->bare, std::map<std::string, std::string>{});
+    neighbour->wait_ms(has_key("frame"));
+    std::printf("every round runs beside one bare window left open\n");
+  }
+  Baselines bare;
   for (int round = 0; round < (options->only_engine ? 0 : options->rounds); ++round) {
-    baseline_round(options->bare, base);
-    baseline_round(options->bare, same_engine, kShellEngineSetting);
+    baseline_rounds(options->bare, bare);
     app_round(now.probe_app, playlist, now.figures);
     real_round(now.app, now.figures);
     if (options->before) {
@@ -689,8 +751,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!options->only_engine) {
-    print_startup(now, options->before ? &*options->before : nullptr, base, same_engine,
-                  options->rounds);
+    print_startup(now, options->before ? &*options->before : nullptr, bare, options->rounds);
     std::printf("thumbnails served from 127.0.0.1 in all rounds: %ld\n", thumbnails.served());
   }
 

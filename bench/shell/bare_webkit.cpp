@@ -6,10 +6,12 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -59,6 +61,15 @@ gboolean send_burst(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// The splash's size unless VIDLARK_BARE_SIZE asks for another ("1300x900"): memory when idle
+// is compared at the size of the window that is then shown.
+std::pair<int, int> window_size() {
+  int width = 400, height = 300;
+  if (const char* size = std::getenv("VIDLARK_BARE_SIZE"))
+    std::sscanf(size, "%dx%d", &width, &height);
+  return {width, height};
+}
+
 }  // namespace
 
 int main() {
@@ -73,7 +84,8 @@ int main() {
   auto* view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+  const auto [width, height] = window_size();
+  gtk_window_set_default_size(GTK_WINDOW(window), width, height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   webkit_web_view_load_uri(view, "bare://localhost/");

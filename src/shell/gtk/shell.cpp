@@ -723,11 +723,17 @@ namespace {
 
 // The DMA-BUF renderer brings up the GPU stack (EGL) for the first web view even with
 // hardware acceleration off, which delays the splash's first frame; the pages draw no
-// faster with it. Set before GTK and the first web process start (which inherits it); a
-// value the user set in the environment wins. (The script JIT stays on: without it the
-// 10,000-entry list drew about a third slower, although it saved memory.)
+// faster with it. This process draws nothing with GL either: with GTK's GL support off and
+// no render node for WebKit to look up (naming none keeps it from starting EGL here to find
+// one), it never loads the GL driver, whose renderer alone held about 25 MiB of it. The web
+// process draws into shared memory all the same. Set before GTK and the first web process
+// start (which inherits them); a value the user set in the environment wins. (The script
+// JIT stays on: without it the 10,000-entry list drew about a third slower, although it
+// saved memory.)
 void prefer_lean_engine() {
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
+  setenv("GDK_GL", "disable", /*overwrite=*/0);
+  setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", /*overwrite=*/0);
 }
 
 }  // namespace
