@@ -30,7 +30,8 @@ std::span<const WindowSpec> app_windows() {
        .decorated = false,
        .resizable = false,
        .centred = true,
-       .keep_above = true},
+       .keep_above = true,
+       .background = "#ffffff"},
   };
   return kWindows;
 }

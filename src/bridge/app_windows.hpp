@@ -22,6 +22,9 @@ struct WindowSpec {
   bool resizable;
   bool centred;
   bool keep_above;
+  // The colour the page paints its whole window with in every theme ("#rrggbb"), for the
+  // window to show before the page's first frame; empty where the colour follows the theme.
+  std::string_view background = {};
 };
 
 // In the order the application lists them: the hidden main window first, then the splash.

@@ -371,6 +371,23 @@ WebKitWebView* Shell::make_view(const WindowSpec& spec) {
   return view;
 }
 
+// Until the page's first frame arrives GTK shows the window's theme colour (on the splash
+// for a sixth of a second of grey): a page with one colour of its own has the window start
+// in it.
+void paint_before_first_frame(GtkWindow* window, WebKitWebView* view, std::string_view colour) {
+  const std::string text(colour);
+  GdkRGBA rgba;
+  if (!gdk_rgba_parse(&rgba, text.c_str())) return;
+  GtkCssProvider* provider = gtk_css_provider_new();
+  const std::string css = "window { background-color: " + text + "; }";
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                 GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+  webkit_web_view_set_background_color(view, &rgba);
+}
+
 void Shell::add_window(const WindowSpec& spec, WebKitWebView* view) {
   const std::string label(spec.label);
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -389,6 +406,7 @@ void Shell::add_window(const WindowSpec& spec, WebKitWebView* view) {
   gtk_window_set_decorated(window, spec.decorated);
   gtk_window_set_keep_above(window, spec.keep_above);
   if (spec.centred) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (!spec.background.empty()) paint_before_first_frame(window, view, spec.background);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
 
