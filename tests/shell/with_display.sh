@@ -15,10 +15,13 @@ trap cleanup EXIT
 
 # Starts Xvfb and openbox; fails when either ends before it is ready. Xvfb picks a free
 # display number itself (-displayfd, guarded by its lock file), so sessions started at the
-# same moment, by this suite or any other on the machine, never share a server.
+# same moment, by this suite or any other on the machine, never share a server. Without
+# -noreset the server resets each time its last client leaves, and a client that connects
+# during the reset is refused: on a busy machine openbox, right after the readiness check,
+# was refused three times running.
 start_display() {
   : >"$dir/display"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" </dev/null >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$dir/display" </dev/null >/dev/null 2>&1 &
   xvfb=$!
   display_pids+=("$xvfb")
   until [ "$(wc -l <"$dir/display")" -ge 1 ]; do

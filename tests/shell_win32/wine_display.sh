@@ -17,9 +17,10 @@ exec 8>"$prefix.session.lock"
 flock 8
 
 # Xvfb picks a free display number itself (-displayfd), so runs started at the same moment
-# never share a server.
+# never share a server. -noreset: a client that connects while the server resets (after its
+# last client left) is refused.
 display_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$display_file" </dev/null >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp -noreset 3>"$display_file" </dev/null >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
   WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true
