@@ -95,7 +95,10 @@ std::optional<std::int64_t> parse_eta(std::string_view text) {
     if (field.find_first_not_of("0123456789") != std::string_view::npos || field.empty() ||
         ec != std::errc() || end != field.data() + field.size() || ++fields > 3)
       return std::nullopt;
-    seconds = seconds * 60 + value;
+    // A time left that does not fit the clock is unknown, not a wrapped-around number.
+    if (__builtin_mul_overflow(seconds, 60, &seconds) ||
+        __builtin_add_overflow(seconds, value, &seconds))
+      return std::nullopt;
     text = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
   }
   if (fields < 2) return std::nullopt;

@@ -231,7 +231,8 @@ TEST(ProgressLine, ReadsEverySpeedTimeAndSizeForm) {
 }
 
 TEST(ProgressLine, TimesAndSizesOutsideYtdlpsFormsAreUnknown) {
-  for (const char* eta : {"", "5", "1:2:3:4", "aa:bb", "00:-1", ":30"})
+  for (const char* eta : {"", "5", "1:2:3:4", "aa:bb", "00:-1", ":30", "550:9223372036854775807",
+                          "153722867280912931:00"})
     EXPECT_EQ(parse_eta(eta), std::nullopt) << eta;
   EXPECT_EQ(parse_byte_size("1.00", "KB"), std::nullopt);
   EXPECT_EQ(parse_byte_size("1e400", "B"), std::nullopt);
