@@ -347,7 +347,7 @@ export async function waitText(driver, text, timeout = 30000) {
 
 // Elements found by what the user reads, never by styling classes.
 export const byText = (text, tag = '*') => By.xpath(`//${tag}[normalize-space()=${xpathString(text)}]`);
-export const byLabel = (label) => By.xpath(`//*[@aria-label=${xpathString(label)} or @title=${xpathString(label)}]`);
+export const byLabel = (label) => By.xpath(`//*[@aria-label=${xpathString(label)} or @data-tip=${xpathString(label)}]`);
 function xpathString(text) {
   return text.includes("'") ? `"${text}"` : `'${text}'`;
 }

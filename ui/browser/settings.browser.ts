@@ -54,7 +54,7 @@ describe('settings', () => {
     expect(await page.getByTestId('tool-quickjs').getByTestId('version').textContent()).toContain('已安装');
     const ffmpeg = page.getByTestId('tool-ffmpeg').getByTestId('version');
     expect((await ffmpeg.textContent())!.trim()).toBe('已安装');
-    expect(await ffmpeg.getAttribute('title')).toBe('ffmpeg version 7.1 Copyright (c) 2000-2024 the FFmpeg developers');
+    expect(await ffmpeg.getAttribute('data-tip')).toBe('ffmpeg version 7.1 Copyright (c) 2000-2024 the FFmpeg developers');
     expect(await page.getByTestId('last-check').textContent()).toBe('上次检查： 从未');
     await shotVariants(page, 'settings');
     await context.close();
