@@ -209,11 +209,13 @@ describe('tooltips', () => {
     const link = page.getByRole('link', { name: '历史' });
     await link.hover();
     await expect.poll(() => tip.textContent()).toBe('历史');
+    expect(await link.getAttribute('aria-describedby')).toBe(await tip.getAttribute('id'));
     const [anchor, drawn] = [(await link.boundingBox())!, (await tip.boundingBox())!];
     expect(drawn.y).toBeGreaterThanOrEqual(anchor.y + anchor.height);
     expect(await tip.evaluate((el) => getComputedStyle(el).backgroundColor)).toMatch(/^rgb\(/);
     await page.mouse.move(400, 300);
     await expect.poll(() => tip.count()).toBe(0);
+    expect(await link.getAttribute('aria-describedby')).toBeNull();
 
     // No native tooltip is left to open: those are windows of their own.
     for (const screen of ['下载', '历史', '日志', '设置']) {
