@@ -109,7 +109,7 @@ export async function startServer(folder) {
     const file = path.join(folder, path.basename(name));
     if (url.pathname === '/feed.xml') {
       response.writeHead(200, { 'content-type': 'application/rss+xml; charset=utf-8' });
-      response.end(feed(origin()));
+      response.end(feed(origin(), Number(url.searchParams.get('count') ?? 3)));
       return;
     }
     if (!fs.existsSync(file) || name.includes('/')) {
@@ -152,18 +152,23 @@ export async function startServer(folder) {
 }
 
 export const FEED_TITLES = ['第一段', '第二段', '第三段'];
+const FEED_CLIPS = ['one', 'two', 'three'];
 
-function feed(origin) {
-  const items = ['one', 'two', 'three']
-    .map(
-      (name, i) => `<item><title>${FEED_TITLES[i]}</title><link>${origin}/media/${name}.mp4</link>
-<enclosure url="${origin}/media/${name}.mp4" type="video/mp4" length="1"/>
-<itunes:duration>0:02</itunes:duration><guid>${name}</guid></item>`,
-    )
-    .join('\n');
+// Three clips by default; `count` lists the same three clips over and over under titles of
+// their own, a long playlist that costs yt-dlp one request.
+function feed(origin, count) {
+  const items = Array.from({ length: count }, (_, i) => {
+    const three = count === 3;
+    const title = three ? FEED_TITLES[i] : `片段 ${i + 1}`;
+    const address = `${origin}/media/${FEED_CLIPS[i % 3]}.mp4${three ? '' : `?n=${i + 1}`}`;
+    return `<item><title>${title}</title><link>${address}</link>
+<enclosure url="${address}" type="video/mp4" length="1"/>
+<itunes:duration>0:02</itunes:duration><guid>${three ? FEED_CLIPS[i] : i + 1}</guid></item>`;
+  }).join('\n');
+  const title = count === 3 ? '三个片段' : `${count} 个片段`;
   return `<?xml version="1.0" encoding="UTF-8"?>
 <rss version="2.0" xmlns:itunes="http://www.itunes.com/dtds/podcast-1.0.dtd"><channel>
-<title>三个片段</title><link>${origin}/</link><description>clips</description>
+<title>${title}</title><link>${origin}/</link><description>clips</description>
 ${items}
 </channel></rss>`;
 }
@@ -347,7 +352,7 @@ export async function waitText(driver, text, timeout = 30000) {
 
 // Elements found by what the user reads, never by styling classes.
 export const byText = (text, tag = '*') => By.xpath(`//${tag}[normalize-space()=${xpathString(text)}]`);
-export const byLabel = (label) => By.xpath(`//*[@aria-label=${xpathString(label)} or @title=${xpathString(label)}]`);
+export const byLabel = (label) => By.xpath(`//*[@aria-label=${xpathString(label)} or @data-tip=${xpathString(label)}]`);
 function xpathString(text) {
   return text.includes("'") ? `"${text}"` : `'${text}'`;
 }

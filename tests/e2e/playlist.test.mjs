@@ -37,7 +37,7 @@ test('two of three playlist entries download', async () => {
     return texts.length === 2 && texts.every((t) => t === '已完成');
   }, 120000, 'both tasks to finish');
   const titles = await Promise.all(
-    (await driver.findElements(By.xpath("//*[@data-testid='task']//span[@title]"))).map((s) => s.getAttribute('title')),
+    (await driver.findElements(By.xpath("//*[@data-testid='task']//span[@data-tip]"))).map((s) => s.getAttribute('data-tip')),
   );
   assert.deepEqual(titles, [FEED_TITLES[2], FEED_TITLES[0]]);
   assert.deepEqual(fs.readdirSync(ctx.env.profile.downloads).sort(), ['one.mp4', 'three.mp4']);

@@ -6,7 +6,8 @@ import { historyItem, playlist, video } from './fixtures';
 import type { FakeAnswer, FakeAnswers } from '../src/testing/fakeBridge';
 
 // Every screen in every state the user can reach, in both palettes, checked by axe-core
-// against WCAG 2.1 A and AA: colour contrast, names of controls and images, roles, labels.
+// against WCAG 2.1 A and AA (colour contrast, names of controls and images, roles, labels)
+// and for the edges of its fields.
 
 let session: Session;
 beforeAll(async () => {
@@ -34,6 +35,55 @@ async function violations(page: Page): Promise<string[]> {
     return result.violations;
   });
   return found.flatMap((v) => v.nodes.map((node) => `${v.id} at ${node.target.join(' ')}: ${node.failureSummary ?? v.help}`));
+}
+
+// axe-core leaves out the contrast of a control's edge (WCAG 1.4.11): every field's edge has
+// at least 3:1 against what lies behind the field, and a refused one has a red edge.
+function fieldEdges(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    type Rgba = [number, number, number, number];
+    const parse = (text: string): Rgba => {
+      const [r = 0, g = 0, b = 0, a = 1] = (text.match(/[\d.]+/g) ?? []).map(Number);
+      return [r, g, b, a];
+    };
+    const over = (top: Rgba, below: Rgba): Rgba => {
+      const mix = (i: number) => top[i]! * top[3] + below[i]! * (1 - top[3]);
+      return [mix(0), mix(1), mix(2), 1];
+    };
+    // What shows behind an element: the fills of its ancestors, laid over one another.
+    const behind = (el: Element): Rgba => {
+      const fills: Rgba[] = [];
+      for (let node = el.parentElement; node; node = node.parentElement) {
+        const fill = parse(getComputedStyle(node).backgroundColor);
+        if (fill[3] === 0) continue;
+        fills.push(fill);
+        if (fill[3] === 1) break;
+      }
+      return fills.reduceRight<Rgba>((below, top) => over(top, below), [255, 255, 255, 1]);
+    };
+    const luminance = ([r, g, b]: Rgba) => {
+      const channel = (c: number) => ((c /= 255) <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+    };
+    const ratio = (a: Rgba, b: Rgba) => {
+      const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+      return (light! + 0.05) / (dark! + 0.05);
+    };
+    const fields = document.querySelectorAll('input:not([type=checkbox]):not([type=radio]):not([type=hidden]), textarea, [role=combobox]');
+    const found: string[] = [];
+    for (const field of fields) {
+      if (!field.getClientRects().length) continue;
+      const name = field.getAttribute('aria-label') ?? field.id ?? field.outerHTML.slice(0, 60);
+      const style = getComputedStyle(field);
+      const back = behind(field);
+      const edge = over(parse(style.borderTopColor), back);
+      if (parseFloat(style.borderTopWidth) < 1) found.push(`${name}: no edge`);
+      else if (ratio(edge, back) < 3) found.push(`${name}: edge ${ratio(edge, back).toFixed(2)}:1`);
+      if (field.getAttribute('aria-invalid') === 'true' && style.borderTopColor !== 'rgb(239, 68, 68)')
+        found.push(`${name}: refused without a red edge`);
+    }
+    return found;
+  });
 }
 
 type Act = (page: Page, fake: FakeDriver) => Promise<void>;
@@ -264,6 +314,7 @@ describe('accessibility', () => {
       await expect.poll(() => page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(theme === 'dark');
       await act?.(page, fake);
       expect(await violations(page)).toEqual([]);
+      expect(await fieldEdges(page)).toEqual([]);
     });
   });
 });

@@ -37,6 +37,21 @@ async function analyse(page: Page, text: string) {
   await page.getByTestId('metadata-card').or(errorLine(page)).first().waitFor();
 }
 
+describe('address field', () => {
+  it('has the caret whenever the page is shown, and keeps it from one mode to the other', async () => {
+    const { page, context } = await open();
+    const focused = () => page.evaluate(() => `${document.activeElement?.tagName}:${document.activeElement?.getAttribute('aria-label')}`);
+    await expect.poll(focused).toBe('INPUT:链接');
+    await page.getByRole('link', { name: '设置' }).click();
+    await page.getByRole('heading', { name: '设置', exact: true }).waitFor();
+    await page.getByRole('link', { name: '下载' }).click();
+    await expect.poll(focused).toBe('INPUT:链接');
+    await page.getByRole('button', { name: '批量输入模式' }).click();
+    await expect.poll(focused).toBe('TEXTAREA:链接');
+    await context.close();
+  });
+});
+
 describe('analysis', () => {
   it('does nothing for an empty field, and nothing more while a request runs', async () => {
     const { page, context, fake } = await open({ fetch_metadata: { hold: true } });
@@ -210,7 +225,7 @@ describe('batch input', () => {
     expect(await page.getByText('批量解析结果 (3 个视频)').isVisible()).toBe(true);
     // The count is said once, in the title.
     expect(await page.getByText('3 个视频', { exact: true }).count()).toBe(0);
-    expect(await page.locator('[data-testid=entry] [title]').allTextContents()).toEqual(['视频 1', '视频 2', '视频 1']);
+    expect(await page.locator('[data-testid=entry] [data-tip]').allTextContents()).toEqual(['视频 1', '视频 2', '视频 1']);
     await shotVariants(page, 'download-batch-list');
     await page.getByRole('button', { name: '单链接模式' }).click();
     expect(await field(page).inputValue()).toContain('https://a.example/watch?v=1');
@@ -317,7 +332,7 @@ describe('list view', () => {
     const sentEntry = (await callsOf(fake, 'start_download'))[0]!.args.metadata;
     expect(sentEntry).toMatchObject({ id: 'vid1', selected: true });
     // Newest first.
-    expect(await page.locator('[data-testid=task] span[title]').allTextContents()).toEqual(['视频 3', '视频 2', '视频 1', '视频 1']);
+    expect(await page.locator('[data-testid=task] span[data-tip]').allTextContents()).toEqual(['视频 3', '视频 2', '视频 1', '视频 1']);
     expect(await startError(page).count()).toBe(0);
     await context.close();
   });
@@ -369,7 +384,7 @@ describe('tasks', () => {
     await shotVariants(page, 'download-tasks');
 
     await page.getByRole('button', { name: '清除已完成' }).click();
-    expect(await page.locator('[data-testid=task] span[title]').allTextContents()).toEqual(['同一片段', '视频 3']);
+    expect(await page.locator('[data-testid=task] span[data-tip]').allTextContents()).toEqual(['同一片段', '视频 3']);
     expect(await page.getByRole('button', { name: '清除已完成' }).count()).toBe(0);
     await context.close();
   });
@@ -409,9 +424,9 @@ describe('download control', () => {
     await page.waitForTimeout(400);
     const rows = await page.getByTestId('task').evaluateAll((els) =>
       els.map((el) => ({
-        title: el.querySelector('span[title]')!.textContent!.trim(),
+        title: el.querySelector('span[data-tip]')!.textContent!.trim(),
         text: el.querySelector('[data-testid=task-text]')!.textContent!.trim(),
-        buttons: [...el.querySelectorAll('button')].map((b) => b.getAttribute('title')),
+        buttons: [...el.querySelectorAll('button')].map((b) => b.getAttribute('data-tip')),
       })),
     );
     expect(rows).toEqual([
@@ -422,6 +437,11 @@ describe('download control', () => {
       { title: '视频 1', text: '45.3 % · 2.99 MiB/s · 剩余 00:02', buttons: ['暂停', '停止'] },
       { title: '上次未完成', text: '已中断', buttons: ['继续', '移除'] },
     ]);
+    // Targets a pointer hits without aiming.
+    const sizes = await page.locator('[data-testid=task] button').evaluateAll((els) =>
+      els.map((el) => [el.getBoundingClientRect().width, el.getBoundingClientRect().height]),
+    );
+    for (const [width, height] of sizes) expect(Math.min(width!, height!)).toBeGreaterThanOrEqual(32);
     await shotVariants(page, 'download-control-rows');
     await context.close();
   });
@@ -451,6 +471,33 @@ describe('download control', () => {
     await rowOf(page, '上次未完成').getByRole('button', { name: '移除 上次未完成' }).click();
     await expect.poll(() => page.getByTestId('task').count()).toBe(1);
     expect((await callsOf(fake, 'remove_job')).map((c) => c.args)).toEqual([{ id: 'old-1' }]);
+    await context.close();
+  });
+});
+
+describe('task heading', () => {
+  it('says "进行中的任务" only while a row runs or waits, and the list stays put when "清除已完成" comes', async () => {
+    const { page, context, fake } = await open({
+      fetch_metadata: { ok: playlist(2) },
+      start_download: [{ ok: 'job-1' }, { ok: 'job-2' }],
+    });
+    await analyse(page, 'https://www.youtube.com/playlist?list=PL1');
+    await startButton(page).click();
+    await page.getByTestId('task').nth(1).waitFor();
+    const heading = page.getByRole('heading', { name: '进行中的任务' });
+    const listTop = async () => (await page.getByTestId('task-list').boundingBox())!.y;
+    expect(await heading.isVisible()).toBe(true);
+    const before = await listTop();
+
+    await fake.emit('download-progress', { id: 'job-1', progress: 100, speed: '-', status: 'finished' });
+    await page.getByTestId('clear-ended').waitFor();
+    expect(await heading.isVisible()).toBe(true);
+    expect(await listTop()).toBe(before);
+
+    await fake.emit('download-progress', { id: 'job-2', progress: 30, speed: '-', status: 'paused' });
+    await expect.poll(() => heading.count()).toBe(0);
+    expect(await listTop()).toBe(before);
+    expect(await page.getByTestId('clear-ended').isVisible()).toBe(true);
     await context.close();
   });
 });
@@ -541,6 +588,16 @@ describe('download folder', () => {
 });
 
 describe('long playlist', () => {
+  // The last entry's whole row is in the window and above the start bar.
+  async function lastRowInView(page: Page) {
+    const last = page.locator('[data-entry="9999"]');
+    await last.waitFor();
+    const [row, bar] = [(await last.boundingBox())!, (await page.getByTestId('start-bar').boundingBox())!];
+    expect(row.y).toBeGreaterThanOrEqual(0);
+    expect(row.y + row.height).toBeLessThanOrEqual(Math.min(bar.y, page.viewportSize()!.height) + 0.5);
+    return last;
+  }
+
   it('opens 10,000 entries, scrolls to the end and selects the last one', async () => {
     const { page, context } = await open({ fetch_metadata: { ok: playlist(10_000) } });
     await analyse(page, 'https://www.youtube.com/playlist?list=PL1');
@@ -549,25 +606,26 @@ describe('long playlist', () => {
     expect(await startButton(page).textContent()).toContain('立即下载 (10000)');
     await page.getByRole('button', { name: '取消全选' }).click();
 
-    const list = page.getByTestId('entries');
-    expect((await list.boundingBox())!.height).toBeLessThanOrEqual(500);
-    await list.evaluate((el) => el.scrollTo({ top: el.scrollHeight }));
-    const last = page.locator('[data-entry="9999"]');
-    await last.waitFor();
+    await page.getByTestId('content').evaluate((el) => el.scrollTo({ top: el.scrollHeight }));
+    const last = await lastRowInView(page);
+    expect(await page.getByTestId('entry').count()).toBeLessThan(60);
     await last.getByRole('checkbox').click();
     expect(await last.getByRole('checkbox').getAttribute('aria-checked')).toBe('true');
     expect(await startButton(page).textContent()).toContain('立即下载 (1)');
-    expect(await last.locator('[title]').textContent()).toBe('视频 10000');
+    expect(await last.locator('[data-tip]').textContent()).toBe('视频 10000');
     expect(await last.locator('img').first().getAttribute('loading')).toBe('lazy');
     await shotVariants(page, 'download-long-list-end');
     await context.close();
   });
 
-  it('reaches the last of 10,000 entries when moved there one step a frame, as a dragged scroll bar does', async () => {
-    const { page, context } = await open({ fetch_metadata: { ok: playlist(10_000) } });
+  it.each([
+    { size: 'usual', width: 1300, height: 900 },
+    { size: 'smallest', width: 720, height: 560 },
+  ])('reaches the last of 10,000 entries in one scroll moved one step a frame, in the $size window', async ({ width, height }) => {
+    const { page, context } = await open({ fetch_metadata: { ok: playlist(10_000) } }, { width, height });
     await analyse(page, 'https://www.youtube.com/playlist?list=PL1');
     await page.getByTestId('entry').first().waitFor();
-    const reached = await page.getByTestId('entries').evaluate(async (el) => {
+    const reached = await page.getByTestId('content').evaluate(async (el) => {
       const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
       const steps = 120;
       for (let step = 1; step <= steps; step++) {
@@ -579,11 +637,17 @@ describe('long playlist', () => {
       return { top: el.scrollTop, end: el.scrollHeight - el.clientHeight };
     });
     expect(reached.top).toBeGreaterThanOrEqual(reached.end - 1);
-    const last = page.locator('[data-entry="9999"]');
-    await last.waitFor();
-    const [row, list] = [(await last.boundingBox())!, (await page.getByTestId('entries').boundingBox())!];
-    expect(row.y + row.height).toBeLessThanOrEqual(list.y + list.height + 0.5);
-    expect(row.y).toBeGreaterThanOrEqual(list.y);
+    await lastRowInView(page);
+    await context.close();
+  });
+
+  it('keeps an entry brought into view by the keyboard clear of the start bar', async () => {
+    const { page, context } = await open({ fetch_metadata: { ok: playlist(200) } }, { width: 720, height: 560 });
+    await analyse(page, 'https://www.youtube.com/playlist?list=PL1');
+    const box = page.locator('[data-entry="7"]').getByRole('checkbox');
+    await box.focus();
+    const [row, bar] = [(await page.locator('[data-entry="7"]').boundingBox())!, (await page.getByTestId('start-bar').boundingBox())!];
+    expect(row.y + row.height).toBeLessThanOrEqual(bar.y + 0.5);
     await context.close();
   });
 });

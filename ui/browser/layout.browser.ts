@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openPage, startSession, startupAnswers, type Session } from './harness';
-import { historyItem, playlist } from './fixtures';
+import { historyItem, playlist, video } from './fixtures';
 import { shotVariants } from './variants';
 
 let session: Session;
@@ -145,5 +145,82 @@ describe('small windows', () => {
       edges.push(Math.round(box.x));
     }
     expect(new Set(edges).size).toBe(1);
+  });
+});
+
+describe('the smallest window', () => {
+  const boxOf = (page: Page, testId: string) => page.getByTestId(testId).first().boundingBox().then((box) => box!);
+
+  it.each([
+    { size: 'smallest', width: 720, height: 560 },
+    { size: 'usual', width: 1300, height: 900 },
+  ])('shows the first entries of a new list above the start bar in the $size window', async (size) => {
+    const { page } = await openList(size, 50);
+    await expect
+      .poll(async () => {
+        const [entry, bar] = [await boxOf(page, 'entry'), await boxOf(page, 'start-bar')];
+        return entry.y >= 0 && entry.y + entry.height <= bar.y + 0.5;
+      })
+      .toBe(true);
+  });
+
+  it("keeps a video's picture small beside its title, and its options in view and uncovered", async () => {
+    const { page } = await openPage(session, {
+      width: 720,
+      height: 560,
+      script: startupAnswers({ fetch_metadata: { ok: video(1, { title: '一个标题相当长的视频，长到要折成两行才能放下' }) } }),
+    });
+    await page.getByLabel('链接').fill('https://a.example/watch?v=1');
+    await page.getByRole('button', { name: '解析' }).click();
+    await page.getByTestId('single').waitFor();
+    const picture = await boxOf(page, 'thumbnail');
+    const title = (await page.getByTestId('single').getByRole('heading').boundingBox())!;
+    expect(picture.width).toBeLessThanOrEqual(256);
+    expect(picture.width / picture.height).toBeCloseTo(16 / 9, 1);
+    expect(title.x).toBeGreaterThanOrEqual(picture.x + picture.width);
+    for (const option of ['audio-only', 'quality', 'format']) {
+      const box = await boxOf(page, option);
+      expect(box.y + box.height, option).toBeLessThanOrEqual(560);
+      const hit = await page.evaluate(
+        ([id, x, y]) => document.elementFromPoint(Number(x), Number(y))?.closest(`[data-testid=${id}]`) !== null,
+        [option, box.x + box.width / 2, box.y + box.height / 2],
+      );
+      expect(hit, option).toBe(true);
+    }
+    // The start bar follows the card's last controls instead of lying over them.
+    await page.getByTestId('content').evaluate((el) => (el.scrollTop = el.scrollHeight));
+    const [clip, bar] = [await boxOf(page, 'clip'), await boxOf(page, 'start-bar')];
+    expect(bar.y).toBeGreaterThanOrEqual(clip.y + clip.height);
+    await page.getByTestId('content').evaluate((el) => (el.scrollTop = 0));
+    await shotVariants(page, 'download-single-small', [{ name: 'min', width: 720, height: 560 }]);
+  });
+});
+
+describe('tooltips', () => {
+  it('are drawn by the page, at once for keyboard focus or after the pointer rests', async () => {
+    const { page } = await openPage(session, { width: 720, height: 560, script: startupAnswers() });
+    const tip = page.getByRole('tooltip');
+    // From the address field back past the mode button to the sidebar's last link.
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('链接');
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Shift+Tab');
+    await expect.poll(() => tip.textContent()).toBe('设置');
+
+    const link = page.getByRole('link', { name: '历史' });
+    await link.hover();
+    await expect.poll(() => tip.textContent()).toBe('历史');
+    expect(await link.getAttribute('aria-describedby')).toBe(await tip.getAttribute('id'));
+    const [anchor, drawn] = [(await link.boundingBox())!, (await tip.boundingBox())!];
+    expect(drawn.y).toBeGreaterThanOrEqual(anchor.y + anchor.height);
+    expect(await tip.evaluate((el) => getComputedStyle(el).backgroundColor)).toMatch(/^rgb\(/);
+    await page.mouse.move(400, 300);
+    await expect.poll(() => tip.count()).toBe(0);
+    expect(await link.getAttribute('aria-describedby')).toBeNull();
+
+    // No native tooltip is left to open: those are windows of their own.
+    for (const screen of ['下载', '历史', '日志', '设置']) {
+      await page.getByRole('link', { name: screen }).click();
+      expect(await page.locator('[title]').count(), screen).toBe(0);
+    }
   });
 });

@@ -54,7 +54,7 @@ describe('settings', () => {
     expect(await page.getByTestId('tool-quickjs').getByTestId('version').textContent()).toContain('已安装');
     const ffmpeg = page.getByTestId('tool-ffmpeg').getByTestId('version');
     expect((await ffmpeg.textContent())!.trim()).toBe('已安装');
-    expect(await ffmpeg.getAttribute('title')).toBe('ffmpeg version 7.1 Copyright (c) 2000-2024 the FFmpeg developers');
+    expect(await ffmpeg.getAttribute('data-tip')).toBe('ffmpeg version 7.1 Copyright (c) 2000-2024 the FFmpeg developers');
     expect(await page.getByTestId('last-check').textContent()).toBe('上次检查： 从未');
     await shotVariants(page, 'settings');
     await context.close();
@@ -200,6 +200,25 @@ describe('settings', () => {
     await context.close();
   });
 
+  it('steps the download limit with its own buttons and the arrow keys, within 1 to 10', async () => {
+    const { page, context, fake } = await open({
+      get_settings: settingsWith({ max_concurrent_downloads: 9 }),
+      save_settings: [{ ok: null }, { ok: null }],
+    });
+    const limit = page.getByTestId('concurrent-downloads');
+    const more = page.getByRole('button', { name: '增加同时下载数' });
+    const saved = async () =>
+      (await fake.calls()).filter((c) => c.command === 'save_settings').map((c) => (c.args.settings as Settings).max_concurrent_downloads);
+    await expect.poll(() => limit.inputValue()).toBe('9');
+    await more.click();
+    await expect.poll(saved).toEqual([10]);
+    expect(await more.isDisabled()).toBe(true);
+    await limit.press('ArrowDown');
+    await expect.poll(saved).toEqual([10, 9]);
+    expect(await limit.inputValue()).toBe('9');
+    await context.close();
+  });
+
   describe("yt-dlp's settings", () => {
     const saves = async (fake: FakeDriver) =>
       (await fake.calls()).filter((c) => c.command === 'save_settings').map((c) => c.args.settings as Settings);
@@ -255,6 +274,11 @@ describe('settings', () => {
       await expect.poll(async () => (await saves(fake)).at(-1)!.sponsorblock).toEqual({ mode: 'remove', categories: ['intro', 'outro'] });
       expect(await category('片尾').getAttribute('aria-pressed')).toBe('true');
       expect(await category('赞助广告').getAttribute('aria-pressed')).toBe('false');
+      // A chosen category carries a mark, not only another border.
+      const marked = await section.getByRole('group', { name: 'SponsorBlock 类别' }).getByRole('button').evaluateAll((els) =>
+        els.filter((el) => el.querySelector('[data-testid=category-mark] svg')).map((el) => el.textContent!.trim()),
+      );
+      expect(marked).toEqual(['开场动画', '片尾']);
 
       const embed = section.getByRole('switch', { name: '嵌入元数据、封面与章节' });
       expect(await embed.getAttribute('aria-checked')).toBe('true');

@@ -442,8 +442,12 @@ bool Shell::ask_before_closing(AppWindow& main_window) {
   gtk_window_set_title(GTK_WINDOW(close_question_), "关闭 Vidlark");
   gtk_dialog_add_buttons(GTK_DIALOG(close_question_), "取消", GTK_RESPONSE_CANCEL, "停止下载并退出",
                          kStopDownloads, "保留，下次继续", kKeepDownloads, nullptr);
-  // Keeping them loses nothing, so it is what Enter does.
+  // Keeping them loses nothing, so it is what Enter does, and the button says so by its look
+  // and by holding the focus.
   gtk_dialog_set_default_response(GTK_DIALOG(close_question_), kKeepDownloads);
+  GtkWidget* keep = gtk_dialog_get_widget_for_response(GTK_DIALOG(close_question_), kKeepDownloads);
+  gtk_style_context_add_class(gtk_widget_get_style_context(keep), GTK_STYLE_CLASS_SUGGESTED_ACTION);
+  gtk_widget_grab_focus(keep);
   g_signal_connect(close_question_, "response",
                    G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer self) {
                      auto* shell = static_cast<Shell*>(self);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { concurrentDownloads, notificationsOn, storedLimit } from './downloadSettings';
+import { concurrentDownloads, notificationsOn, steppedLimit, storedLimit } from './downloadSettings';
 
 describe('concurrent downloads field', () => {
   it.each([
@@ -21,5 +21,16 @@ describe('concurrent downloads field', () => {
     expect(storedLimit(7)).toBe(7);
     expect(notificationsOn(undefined)).toBe(true);
     expect(notificationsOn(false)).toBe(false);
+  });
+
+  it.each([
+    { name: 'up from the text', text: '4', step: 1, limit: 5 },
+    { name: 'down from the text', text: '4', step: -1, limit: 3 },
+    { name: 'not above ten', text: '10', step: 1, limit: 10 },
+    { name: 'not below one', text: '1', step: -1, limit: 1 },
+    { name: 'from the stored limit when the text is refused', text: '11', step: 1, limit: 4 },
+    { name: 'from the stored limit when the text is empty', text: '', step: -1, limit: 2 },
+  ] as const)('steps $name', ({ text, step, limit }) => {
+    expect(steppedLimit(text, step, 3)).toBe(limit);
   });
 });

@@ -14,6 +14,13 @@ export function concurrentDownloads(text: string): number | null {
   return value >= MIN_CONCURRENT && value <= MAX_CONCURRENT ? value : null;
 }
 
+/** The limit one step up or down from the field's text, kept in range; a text that names no
+    limit steps from the stored one. */
+export function steppedLimit(text: string, step: 1 | -1, stored: number): number {
+  const from = concurrentDownloads(text) ?? stored;
+  return Math.min(MAX_CONCURRENT, Math.max(MIN_CONCURRENT, from + step));
+}
+
 /** A record of an earlier version has neither member. */
 export function storedLimit(value: unknown): number {
   return typeof value === 'number' ? value : DEFAULT_CONCURRENT;
