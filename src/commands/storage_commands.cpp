@@ -39,6 +39,9 @@ Answer get_settings(AppContext&, const Args&) {
 }
 
 Answer save_settings(AppContext&, const Args& args) {
+  if (const Json* sent = args.raw("settings")) {
+    if (auto fits = storage::check_settings_members(*sent); !fits) return error_text(fits.error());
+  }
   auto json = args.record("settings", storage::settings_schema());
   if (!json) return std::unexpected(json.error());
   if (auto valid = storage::check_settings_values(*json); !valid) return error_text(valid.error());

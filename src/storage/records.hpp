@@ -52,6 +52,10 @@ Settings settings_from_checked(const Json& json);
 // What `save_settings` refuses beyond the schema: a value the settings cannot hold. (A
 // stored file with such a value still loads, with the value brought into range.)
 Status check_settings_values(const Json& checked);
+// What `save_settings` refuses before the schema, each with the rule of its member in the
+// user's words: a member of the wrong kind ("abc" or "2" for a number, null for anything but
+// `last_updated`) or a required one missing. Members left out of a record take their defaults.
+Status check_settings_members(const Json& sent);
 HistoryItem history_item_from_checked(const Json& json);
 
 Result<Settings> parse_settings(std::string_view text);

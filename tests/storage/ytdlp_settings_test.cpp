@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_profile.hpp"
+
 namespace vidlark::storage {
 namespace {
 
@@ -10,6 +12,7 @@ constexpr const char* kProxyRefused =
     "http://127.0.0.1:7890";
 constexpr const char* kRateRefused =
     "限速无效：应为大于 0 的数字，可带单位 K、M 或 G，例如 500K 或 2M；留空表示不限速";
+constexpr const char* kRateTooLarge = "限速过大：换算成字节每秒后不能超过 9223372036854775807";
 constexpr const char* kTemplateLeaves =
     "文件名模板只能在下载文件夹之内：不能含有 “..”、绝对路径或盘符";
 
@@ -72,27 +75,29 @@ TEST(SettingForms, ARateIsANumberWithAnOptionalUnit) {
                                      {"5.M", kRateRefused},
                                      {"2T", kRateRefused},
                                      {"fast", kRateRefused},
+                                     // Bytes per second as a signed 64-bit number: 2^33 G is 2^63.
+                                     {"8589934591G", nullptr},
+                                     {"8589934592G", kRateTooLarge},
+                                     {"999999999999999999999G", kRateTooLarge},
+                                     {"9223372036854775808", kRateTooLarge},
                                  });
 }
 
-TEST(SettingForms, AFileNameTemplateStaysInsideTheFolder) {
-  expect_forms(check_filename_template,
-               {
-                   {"%(title)s.%(ext)s", nullptr},
-                   {"%(uploader)s/%(upload_date>%Y-%m-%d)s %(title)s.%(ext)s", nullptr},
-                   {"%(title)s..%(ext)s", nullptr},
-                   {"..%(title)s.%(ext)s", nullptr},
-                   {"", "文件名模板不能为空"},
-                   {"%(title)s", "文件名模板须含有扩展名 %(ext)s"},
-                   {"../%(title)s.%(ext)s", kTemplateLeaves},
-                   {"a/../../%(title)s.%(ext)s", kTemplateLeaves},
-                   {"a\\..\\%(title)s.%(ext)s", kTemplateLeaves},
-                   {"%(title)s.%(ext)s/..", kTemplateLeaves},
-                   {"/tmp/%(title)s.%(ext)s", kTemplateLeaves},
-                   {"\\\\server\\share\\%(title)s.%(ext)s", kTemplateLeaves},
-                   {"C:\\%(title)s.%(ext)s", kTemplateLeaves},
-                   {"c:%(title)s.%(ext)s", kTemplateLeaves},
-               });
+// The table the Settings page's own check is tested against as well.
+TEST(SettingForms, AFileNameTemplateUsesOnlyThePagesFieldsAndStaysInsideTheFolder) {
+  const auto table = parse_json(vidlark::testing::read_text(VIDLARK_TEMPLATE_CASES));
+  ASSERT_TRUE(table) << table.error().message();
+  ASSERT_FALSE(table->at("cases").empty());
+  for (const auto& row : table->at("cases")) {
+    const std::string name = row.at("case").get<std::string>();
+    const auto checked = check_filename_template(row.at("template").get<std::string>());
+    if (row.at("refusal").is_null()) {
+      EXPECT_TRUE(checked) << name << ": " << checked.error().message();
+    } else {
+      ASSERT_FALSE(checked) << name;
+      EXPECT_EQ(checked.error().message(), row.at("refusal").get<std::string>()) << name;
+    }
+  }
 }
 
 Json record_with(const Json& members) {
