@@ -15,6 +15,7 @@ const schema::TypePtr& settings_schema() {
         {"max_concurrent_downloads", schema::nullable(schema::number()), false},
         {"notifications", schema::nullable(schema::boolean()), false}};
     std::ranges::move(ytdlp_settings_fields(), std::back_inserter(fields));
+    fields.push_back({"proxy_password_key", schema::nullable(schema::string()), false});
     return schema::record("Settings", std::move(fields));
   }();
   return type;
@@ -46,6 +47,12 @@ Json to_json(const Settings& settings) {
   json["max_concurrent_downloads"] = settings.max_concurrent_downloads;
   json["notifications"] = settings.notifications;
   write_ytdlp_settings(settings.ytdlp, json);
+  return json;
+}
+
+Json to_json(const StoredSettings& stored) {
+  Json json = to_json(stored.settings);
+  if (!stored.proxy_password_key.empty()) json["proxy_password_key"] = stored.proxy_password_key;
   return json;
 }
 
@@ -160,6 +167,15 @@ Result<Settings> parse_settings(std::string_view text) {
   auto json = read_json_record(text, settings_schema());
   if (!json) return std::unexpected(json.error());
   return settings_from_checked(*json);
+}
+
+Result<StoredSettings> parse_stored_settings(std::string_view text) {
+  auto json = read_json_record(text, settings_schema());
+  if (!json) return std::unexpected(json.error());
+  StoredSettings stored{settings_from_checked(*json), {}};
+  if (const auto& key = json->at("proxy_password_key"); key.is_string())
+    stored.proxy_password_key = key.get<std::string>();
+  return stored;
 }
 
 Result<std::vector<HistoryItem>> parse_history(std::string_view text) {

@@ -26,6 +26,14 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
+// settings.json's record: the settings with their proxy's password taken out, and the key
+// that password is kept under (storage/credentials.hpp), "" without one.
+struct StoredSettings {
+  Settings settings;
+  std::string proxy_password_key;
+  bool operator==(const StoredSettings&) const = default;
+};
+
 struct HistoryItem {
   std::string id;
   std::string title;
@@ -43,6 +51,7 @@ const schema::TypePtr& history_item_schema();
 const schema::TypePtr& history_schema();
 
 Json to_json(const Settings& settings);
+Json to_json(const StoredSettings& stored);
 Json to_json(const HistoryItem& item);
 Json to_json(const std::vector<HistoryItem>& items);
 
@@ -59,6 +68,7 @@ Status check_settings_members(const Json& sent);
 HistoryItem history_item_from_checked(const Json& json);
 
 Result<Settings> parse_settings(std::string_view text);
+Result<StoredSettings> parse_stored_settings(std::string_view text);
 Result<std::vector<HistoryItem>> parse_history(std::string_view text);
 
 }  // namespace vidlark::storage
