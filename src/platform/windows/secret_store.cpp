@@ -1,7 +1,8 @@
 #include "platform/secret_store.hpp"
 
-#include <wincred.h>
 #include <windows.h>
+// wincred.h needs windows.h before it.
+#include <wincred.h>
 
 #include "config/identity.hpp"
 #include "platform/windows/wide.hpp"
