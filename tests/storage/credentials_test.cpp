@@ -67,6 +67,7 @@ TEST(ProxyPassword, IsTakenOutOfTheAddressAndPutBack) {
   EXPECT_EQ(join_proxy_password("http://u:old@host", "new"), "http://u:old@host");
 }
 
+#ifndef _WIN32
 // Every file the data folder holds, with its content.
 std::vector<std::pair<fs::path, std::string>> data_files(const fs::path& folder) {
   std::vector<std::pair<fs::path, std::string>> files;
@@ -89,7 +90,6 @@ Settings with_proxy(const char* proxy) {
   return settings;
 }
 
-#ifndef _WIN32
 TEST(WithoutSecretStore, ThePasswordIsKeptForThisRunOnlyAndNeverWritten) {
   TempProfile profile;
   ASSERT_TRUE(store_settings(with_proxy(kProxy)));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/process.hpp"
 #include "support/temp_profile.hpp"
 
 namespace vidlark::storage {
@@ -83,12 +84,16 @@ TEST(SettingForms, ARateIsANumberWithAnOptionalUnit) {
                                  });
 }
 
+Json template_cases() {
+  auto table = parse_json(vidlark::testing::read_text(VIDLARK_TEMPLATE_CASES));
+  return table ? table->at("cases") : Json::array();
+}
+
 // The table the Settings page's own check is tested against as well.
 TEST(SettingForms, AFileNameTemplateUsesOnlyThePagesFieldsAndStaysInsideTheFolder) {
-  const auto table = parse_json(vidlark::testing::read_text(VIDLARK_TEMPLATE_CASES));
-  ASSERT_TRUE(table) << table.error().message();
-  ASSERT_FALSE(table->at("cases").empty());
-  for (const auto& row : table->at("cases")) {
+  const Json cases = template_cases();
+  ASSERT_FALSE(cases.empty());
+  for (const auto& row : cases) {
     const std::string name = row.at("case").get<std::string>();
     const auto checked = check_filename_template(row.at("template").get<std::string>());
     if (row.at("refusal").is_null()) {
@@ -98,6 +103,41 @@ TEST(SettingForms, AFileNameTemplateUsesOnlyThePagesFieldsAndStaysInsideTheFolde
       EXPECT_EQ(checked.error().message(), row.at("refusal").get<std::string>()) << name;
     }
   }
+}
+
+// What the check lets through is named by Debian's yt-dlp inside the folder. yt-dlp reads the
+// video from a file, so nothing is fetched.
+TEST(SettingForms, EveryAcceptedTemplateOfTheTableNamesAFileInsideTheFolderLinuxOnly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Debian's yt-dlp runs on Linux";
+#else
+  if (!std::filesystem::exists("/usr/bin/yt-dlp")) GTEST_SKIP() << "no /usr/bin/yt-dlp";
+  const vidlark::testing::TempProfile profile;
+  const auto folder = profile.root() / "downloads";
+  const auto info = profile.root() / "video.info.json";
+  vidlark::testing::write_text(
+      info, R"({"id": "a1b2c3", "title": "示例视频", "uploader": "示例频道",)"
+            R"( "upload_date": "20240315", "playlist_index": 3, "height": 1080, "ext": "mp4",)"
+            R"( "url": "http://127.0.0.1:9/v.mp4", "extractor": "generic",)"
+            R"( "extractor_key": "Generic", "webpage_url": "http://127.0.0.1:9/v"})");
+  size_t accepted = 0;
+  for (const auto& row : template_cases()) {
+    if (!row.at("refusal").is_null()) continue;
+    ++accepted;
+    const std::string name = row.at("case").get<std::string>();
+    const auto run = platform::run_captured(
+        {"/usr/bin/yt-dlp",
+         {"--ignore-config", "--load-info-json", info.string(), "--simulate", "--print", "filename",
+          "-P", folder.string(), "-o", row.at("template").get<std::string>()}});
+    ASSERT_TRUE(run) << name << ": " << run.error().message();
+    ASSERT_TRUE(run->status.success()) << name << ": " << run->err;
+    std::string printed = run->out.substr(0, run->out.find('\n'));
+    const auto named = std::filesystem::path(printed).lexically_normal();
+    const auto inside = named.lexically_relative(folder);
+    EXPECT_FALSE(inside.empty() || *inside.begin() == "..") << name << ": " << printed;
+  }
+  EXPECT_GT(accepted, 5u);
+#endif
 }
 
 Json record_with(const Json& members) {
