@@ -381,12 +381,11 @@ Result<Settings> load_settings() {
   if (!stored) return std::unexpected(stored.error());
   if (!holds_password(*stored)) return with_password(*stored);
   // A password in the file itself (an earlier version wrote it so) moves to the secret
-  // store, and the file is written again without it.
-  if (auto moved = rewrite_settings([](Settings&) {}); !moved)
-    return std::unexpected(moved.error());
-  stored = load_stored(settings_file());
-  if (!stored) return std::unexpected(stored.error());
-  return with_password(*stored);
+  // store, and the file is written again without it. Where the file cannot be written (a
+  // folder the user made read-only) the settings still load as they are.
+  if (!rewrite_settings([](Settings&) {})) return with_password(*stored);
+  auto moved = load_stored(settings_file());
+  return moved ? with_password(*moved) : with_password(*stored);
 }
 
 Status store_settings(const Settings& settings) {

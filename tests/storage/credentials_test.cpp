@@ -130,6 +130,22 @@ TEST(WithoutSecretStore, APasswordInAFileOfAnEarlierVersionLeavesTheFileOnFirstL
   EXPECT_EQ(proxy_password_keeping(), PasswordKeeping::ThisRun);
 }
 
+// What the Settings page asks and gets: the proxy as typed, and where its password is.
+TEST(WithoutSecretStore, ThePageGetsTheProxyAsTypedAndHearsWhereItsPasswordIs) {
+  TempProfile profile;
+  vidlark::testing::CommandHarness harness;
+  EXPECT_EQ(*harness.invoke("get_proxy_password_keeping"), "none");
+  const auto saved = harness.invoke(
+      "save_settings",
+      {{"settings", {{"download_path", "/v"}, {"theme", "dark"}, {"proxy", kProxy}}}});
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ((*harness.invoke("get_settings"))["proxy"], kProxy);
+  EXPECT_EQ(*harness.invoke("get_proxy_password_keeping"), "this_run");
+  expect_no_password_on_disk(profile);
+  detail::forget_this_runs_passwords();
+  EXPECT_EQ(*harness.invoke("get_proxy_password_keeping"), "lost");
+}
+
 struct Umask {
   explicit Umask(mode_t mask) : before(::umask(mask)) {}
   ~Umask() { ::umask(before); }

@@ -95,9 +95,13 @@ TEST(SecretStore, APasswordInAFileOfAnEarlierVersionMovesToTheStore) {
       std::string(R"({"download_path": "/v", "theme": "dark", "proxy": ")") + kProxy + "\"}");
   EXPECT_EQ(load_settings()->ytdlp.proxy, kProxy);
   expect_no_password_on_disk(profile);
-  EXPECT_EQ(secret_under(stored_key(profile)), kPassword);
+  const std::string key = stored_key(profile);
+  EXPECT_EQ(secret_under(key), kPassword);
   detail::forget_this_runs_passwords();
   EXPECT_EQ(load_settings()->ytdlp.proxy, kProxy);
+  // Leaves the store as it found it (under Wine the store outlives the test).
+  ASSERT_TRUE(store_settings(default_settings()));
+  EXPECT_EQ(secret_under(key), std::nullopt);
 }
 
 }  // namespace

@@ -300,6 +300,25 @@ describe('settings', () => {
       await context.close();
     });
 
+    it('says beside the proxy when its password is kept for this run only', async () => {
+      const { page, context } = await open({
+        get_settings: settingsWith({ proxy: '' }),
+        save_settings: { ok: null },
+        get_proxy_password_keeping: [{ ok: 'none' }, { ok: 'this_run' }],
+      });
+      const notice = page.getByTestId('proxy-password-notice');
+      const proxy = page.getByTestId('proxy');
+      await expect.poll(() => proxy.inputValue()).toBe('');
+      expect(await notice.count()).toBe(0);
+      await proxy.fill('http://alice:S3cretPassw0rd@127.0.0.1:3128');
+      await proxy.blur();
+      await notice.waitFor();
+      expect(await notice.textContent()).toBe('系统密钥环不可用：代理密码只在本次运行中保留，不会写入磁盘；下次启动后需要重新输入。');
+      await page.getByTestId('network').evaluate((el) => el.scrollIntoView({ block: 'center' }));
+      await shotVariants(page, 'settings-proxy-password-this-run');
+      await context.close();
+    });
+
     it('builds the file-name template from its fields with a live preview, refuses a template as it is typed, and restores the default', async () => {
       const leaves = '文件名模板只能在下载文件夹之内：不能含有 “..”、绝对路径或盘符';
       const { page, context, fake } = await open({
