@@ -20,6 +20,11 @@ Decoded<const Json*> Args::value(std::string_view key) const {
       invalid(key, "command " + command_ + " missing required key " + std::string(key)));
 }
 
+const Json* Args::raw(std::string_view key) const {
+  auto found = value(key);
+  return found ? *found : nullptr;
+}
+
 Decoded<std::string> Args::string(std::string_view key) const {
   auto json = record(key, schema::string());
   if (!json) return std::unexpected(json.error());

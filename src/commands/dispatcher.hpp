@@ -29,6 +29,9 @@ class Args {
   Decoded<bool> boolean(std::string_view key) const;
   // A record checked against its schema; only declared members remain.
   Decoded<Json> record(std::string_view key, const schema::TypePtr& type) const;
+  // The value as the page sent it, unchecked, or nullptr without one: for a command that
+  // names what is wrong in the user's words before the schema check answers in its own.
+  const Json* raw(std::string_view key) const;
 
   const std::string& command() const { return command_; }
 

@@ -39,10 +39,33 @@ Answer get_settings(AppContext&, const Args&) {
 }
 
 Answer save_settings(AppContext&, const Args& args) {
+  if (const Json* sent = args.raw("settings")) {
+    if (auto fits = storage::check_settings_members(*sent); !fits) return error_text(fits.error());
+  }
   auto json = args.record("settings", storage::settings_schema());
   if (!json) return std::unexpected(json.error());
   if (auto valid = storage::check_settings_values(*json); !valid) return error_text(valid.error());
   return to_answer(storage::store_settings(storage::settings_from_checked(*json)));
+}
+
+std::string_view keeping_name(storage::PasswordKeeping keeping) {
+  switch (keeping) {
+    case storage::PasswordKeeping::SecretStore:
+      return "secret_store";
+    case storage::PasswordKeeping::ThisRun:
+      return "this_run";
+    case storage::PasswordKeeping::Lost:
+      return "lost";
+    case storage::PasswordKeeping::None:
+      break;
+  }
+  return "none";
+}
+
+Answer get_proxy_password_keeping(AppContext&, const Args&) {
+  auto keeping = storage::proxy_password_keeping();
+  if (!keeping) return error_text(keeping.error());
+  return Json(keeping_name(*keeping));
 }
 
 Answer get_history(AppContext&, const Args&) {
@@ -80,6 +103,7 @@ void register_storage_commands(CommandTable& table) {
   table.add("clear_history", Runs::Sync, clear_history);
   table.add("delete_history_item", Runs::Sync, delete_history_item);
   table.add("get_set_aside_files", Runs::Sync, get_set_aside_files);
+  table.add("get_proxy_password_keeping", Runs::Sync, get_proxy_password_keeping);
 }
 
 }  // namespace vidlark::commands

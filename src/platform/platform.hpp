@@ -23,6 +23,15 @@ namespace vidlark::platform {
 // $XDG_DATA_HOME or ~/.local/share on Linux). Fails with "unknown path".
 Result<std::filesystem::path> user_data_dir();
 
+// Creates `folder` and its missing parents, and makes `folder` itself the user's alone:
+// mode 0700 on Linux, and a folder that was there takes the group's and others' rights
+// away (on Windows the user's profile folders already grant only the user, and a new
+// folder inherits that).
+Status create_private_folder(const std::filesystem::path& folder);
+
+// Makes a file the user's alone (mode 0600 on Linux; nothing to do on Windows).
+Status make_private_file(const std::filesystem::path& file);
+
 // The user's Downloads folder as text, or "" when there is none (Linux: the XDG user
 // dir DOWNLOAD, else $HOME/Downloads when that folder exists).
 std::string downloads_dir();

@@ -15,6 +15,7 @@ const schema::TypePtr& settings_schema() {
         {"max_concurrent_downloads", schema::nullable(schema::number()), false},
         {"notifications", schema::nullable(schema::boolean()), false}};
     std::ranges::move(ytdlp_settings_fields(), std::back_inserter(fields));
+    fields.push_back({"proxy_password_key", schema::nullable(schema::string()), false});
     return schema::record("Settings", std::move(fields));
   }();
   return type;
@@ -46,6 +47,12 @@ Json to_json(const Settings& settings) {
   json["max_concurrent_downloads"] = settings.max_concurrent_downloads;
   json["notifications"] = settings.notifications;
   write_ytdlp_settings(settings.ytdlp, json);
+  return json;
+}
+
+Json to_json(const StoredSettings& stored) {
+  Json json = to_json(stored.settings);
+  if (!stored.proxy_password_key.empty()) json["proxy_password_key"] = stored.proxy_password_key;
   return json;
 }
 
@@ -103,6 +110,51 @@ Status check_settings_values(const Json& checked) {
   return check_ytdlp_settings(checked);
 }
 
+namespace {
+
+bool is_text(const Json& value) {
+  return value.is_string();
+}
+
+bool is_flag(const Json& value) {
+  return value.is_boolean();
+}
+
+bool is_number(const Json& value) {
+  return value.is_number();
+}
+
+bool is_time_or_null(const Json& value) {
+  return value.is_null() ||
+         (value.is_string() && parse_rfc3339(value.get_ref<const std::string&>()).has_value());
+}
+
+struct MemberRule {
+  std::string_view name;
+  bool required;
+  bool (*fits)(const Json&);
+  const char* refusal;
+};
+
+const MemberRule kMemberRules[] = {
+    {"download_path", true, is_text, "下载位置必须是文件夹路径（文本）"},
+    {"theme", true, is_text, "主题必须是 light、dark 或 system"},
+    {"last_updated", false, is_time_or_null, "上次检查时间必须是 RFC 3339 格式的时间或 null"},
+    {"max_concurrent_downloads", false, is_number, kConcurrentDownloadsRefused},
+    {"notifications", false, is_flag, "“下载结束时发送通知”必须是 true 或 false"},
+};
+
+}  // namespace
+
+Status check_settings_members(const Json& sent) {
+  if (!sent.is_object()) return fail("设置必须是一个对象");
+  for (const auto& rule : kMemberRules) {
+    const auto it = sent.find(rule.name);
+    if (it == sent.end() ? rule.required : !rule.fits(*it)) return fail(rule.refusal);
+  }
+  return check_ytdlp_members(sent);
+}
+
 HistoryItem history_item_from_checked(const Json& json) {
   const auto text = [&](const char* key) { return json.at(key).get<std::string>(); };
   return HistoryItem{text("id"),          text("title"),
@@ -115,6 +167,15 @@ Result<Settings> parse_settings(std::string_view text) {
   auto json = read_json_record(text, settings_schema());
   if (!json) return std::unexpected(json.error());
   return settings_from_checked(*json);
+}
+
+Result<StoredSettings> parse_stored_settings(std::string_view text) {
+  auto json = read_json_record(text, settings_schema());
+  if (!json) return std::unexpected(json.error());
+  StoredSettings stored{settings_from_checked(*json), {}};
+  if (const auto& key = json->at("proxy_password_key"); key.is_string())
+    stored.proxy_password_key = key.get<std::string>();
+  return stored;
 }
 
 Result<std::vector<HistoryItem>> parse_history(std::string_view text) {

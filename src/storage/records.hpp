@@ -26,6 +26,14 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
+// settings.json's record: the settings with their proxy's password taken out, and the key
+// that password is kept under (storage/credentials.hpp), "" without one.
+struct StoredSettings {
+  Settings settings;
+  std::string proxy_password_key;
+  bool operator==(const StoredSettings&) const = default;
+};
+
 struct HistoryItem {
   std::string id;
   std::string title;
@@ -43,6 +51,7 @@ const schema::TypePtr& history_item_schema();
 const schema::TypePtr& history_schema();
 
 Json to_json(const Settings& settings);
+Json to_json(const StoredSettings& stored);
 Json to_json(const HistoryItem& item);
 Json to_json(const std::vector<HistoryItem>& items);
 
@@ -52,9 +61,14 @@ Settings settings_from_checked(const Json& json);
 // What `save_settings` refuses beyond the schema: a value the settings cannot hold. (A
 // stored file with such a value still loads, with the value brought into range.)
 Status check_settings_values(const Json& checked);
+// What `save_settings` refuses before the schema, each with the rule of its member in the
+// user's words: a member of the wrong kind ("abc" or "2" for a number, null for anything but
+// `last_updated`) or a required one missing. Members left out of a record take their defaults.
+Status check_settings_members(const Json& sent);
 HistoryItem history_item_from_checked(const Json& json);
 
 Result<Settings> parse_settings(std::string_view text);
+Result<StoredSettings> parse_stored_settings(std::string_view text);
 Result<std::vector<HistoryItem>> parse_history(std::string_view text);
 
 }  // namespace vidlark::storage

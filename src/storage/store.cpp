@@ -16,6 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Every file of the data folder is the user's alone, whatever the umask.
+constexpr unsigned kPrivateFileMode = 0600;
+
 // One lock per file for the whole process, held from a load to the store that follows,
 // so read-modify-write operations from different threads never interleave.
 std::mutex& lock_for(const fs::path& file) {
@@ -87,7 +90,7 @@ Status store_text(const fs::path& file, const std::string& text) {
   auto target = final_target(file);
   if (!target) return std::unexpected(target.error());
   remove_leftovers(*target);
-  return platform::write_file_atomically(*target, text);
+  return platform::write_file_atomically(*target, text, kPrivateFileMode);
 }
 
 fs::path lock_file_of(const fs::path& file) {
@@ -141,7 +144,11 @@ Result<fs::path> move_aside(const fs::path& file) {
         target->parent_path() / set_aside_name(target->filename().string(), now, attempt);
     auto moved = platform::move_without_replacing(*target, aside);
     if (!moved) return std::unexpected(moved.error());
-    if (*moved) return aside;
+    if (!*moved) continue;
+    // A file of an earlier version may have been readable by all; the copy keeps what it
+    // held (a password, perhaps) for the user alone.
+    (void)platform::make_private_file(aside);
+    return aside;
   }
   return fail_os(std::make_error_code(std::errc::file_exists));
 }
@@ -188,11 +195,9 @@ Result<fs::path> get_app_dir() {
   auto base = platform::user_data_dir();
   if (!base) return std::unexpected(base.error());
   fs::path dir = *base / kAppIdentifier;
-  std::error_code ec;
-  if (!fs::exists(fs::status(dir, ec))) {
-    fs::create_directories(dir, ec);
-    if (ec) return fail_os(ec);
-  }
+  // It holds the settings, the history and the unfinished downloads: no one else's to read.
+  if (auto created = platform::create_private_folder(dir); !created)
+    return std::unexpected(created.error());
   return dir;
 }
 
@@ -312,9 +317,12 @@ Status update_data_file(const std::string& name, const schema::TypePtr& type,
   });
 }
 
-const StoredFile<Settings>& settings_file() {
-  static const StoredFile<Settings> file{"settings.json", parse_settings, default_settings,
-                                         to_json};
+const StoredFile<StoredSettings>& settings_file() {
+  static const StoredFile<StoredSettings> file{"settings.json", parse_stored_settings,
+                                               [] {
+                                                 return StoredSettings{default_settings(), {}};
+                                               },
+                                               to_json};
   return file;
 }
 
@@ -328,16 +336,70 @@ Settings default_settings() {
   return Settings{platform::downloads_dir(), "system", std::nullopt};
 }
 
+namespace {
+
+// The settings as the rest of the program sees them: the proxy with its password. A file
+// of an earlier version holds the password in the address itself, which stays as it is.
+Settings with_password(const StoredSettings& stored) {
+  Settings settings = stored.settings;
+  if (auto password = kept_password(stored.proxy_password_key))
+    settings.ytdlp.proxy = join_proxy_password(settings.ytdlp.proxy, *password);
+  return settings;
+}
+
+bool holds_password(const StoredSettings& stored) {
+  return !split_proxy_password(stored.settings.ytdlp.proxy).password.empty();
+}
+
+// Changes the settings under the file's locks and writes them back with the password kept
+// apart. The key stays while the password does; a new password gets a new key, and the old
+// entry goes once the file no longer names it.
+Status rewrite_settings(const std::function<void(Settings&)>& change) {
+  std::string obsolete_key;
+  auto written = update_stored<StoredSettings>(settings_file(), [&](StoredSettings& stored) {
+    Settings settings = with_password(stored);
+    change(settings);
+    auto [address, password] = split_proxy_password(settings.ytdlp.proxy);
+    std::string key = stored.proxy_password_key;
+    if (password.empty()) {
+      key.clear();
+    } else if (kept_password(key) != password) {
+      key = keep_password(password, address);
+    }
+    if (key != stored.proxy_password_key) obsolete_key = stored.proxy_password_key;
+    settings.ytdlp.proxy = std::move(address);
+    stored = {std::move(settings), std::move(key)};
+  });
+  if (written) forget_password(obsolete_key);
+  return written;
+}
+
+}  // namespace
+
 Result<Settings> load_settings() {
-  return load_stored(settings_file());
+  auto stored = load_stored(settings_file());
+  if (!stored) return std::unexpected(stored.error());
+  if (!holds_password(*stored)) return with_password(*stored);
+  // A password in the file itself (an earlier version wrote it so) moves to the secret
+  // store, and the file is written again without it. Where the file cannot be written (a
+  // folder the user made read-only) the settings still load as they are.
+  if (!rewrite_settings([](Settings&) {})) return with_password(*stored);
+  auto moved = load_stored(settings_file());
+  return moved ? with_password(*moved) : with_password(*stored);
 }
 
 Status store_settings(const Settings& settings) {
-  return store_stored(settings_file(), settings);
+  return rewrite_settings([&](Settings& stored) { stored = settings; });
 }
 
 Status update_settings(const std::function<void(Settings&)>& change) {
-  return update_stored(settings_file(), change);
+  return rewrite_settings(change);
+}
+
+Result<PasswordKeeping> proxy_password_keeping() {
+  auto stored = load_stored(settings_file());
+  if (!stored) return std::unexpected(stored.error());
+  return keeping_of(stored->proxy_password_key);
 }
 
 Result<std::vector<HistoryItem>> load_history() {

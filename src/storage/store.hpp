@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/credentials.hpp"
 #include "storage/records.hpp"
 #include "util/error.hpp"
 #include "util/rfc3339.hpp"
@@ -132,13 +133,17 @@ Status update_data_file(const std::string& name, const schema::TypePtr& type,
                         const std::function<Json(std::optional<Json>)>& change,
                         DataFileCache* cache = nullptr);
 
-const StoredFile<Settings>& settings_file();
+// settings.json as it lies on disk; load_settings and the rest below give and take the
+// settings with their proxy's password in place and keep it out of the file.
+const StoredFile<StoredSettings>& settings_file();
 const StoredFile<std::vector<HistoryItem>>& history_file();
 
 Settings default_settings();
 Result<Settings> load_settings();
 Status store_settings(const Settings& settings);
 Status update_settings(const std::function<void(Settings&)>& change);
+// Where the stored proxy's password is kept, for the Settings page's notice.
+Result<PasswordKeeping> proxy_password_keeping();
 
 Result<std::vector<HistoryItem>> load_history();
 Status store_history(const std::vector<HistoryItem>& items);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <span>
 #include <utility>
@@ -24,10 +25,12 @@ constexpr const char* kProxyRefused =
     "http://127.0.0.1:7890";
 constexpr const char* kRateRefused =
     "限速无效：应为大于 0 的数字，可带单位 K、M 或 G，例如 500K 或 2M；留空表示不限速";
+constexpr const char* kRateTooLarge = "限速过大：换算成字节每秒后不能超过 9223372036854775807";
 constexpr const char* kTemplateEmpty = "文件名模板不能为空";
 constexpr const char* kTemplateLeaves =
     "文件名模板只能在下载文件夹之内：不能含有 “..”、绝对路径或盘符";
-constexpr const char* kTemplateWithoutExtension = "文件名模板须含有扩展名 %(ext)s";
+constexpr const char* kTemplateWithoutExtension =
+    "文件名模板的文件名部分须含有扩展名 “.%(ext)s”（扩展名前要有一个点）";
 
 template <class E, size_t N>
 std::optional<E> choice_named(const std::array<std::pair<E, std::string_view>, N>& choices,
@@ -105,6 +108,107 @@ bool is_drive_letter(std::string_view part) {
          ((part[0] >= 'A' && part[0] <= 'Z') || (part[0] >= 'a' && part[0] <= 'z'));
 }
 
+// The fields the Settings page offers, in the forms it writes them. Every other form of
+// yt-dlp's template language (replacements, defaults, alternatives, arithmetic, nested
+// fields, object traversal) can expand to text the page never showed, ".." and "/"
+// included, so none of it is taken.
+struct TemplateField {
+  std::string_view name;
+  bool number;  // may be written with "d"
+};
+constexpr TemplateField kTemplateFields[] = {{"title", false},       {"uploader", false},
+                                             {"upload_date", false}, {"playlist_index", true},
+                                             {"height", true},       {"ext", false}};
+
+const TemplateField* template_field(std::string_view name) {
+  for (const auto& field : kTemplateFields) {
+    if (field.name == name) return &field;
+  }
+  return nullptr;
+}
+
+size_t digits_at(std::string_view text, size_t at) {
+  size_t end = at;
+  while (end < text.size() && is_ascii_digit(text[end])) ++end;
+  return end - at;
+}
+
+// A date format after ">": strftime's %Y, %m and %d between plain characters, at least one
+// of them, so the date can never expand to a name such as "..", and no separator or
+// character of the template language.
+bool is_date_format(std::string_view format) {
+  bool directive = false;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%') {
+      if (i + 1 >= format.size() ||
+          std::string_view("Ymd").find(format[i + 1]) == std::string_view::npos)
+        return false;
+      directive = true;
+      ++i;
+    } else if (std::string_view("/\\()|&,+>:*?\"<>").find(format[i]) != std::string_view::npos ||
+               static_cast<unsigned char>(format[i]) < 0x20) {
+      return false;
+    }
+  }
+  return directive;
+}
+
+// How many characters of `text` (which starts with "%") make one accepted part: "%%", or a
+// field of kTemplateFields in its plain form, with a width ("%(playlist_index)03d") or with
+// a bound in characters or bytes ("%(title).100s", "%(title).200B"); 0 when they make none.
+size_t template_part_length(std::string_view text) {
+  if (text.starts_with("%%")) return 2;
+  if (!text.starts_with("%(")) return 0;
+  const size_t close = text.find(')');
+  if (close == std::string_view::npos) return 0;
+  std::string_view key = text.substr(2, close - 2);
+  std::string_view date_format;
+  if (const size_t arrow = key.find('>'); arrow != std::string_view::npos) {
+    date_format = key.substr(arrow + 1);
+    key = key.substr(0, arrow);
+    if (key != "upload_date" || !is_date_format(date_format)) return 0;
+  }
+  const TemplateField* field = template_field(key);
+  if (!field) return 0;
+  size_t at = close + 1;
+  const size_t width = digits_at(text, at);
+  at += width;
+  size_t bound = 0;
+  if (at < text.size() && text[at] == '.') {
+    bound = digits_at(text, at + 1);
+    if (bound == 0) return 0;
+    at += 1 + bound;
+  }
+  if (at >= text.size()) return 0;
+  const char conversion = text[at];
+  const bool plain = width == 0 && bound == 0;
+  if (field->name == "ext" && !(plain && conversion == 's')) return 0;
+  if (!date_format.empty() && conversion != 's') return 0;
+  const bool accepted =
+      conversion == 's' || conversion == 'B' || (conversion == 'd' && field->number && bound == 0);
+  return accepted ? at + 1 : 0;
+}
+
+// The refused part as the user wrote it: a field up to its conversion letter, or the "%"
+// with what follows it when it opens no field.
+std::string_view refused_part(std::string_view text) {
+  if (text.starts_with("%(")) {
+    const size_t close = text.find(')');
+    if (close == std::string_view::npos) return text;
+    size_t at = close + 1;
+    while (at < text.size() && (is_ascii_digit(text[at]) || text[at] == '.' ||
+                                std::string_view("#-+ ").find(text[at]) != std::string_view::npos))
+      ++at;
+    return text.substr(0, std::min(at + 1, text.size()));
+  }
+  return text.substr(0, std::min<size_t>(2, text.size()));
+}
+
+std::string template_part_refused(std::string_view part) {
+  return "文件名模板中的 “" + std::string(part) +
+         "” 无法使用：只能用 标题、上传者、日期、编号、画质 "
+         "与 %(ext)s 字段（可带宽度或长度上限，如 %(title).100s）和普通文字；百分号写作 %%";
+}
 }  // namespace
 
 std::string_view cookie_source_name(CookieSource source) {
@@ -210,6 +314,62 @@ Status check_ytdlp_settings(const Json& record) {
       text_or(record, "filename_template", std::string(kDefaultFilenameTemplate)));
 }
 
+namespace {
+
+bool is_text(const Json& value) {
+  return value.is_string();
+}
+
+bool is_flag(const Json& value) {
+  return value.is_boolean();
+}
+
+bool texts_only(const Json& value, std::initializer_list<std::string_view> keys) {
+  if (!value.is_object()) return false;
+  return std::ranges::all_of(keys, [&](std::string_view key) {
+    const auto it = value.find(key);
+    return it == value.end() || it->is_string();
+  });
+}
+
+bool is_cookie_record(const Json& value) {
+  return texts_only(value, {"source", "browser", "profile", "file"});
+}
+
+bool is_sponsorblock_record(const Json& value) {
+  if (!texts_only(value, {"mode"})) return false;
+  const auto categories = value.find("categories");
+  return categories == value.end() ||
+         (categories->is_array() && std::ranges::all_of(*categories, is_text));
+}
+
+struct MemberRule {
+  std::string_view name;
+  bool (*fits)(const Json&);
+  const char* refusal;
+};
+
+const MemberRule kYtdlpMemberRules[] = {
+    {"cookies", is_cookie_record,
+     "Cookie 设置必须是含 source、browser、profile 与 file 文本的对象"},
+    {"sponsorblock", is_sponsorblock_record,
+     "SponsorBlock 设置必须是含 mode 文本与 categories 文本列表的对象"},
+    {"embed_metadata", is_flag, "“嵌入元数据、封面与章节”必须是 true 或 false"},
+    {"rate_limit", is_text, kRateRefused},
+    {"proxy", is_text, kProxyRefused},
+    {"filename_template", is_text, "文件名模板必须是文本"},
+};
+
+}  // namespace
+
+Status check_ytdlp_members(const Json& sent) {
+  for (const auto& rule : kYtdlpMemberRules) {
+    const auto it = sent.find(rule.name);
+    if (it != sent.end() && !rule.fits(*it)) return fail(rule.refusal);
+  }
+  return {};
+}
+
 Status check_proxy(std::string_view proxy) {
   if (proxy.empty()) return {};
   const auto authority = proxy_authority(proxy);
@@ -231,13 +391,21 @@ Status check_proxy(std::string_view proxy) {
 
 Status check_rate_limit(std::string_view rate) {
   if (rate.empty()) return {};
-  if (std::string_view("KkMmGg").find(rate.back()) != std::string_view::npos) rate.remove_suffix(1);
+  double unit = 1;
+  if (const auto at = std::string_view("KkMmGg").find(rate.back()); at != std::string_view::npos) {
+    unit = std::pow(1024.0, static_cast<double>(at / 2 + 1));
+    rate.remove_suffix(1);
+  }
   const auto dot = rate.find('.');
   const std::string_view whole = rate.substr(0, dot);
   const bool well_formed =
       all_digits(whole) && (dot == std::string_view::npos || all_digits(rate.substr(dot + 1)));
   if (!well_formed || rate.find_first_not_of("0.") == std::string_view::npos)
     return fail(kRateRefused);
+  double value = 0;
+  std::from_chars(rate.data(), rate.data() + rate.size(), value);
+  // 2^63: the first number of bytes a signed 64-bit count cannot hold.
+  if (value * unit >= 9223372036854775808.0) return fail(kRateTooLarge);
   return {};
 }
 
@@ -251,8 +419,17 @@ Status check_filename_template(std::string_view name_template) {
     if (name_template.substr(start, end - start) == "..") return fail(kTemplateLeaves);
     start = end + 1;
   }
-  if (name_template.find("%(ext)s") == std::string_view::npos)
-    return fail(kTemplateWithoutExtension);
+  for (size_t at = name_template.find('%'); at != std::string_view::npos;
+       at = name_template.find('%', at)) {
+    const size_t length = template_part_length(name_template.substr(at));
+    if (length == 0) return fail(template_part_refused(refused_part(name_template.substr(at))));
+    at += length;
+  }
+  const size_t last_separator = name_template.find_last_of("/\\");
+  const std::string_view file_name = last_separator == std::string_view::npos
+                                         ? name_template
+                                         : name_template.substr(last_separator + 1);
+  if (file_name.find(".%(ext)s") == std::string_view::npos) return fail(kTemplateWithoutExtension);
   return {};
 }
 

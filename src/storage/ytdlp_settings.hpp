@@ -60,8 +60,13 @@ YtdlpSettings ytdlp_settings_from_checked(const Json& record);
 // What `save_settings` refuses in a record the schema has passed: the first value that is
 // not one of the choices or does not have its form, with a text that says what is expected.
 Status check_ytdlp_settings(const Json& record);
+// Before the schema: a member of the wrong kind (a number as text, null) answered with the
+// member's rule in the user's words. A missing member is left to its default.
+Status check_ytdlp_members(const Json& sent);
 
 Status check_proxy(std::string_view proxy);
+// A number with an optional K, M or G (1024-based, as yt-dlp reads it) that, in bytes per
+// second, fits a signed 64-bit number.
 Status check_rate_limit(std::string_view rate);
 Status check_filename_template(std::string_view name_template);
 

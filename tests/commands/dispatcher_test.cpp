@@ -239,13 +239,14 @@ TEST(StorageCommands, AConcurrentDownloadsLimitOutsideOneToTenIsRefusedAndNothin
                                               {"notifications", false}}}});
   };
   ASSERT_TRUE(save(10));
-  for (const Json& limit : {Json(0), Json(11), Json(2.5), Json(-3)}) {
+  // Not only a number out of range: text, a number as text and null are refused in the
+  // same words.
+  for (const Json& limit :
+       {Json(0), Json(11), Json(2.5), Json(-3), Json("abc"), Json("2"), Json()}) {
     const auto refused = save(limit);
     ASSERT_FALSE(refused) << limit;
     EXPECT_EQ(refused.error(), "同时下载数必须是 1 到 10 之间的整数") << limit;
   }
-  EXPECT_THAT(save("3").error(),
-              ::testing::StartsWith("invalid args `settings` for command `save_settings`: "));
   const auto stored = harness.invoke("get_settings");
   EXPECT_EQ((*stored)["max_concurrent_downloads"], 10);
   EXPECT_EQ((*stored)["notifications"], false);
@@ -303,13 +304,32 @@ TEST(StorageCommands, UnreadableSettingsAnswerTheDefaultsAndSayWhereTheFileWent)
   EXPECT_EQ(testing::read_text(entry["moved_to"].get<std::string>()), R"({"theme": 5})");
 }
 
-TEST(StorageCommands, RecordArgumentErrorsNameTheKeyAndTheMember) {
+// A setting is refused with its rule in the user's words; other arguments keep the
+// decoder's text, which names the key.
+TEST(StorageCommands, ArgumentErrorsSayTheSettingsRuleOrNameTheKey) {
   TempProfile profile;
   CommandHarness harness;
-  const auto answer =
-      harness.invoke("save_settings", Json::parse(R"({"settings": {"download_path": "/v"}})"));
-  EXPECT_EQ(answer.error(),
-            "invalid args `settings` for command `save_settings`: missing field `theme`");
+  const std::pair<const char*, const char*> refused[] = {
+      {R"({"download_path": "/v"})", "主题必须是 light、dark 或 system"},
+      {R"({"download_path": 5, "theme": "dark"})", "下载位置必须是文件夹路径（文本）"},
+      {R"({"download_path": "/v", "theme": "dark", "notifications": "yes"})",
+       "“下载结束时发送通知”必须是 true 或 false"},
+      {R"({"download_path": "/v", "theme": "dark", "last_updated": "yesterday"})",
+       "上次检查时间必须是 RFC 3339 格式的时间或 null"},
+      {R"({"download_path": "/v", "theme": "dark", "rate_limit": 2})",
+       "限速无效：应为大于 0 的数字，可带单位 K、M 或 G，例如 500K 或 2M；留空表示不限速"},
+      {R"({"download_path": "/v", "theme": "dark", "cookies": {"source": null}})",
+       "Cookie 设置必须是含 source、browser、profile 与 file 文本的对象"},
+      {R"({"download_path": "/v", "theme": "dark", "sponsorblock": {"categories": [1]}})",
+       "SponsorBlock 设置必须是含 mode 文本与 categories 文本列表的对象"},
+      {R"([])", "设置必须是一个对象"},
+  };
+  for (const auto& [settings, refusal] : refused) {
+    const auto answer = harness.invoke("save_settings", Json{{"settings", Json::parse(settings)}});
+    ASSERT_FALSE(answer) << settings;
+    EXPECT_EQ(answer.error(), refusal) << settings;
+  }
+  EXPECT_FALSE(std::filesystem::exists(profile.data_dir() / "settings.json"));
   EXPECT_EQ(harness.invoke("delete_history_item").error(),
             "invalid args `id` for command `delete_history_item`: command delete_history_item "
             "missing required key id");

@@ -69,6 +69,22 @@ TEST_F(Store, AFreshProfileAnswersDefaultsAndCreatesOnlyTheDataFolder) {
   EXPECT_TRUE(fs::is_empty(profile.data_dir()));
 }
 
+// The page's tests read the same table, so a default changed on one side only fails.
+TEST_F(Store, DefaultsAreTheSharedTableForAFreshProfileAndForAFileOfAnEarlierVersion) {
+  const auto table = parse_json(read_text(VIDLARK_SETTINGS_DEFAULTS));
+  ASSERT_TRUE(table) << table.error().message();
+  // Member order aside: nlohmann::json compares objects as maps.
+  const auto members_but_folder = [](const Json& record) {
+    auto members = nlohmann::json::parse(record.dump());
+    members.erase("download_path");
+    return members;
+  };
+  const auto expected = nlohmann::json::parse(table->at("defaults").dump());
+  EXPECT_EQ(members_but_folder(to_json(*load_settings())), expected);
+  write_text(settings_file(), R"({"download_path": "/v", "theme": "system"})");
+  EXPECT_EQ(members_but_folder(to_json(*load_settings())), expected);
+}
+
 // Windows asks the shell for the folder; its failure is a platform test there.
 TEST_F(Store, DownloadsFolderIsEmptyWhenThereIsNoneLinuxOnly) {
   if (platform::native_profile().system_name == "Windows")

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/process.hpp"
+#include "support/temp_profile.hpp"
+
 namespace vidlark::storage {
 namespace {
 
@@ -10,6 +13,7 @@ constexpr const char* kProxyRefused =
     "http://127.0.0.1:7890";
 constexpr const char* kRateRefused =
     "限速无效：应为大于 0 的数字，可带单位 K、M 或 G，例如 500K 或 2M；留空表示不限速";
+constexpr const char* kRateTooLarge = "限速过大：换算成字节每秒后不能超过 9223372036854775807";
 constexpr const char* kTemplateLeaves =
     "文件名模板只能在下载文件夹之内：不能含有 “..”、绝对路径或盘符";
 
@@ -72,27 +76,68 @@ TEST(SettingForms, ARateIsANumberWithAnOptionalUnit) {
                                      {"5.M", kRateRefused},
                                      {"2T", kRateRefused},
                                      {"fast", kRateRefused},
+                                     // Bytes per second as a signed 64-bit number: 2^33 G is 2^63.
+                                     {"8589934591G", nullptr},
+                                     {"8589934592G", kRateTooLarge},
+                                     {"999999999999999999999G", kRateTooLarge},
+                                     {"9223372036854775808", kRateTooLarge},
                                  });
 }
 
-TEST(SettingForms, AFileNameTemplateStaysInsideTheFolder) {
-  expect_forms(check_filename_template,
-               {
-                   {"%(title)s.%(ext)s", nullptr},
-                   {"%(uploader)s/%(upload_date>%Y-%m-%d)s %(title)s.%(ext)s", nullptr},
-                   {"%(title)s..%(ext)s", nullptr},
-                   {"..%(title)s.%(ext)s", nullptr},
-                   {"", "文件名模板不能为空"},
-                   {"%(title)s", "文件名模板须含有扩展名 %(ext)s"},
-                   {"../%(title)s.%(ext)s", kTemplateLeaves},
-                   {"a/../../%(title)s.%(ext)s", kTemplateLeaves},
-                   {"a\\..\\%(title)s.%(ext)s", kTemplateLeaves},
-                   {"%(title)s.%(ext)s/..", kTemplateLeaves},
-                   {"/tmp/%(title)s.%(ext)s", kTemplateLeaves},
-                   {"\\\\server\\share\\%(title)s.%(ext)s", kTemplateLeaves},
-                   {"C:\\%(title)s.%(ext)s", kTemplateLeaves},
-                   {"c:%(title)s.%(ext)s", kTemplateLeaves},
-               });
+Json template_cases() {
+  auto table = parse_json(vidlark::testing::read_text(VIDLARK_TEMPLATE_CASES));
+  return table ? table->at("cases") : Json::array();
+}
+
+// The table the Settings page's own check is tested against as well.
+TEST(SettingForms, AFileNameTemplateUsesOnlyThePagesFieldsAndStaysInsideTheFolder) {
+  const Json cases = template_cases();
+  ASSERT_FALSE(cases.empty());
+  for (const auto& row : cases) {
+    const std::string name = row.at("case").get<std::string>();
+    const auto checked = check_filename_template(row.at("template").get<std::string>());
+    if (row.at("refusal").is_null()) {
+      EXPECT_TRUE(checked) << name << ": " << checked.error().message();
+    } else {
+      ASSERT_FALSE(checked) << name;
+      EXPECT_EQ(checked.error().message(), row.at("refusal").get<std::string>()) << name;
+    }
+  }
+}
+
+// What the check lets through is named by Debian's yt-dlp inside the folder. yt-dlp reads the
+// video from a file, so nothing is fetched.
+TEST(SettingForms, EveryAcceptedTemplateOfTheTableNamesAFileInsideTheFolderLinuxOnly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Debian's yt-dlp runs on Linux";
+#else
+  if (!std::filesystem::exists("/usr/bin/yt-dlp")) GTEST_SKIP() << "no /usr/bin/yt-dlp";
+  const vidlark::testing::TempProfile profile;
+  const auto folder = profile.root() / "downloads";
+  const auto info = profile.root() / "video.info.json";
+  vidlark::testing::write_text(
+      info, R"({"id": "a1b2c3", "title": "示例视频", "uploader": "示例频道",)"
+            R"( "upload_date": "20240315", "playlist_index": 3, "height": 1080, "ext": "mp4",)"
+            R"( "url": "http://127.0.0.1:9/v.mp4", "extractor": "generic",)"
+            R"( "extractor_key": "Generic", "webpage_url": "http://127.0.0.1:9/v"})");
+  size_t accepted = 0;
+  for (const auto& row : template_cases()) {
+    if (!row.at("refusal").is_null()) continue;
+    ++accepted;
+    const std::string name = row.at("case").get<std::string>();
+    const auto run = platform::run_captured(
+        {"/usr/bin/yt-dlp",
+         {"--ignore-config", "--load-info-json", info.string(), "--simulate", "--print", "filename",
+          "-P", folder.string(), "-o", row.at("template").get<std::string>()}});
+    ASSERT_TRUE(run) << name << ": " << run.error().message();
+    ASSERT_TRUE(run->status.success()) << name << ": " << run->err;
+    std::string printed = run->out.substr(0, run->out.find('\n'));
+    const auto named = std::filesystem::path(printed).lexically_normal();
+    const auto inside = named.lexically_relative(folder);
+    EXPECT_FALSE(inside.empty() || *inside.begin() == "..") << name << ": " << printed;
+  }
+  EXPECT_GT(accepted, 5u);
+#endif
 }
 
 Json record_with(const Json& members) {

@@ -324,11 +324,30 @@ describe('settings', () => {
       await context.close();
     });
 
-    it('builds the file-name template from its fields with a live preview, and restores the default', async () => {
+    it('says beside the proxy when its password is kept for this run only', async () => {
+      const { page, context } = await open({
+        get_settings: settingsWith({ proxy: '' }),
+        save_settings: { ok: null },
+        get_proxy_password_keeping: [{ ok: 'none' }, { ok: 'this_run' }],
+      });
+      const notice = page.getByTestId('proxy-password-notice');
+      const proxy = page.getByTestId('proxy');
+      await expect.poll(() => proxy.inputValue()).toBe('');
+      expect(await notice.count()).toBe(0);
+      await proxy.fill('http://alice:S3cretPassw0rd@127.0.0.1:3128');
+      await proxy.blur();
+      await notice.waitFor();
+      expect(await notice.textContent()).toBe('系统密钥环不可用：代理密码只在本次运行中保留，不会写入磁盘；下次启动后需要重新输入。');
+      await page.getByTestId('network').evaluate((el) => el.scrollIntoView({ block: 'center' }));
+      await shotVariants(page, 'settings-proxy-password-this-run');
+      await context.close();
+    });
+
+    it('builds the file-name template from its fields with a live preview, refuses a template as it is typed, and restores the default', async () => {
       const leaves = '文件名模板只能在下载文件夹之内：不能含有 “..”、绝对路径或盘符';
       const { page, context, fake } = await open({
         get_settings: settingsWith({}),
-        save_settings: [{ ok: null }, { error: leaves }, { ok: null }],
+        save_settings: [{ ok: null }, { ok: null }],
       });
       const template = page.getByTestId('filename-template');
       const preview = page.getByTestId('filename-preview');
@@ -341,17 +360,20 @@ describe('settings', () => {
       expect((await preview.textContent())!.trim()).toBe('示例：示例视频 - 示例频道.mp4');
       await expect.poll(async () => (await saves(fake)).at(-1)!.filename_template).toBe('%(title)s - %(uploader)s.%(ext)s');
 
+      // Said while typing, before anything is sent; a refused template never reaches the backend.
+      await template.fill('%(title&..|x)s/%(title)s.%(ext)s');
+      await page.getByTestId('file-names').getByText('文件名模板中的 “%(title&..|x)s” 无法使用', { exact: false }).waitFor();
       await template.fill('../%(title)s.%(ext)s');
       await template.blur();
       await page.getByTestId('file-names').getByText(leaves).waitFor();
       await page.getByTestId('file-names').evaluate((el) => el.scrollIntoView({ block: 'center' }));
       await shotVariants(page, 'settings-template-refused');
+      expect((await saves(fake)).length).toBe(1);
 
       await page.getByRole('button', { name: '恢复默认' }).click();
-      await expect.poll(async () => (await saves(fake)).length).toBe(3);
-      expect((await saves(fake))[2].filename_template).toBe('%(title)s.%(ext)s');
+      await expect.poll(async () => (await saves(fake)).length).toBe(2);
+      expect((await saves(fake))[1].filename_template).toBe('%(title)s.%(ext)s');
       expect((await preview.textContent())!.trim()).toBe('示例：示例视频.mp4');
-      // The refusal goes once the save has answered, a turn after it was asked.
       await expect.poll(() => page.getByTestId('file-names').getByText(leaves).count()).toBe(0);
       await context.close();
     });

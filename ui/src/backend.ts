@@ -39,6 +39,12 @@ export interface Settings {
   [extra: string]: unknown;
 }
 
+/**
+ * `secret_store`: the system's keyring; `this_run`: no keyring answered, so it is kept in
+ * memory until the application ends; `lost`: settings.json names one no keyring has.
+ */
+export type ProxyPasswordKeeping = 'none' | 'secret_store' | 'this_run' | 'lost';
+
 export interface HistoryItem {
   id: string;
   title: string;
@@ -183,6 +189,8 @@ export interface Commands {
   delete_history_item(id: string): null;
   /** Every stored file moved aside since the application started, oldest first. */
   get_set_aside_files(): SetAsideFile[];
+  /** Where the stored proxy's password is kept (none without one). */
+  get_proxy_password_keeping(): ProxyPasswordKeeping;
   open_in_explorer(path: string): null;
   get_ytdlp_version(): string;
   get_quickjs_version(): string;

@@ -1,6 +1,8 @@
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -71,6 +73,30 @@ std::string downloads_dir() {
   std::error_code ec;
   const auto fallback = *home / "Downloads";
   return std::filesystem::is_directory(fallback, ec) ? fallback.string() : "";
+}
+
+Status create_private_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    std::filesystem::create_directories(folder.parent_path(), ec);
+    if (ec) return fail_os(ec);
+    // Created private rather than narrowed afterwards, so it is never readable by others;
+    // and 0700 exactly, which a umask such as 0277 would narrow until nothing can be stored.
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail_os(errno);
+    if (::chmod(folder.c_str(), 0700) != 0) return fail_os(errno);
+    return {};
+  }
+  // A folder of an earlier version may be open to others; what the user allowed himself
+  // (a folder made read-only, say) stays, and one that is not the user's is left alone.
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) == 0 && (status.st_mode & 077) != 0)
+    (void)::chmod(folder.c_str(), status.st_mode & 0700);
+  return {};
+}
+
+Status make_private_file(const std::filesystem::path& file) {
+  if (::chmod(file.c_str(), 0600) != 0) return fail_os(errno);
+  return {};
 }
 
 std::string home_dir() {

@@ -44,6 +44,18 @@ std::string downloads_dir() {
   return folder ? windows::narrow(folder->native()) : "";
 }
 
+Status create_private_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec)) return {};
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail_os(ec);
+  return {};
+}
+
+Status make_private_file(const std::filesystem::path&) {
+  return {};
+}
+
 std::string home_dir() {
   auto folder = windows::known_folder(FOLDERID_Profile);
   return folder ? windows::narrow(folder->native()) : "";

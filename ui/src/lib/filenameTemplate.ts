@@ -66,3 +66,71 @@ export function previewTemplate(template: string, video: Record<string, string |
     )
     .join('%');
 }
+
+// What the backend's save_settings refuses, said while the template is typed. The page
+// offers only the fields above; every other form of yt-dlp's template language (a
+// replacement "&", a default "|", alternatives, arithmetic, nested fields) can expand to
+// ".." or "/" and so leave the folder, and none of it is taken.
+export const TEMPLATE_EMPTY = '文件名模板不能为空';
+export const TEMPLATE_LEAVES = '文件名模板只能在下载文件夹之内：不能含有 “..”、绝对路径或盘符';
+export const TEMPLATE_WITHOUT_EXTENSION = '文件名模板的文件名部分须含有扩展名 “.%(ext)s”（扩展名前要有一个点）';
+
+export function templatePartRefused(part: string): string {
+  return (
+    `文件名模板中的 “${part}” 无法使用：只能用 标题、上传者、日期、编号、画质 与 %(ext)s 字段` +
+    '（可带宽度或长度上限，如 %(title).100s）和普通文字；百分号写作 %%'
+  );
+}
+
+const NUMBER_FIELDS = new Set(['playlist_index', 'height']);
+const TEXT_FIELDS = new Set(['title', 'uploader', 'upload_date', 'ext']);
+
+// %Y, %m and %d between plain characters, at least one of them, so a date never reads "..".
+function isDateFormat(format: string): boolean {
+  return /^(?:[^%/\\()|&,+>:*?"<\x00-\x1f]|%[Ymd])*$/.test(format) && /%[Ymd]/.test(format);
+}
+
+// The length of the accepted part at the start of `text` (a "%" there), or 0.
+function partLength(text: string): number {
+  if (text.startsWith('%%')) return 2;
+  const field = /^%\(([^)]*)\)(\d*)(?:\.(\d+))?([\s\S]?)/.exec(text);
+  if (!field) return 0;
+  const [whole, key, width, bound, conversion] = field as unknown as [string, string, string, string | undefined, string];
+  let name = key;
+  let dated = false;
+  const arrow = key.indexOf('>');
+  if (arrow >= 0) {
+    name = key.slice(0, arrow);
+    if (name !== 'upload_date' || !isDateFormat(key.slice(arrow + 1))) return 0;
+    dated = true;
+  }
+  const number = NUMBER_FIELDS.has(name);
+  if (!number && !TEXT_FIELDS.has(name)) return 0;
+  const plain = !width && bound === undefined;
+  if (name === 'ext' && !(plain && conversion === 's')) return 0;
+  if (dated && conversion !== 's') return 0;
+  const accepted = conversion === 's' || conversion === 'B' || (conversion === 'd' && number && bound === undefined);
+  return accepted ? whole.length : 0;
+}
+
+// The refused part as written: a field up to its conversion letter, else "%" and what follows.
+function refusedPart(text: string): string {
+  if (!text.startsWith('%(')) return text.slice(0, 2);
+  const field = /^%\([^)]*\)[\d.#\-+ ]*[\s\S]?/.exec(text);
+  return field ? field[0] : text;
+}
+
+/** Why save_settings would refuse the template, or "" when it takes it. */
+export function templateRefusal(template: string): string {
+  if (!template) return TEMPLATE_EMPTY;
+  if (/^[/\\]/.test(template) || /^[A-Za-z]:/.test(template)) return TEMPLATE_LEAVES;
+  if (template.split(/[/\\]/).includes('..')) return TEMPLATE_LEAVES;
+  for (let at = template.indexOf('%'); at >= 0; at = template.indexOf('%', at)) {
+    const rest = template.slice(at);
+    const length = partLength(rest);
+    if (!length) return templatePartRefused(refusedPart(rest));
+    at += length;
+  }
+  const fileName = template.slice(Math.max(template.lastIndexOf('/'), template.lastIndexOf('\\')) + 1);
+  return fileName.includes(EXTENSION) ? '' : TEMPLATE_WITHOUT_EXTENSION;
+}

@@ -1,4 +1,4 @@
-import type { CookieSettings, Settings, SponsorBlockSettings } from '@/backend';
+import type { CookieSettings, ProxyPasswordKeeping, Settings, SponsorBlockSettings } from '@/backend';
 import type { SelectOption } from '@/components/AppSelect.vue';
 import { DEFAULT_FILENAME_TEMPLATE } from './filenameTemplate';
 
@@ -51,6 +51,21 @@ export function embedsMetadata(settings: Settings): boolean {
   return settings.embed_metadata ?? true;
 }
 
+export function rateLimit(settings: Settings): string {
+  return settings.rate_limit ?? '';
+}
+
+export function proxyAddress(settings: Settings): string {
+  return settings.proxy ?? '';
+}
+
 export function filenameTemplate(settings: Settings): string {
   return settings.filename_template ?? DEFAULT_FILENAME_TEMPLATE;
+}
+
+/** What the Settings page says beside the proxy about where its password is kept, or "". */
+export function proxyPasswordNotice(keeping: ProxyPasswordKeeping): string {
+  if (keeping === 'this_run') return '系统密钥环不可用：代理密码只在本次运行中保留，不会写入磁盘；下次启动后需要重新输入。';
+  if (keeping === 'lost') return '代理密码上次只在那次运行中保留（系统密钥环不可用），现已不在：请重新输入代理密码。';
+  return '';
 }

@@ -13,6 +13,7 @@ export function startupAnswers(overrides: FakeAnswers = {}): FakeScript {
       get_history: { ok: [] },
       list_jobs: { ok: [] },
       get_set_aside_files: { ok: [] },
+      get_proxy_password_keeping: { ok: 'none' },
       ...overrides,
     },
   };

@@ -45,6 +45,7 @@ export function devScript(): FakeScript {
       clear_history: { ok: null },
       delete_history_item: { ok: null },
       get_set_aside_files: { ok: [] },
+      get_proxy_password_keeping: { ok: 'none' },
       open_in_explorer: { ok: null },
       get_ytdlp_version: { ok: '2025.11.12' },
       get_quickjs_version: { ok: '已安装' },
