@@ -163,7 +163,7 @@ const screens: Screen[] = [
         { id: 'j4', progress: 0, speed: '-', status: 'queued' },
         { id: 'j5', progress: 30, speed: '-', status: 'paused' },
         { id: 'j6', progress: 0, speed: '-', status: 'cancelled' },
-        { id: 'j7', progress: 10, speed: '待定', status: 'retrying' },
+        { id: 'j7', progress: 10, speed: null, status: 'retrying' },
       ]);
       await page.getByText('42.5 % · 2.99 MiB/s · 剩余 00:02').waitFor();
     }),

@@ -341,7 +341,7 @@ describe('tasks', () => {
     await fake.emitMany('download-progress', [
       { id: 'job-1', progress: 100, speed: '-', status: 'finished' },
       { id: 'job-2', progress: 0, speed: '-', status: 'error' },
-      { id: 'job-3', progress: 42.5, speed: '待定', status: 'downloading' },
+      { id: 'job-3', progress: 42.5, speed: null, status: 'downloading' },
     ]);
     const rows = () =>
       page.getByTestId('task').evaluateAll((els) =>
@@ -401,7 +401,7 @@ describe('download control', () => {
     await startFive(page);
     await fake.emitMany('download-progress', [
       { id: 'job-1', progress: 45.3, speed: '2.99MiB/s', status: 'downloading', eta_seconds: 2, downloaded_bytes: 4750049, total_bytes: 10485760 },
-      { id: 'job-2', progress: 20, speed: '待定', status: 'retrying' },
+      { id: 'job-2', progress: 20, speed: null, status: 'retrying' },
       { id: 'job-3', progress: 0, speed: '-', status: 'queued' },
       { id: 'job-4', progress: 60, speed: '-', status: 'paused' },
       { id: 'job-5', progress: 0, speed: '-', status: 'cancelled' },
