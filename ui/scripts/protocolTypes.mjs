@@ -1,6 +1,6 @@
-// Writes the pages' TypeScript types of the page protocol from src/protocol.json, so that the
-// C++ side and the pages read one declaration and a misspelt member or status fails the type
-// check. Runs inside every page build (the Vite plugin below) and before every type check
+// Writes the pages' TypeScript types of the page protocol from src/protocol.json, the
+// declaration that the backend's tests also hold the C++ side to, so that a misspelt member or
+// status fails the type check. Runs inside every page build (the Vite plugin below) and before every type check
 // (`node scripts/protocolTypes.mjs`); the output is a build product, never edited by hand.
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
@@ -51,10 +51,10 @@ function aboutText(about) {
   return Array.isArray(about) ? about.join(' ') : about;
 }
 
-function comment(about, indent = '') {
+function comment(about, where, indent = '') {
   if (about === undefined) return [];
   const text = aboutText(about);
-  if (typeof text !== 'string' || !text) throw new TypeError('an `about` is a text or a list of texts');
+  if (typeof text !== 'string' || !text) throw new ProtocolError(where, 'an `about` is a text or a list of texts');
   return [`${indent}/** ${text.replaceAll('*/', '*\\/')} */`];
 }
 
@@ -115,7 +115,7 @@ function recordText(record, names, where, indent) {
     const type = described ? field.type : field;
     const optional = described && field.optional === true ? '?' : '';
     // A field's own words, else those of an inline type that carries some.
-    lines.push(...comment(described ? field.about : isObject(field) ? field.about : undefined, inner));
+    lines.push(...comment(isObject(field) ? field.about : undefined, at, inner));
     lines.push(`${inner}${propertyName(name)}${optional}: ${typeText(type, names, at, inner)};`);
   }
   if (record.extra === true) lines.push(`${inner}[extra: string]: unknown;`);
@@ -127,7 +127,7 @@ function typeDeclarations(types, names) {
   const lines = [];
   for (const [name, type] of Object.entries(types)) {
     const where = `types.${name}`;
-    lines.push(...comment(isObject(type) ? type.about : undefined));
+    lines.push(...comment(isObject(type) ? type.about : undefined, where));
     const text = typeText(type, names, where);
     lines.push(isObject(type) && 'fields' in type ? `export interface ${name} ${text}` : `export type ${name} = ${text};`, '');
   }
@@ -149,7 +149,7 @@ function commandDeclarations(commands, names) {
       if (!IDENTIFIER.test(key)) throw new ProtocolError(`${where}.args`, `\`${key}\` is not a name a function can take`);
       return `${key}: ${typeText(type, names, `${where}.args.${key}`, '  ')}`;
     });
-    lines.push(...comment(entry.about, '  '));
+    lines.push(...comment(entry.about, where, '  '));
     lines.push(`  ${propertyName(command)}(${params.join(', ')}): ${typeText(entry.answer, names, `${where}.answer`, '  ')};`);
   }
   lines.push('}', '');
@@ -170,7 +170,7 @@ function eventDeclarations(events, names) {
     const where = `events.${event}`;
     expectMembers(entry, 'event', where);
     if (!('payload' in entry)) throw new ProtocolError(where, 'an event needs its `payload`');
-    lines.push(...comment(entry.about, '  '));
+    lines.push(...comment(entry.about, where, '  '));
     lines.push(`  ${propertyName(event)}: ${typeText(entry.payload, names, `${where}.payload`, '  ')};`);
   }
   lines.push('}', '', 'export type EventName = keyof EventPayloads;', '');
