@@ -2,13 +2,14 @@ import { resolve } from 'node:path';
 import tailwindcss from '@tailwindcss/vite';
 import vue from '@vitejs/plugin-vue';
 import { defineConfig } from 'vite';
+import { protocolTypes } from './scripts/protocolTypes.mjs';
 
 // Two documents, the main page and the splash page, each with its own script and style
 // sheet; the splash page uses no framework, so the first window needs little to paint. The
 // shell embeds the output and serves it by path.
 export default defineConfig({
   base: '/',
-  plugins: [vue(), tailwindcss()],
+  plugins: [protocolTypes(), vue(), tailwindcss()],
   resolve: {
     alias: { '@': resolve(import.meta.dirname, 'src') },
   },

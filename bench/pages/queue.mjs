@@ -70,7 +70,7 @@ async function runOnce(browser, origin) {
           const batch = [];
           for (let k = 0; k < limit && next + k < jobs; k++) {
             const n = next + k;
-            batch.push({ id: id(n), progress: 0, speed: '待定', status: 'downloading' });
+            batch.push({ id: id(n), progress: 0, speed: null, status: 'downloading' });
             batch.push({ id: id(n), progress: 57.1, speed: '2.99MiB/s', status: 'downloading', eta_seconds: 2, downloaded_bytes: 5990000, total_bytes: 10485760 });
             batch.push({ id: id(n), progress: 100, speed: '-', status: 'finished' });
           }

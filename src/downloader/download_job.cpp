@@ -257,16 +257,17 @@ void LineHandler::handle(platform::Stream stream, std::string_view bytes) {
       const auto& line = outcome.progress;
       if (line.percent) last_percent_ = *line.percent;
       if (observer_) observer_->progressed(last_percent_);
-      emit_progress(
-          events_, {job_id_, last_percent_, line.speed.empty() ? "待定" : line.speed, "downloading",
-                    line.eta_seconds, line.downloaded_bytes, line.total_bytes});
+      auto speed = line.speed.empty() ? std::nullopt : std::optional(line.speed);
+      emit_progress(events_, {job_id_, last_percent_, std::move(speed), "downloading",
+                              line.eta_seconds, line.downloaded_bytes, line.total_bytes});
       break;
     }
     case Outcome::Kind::Log:
       // Known before the line is shown: whoever acts on the line finds the file recorded.
       if (outcome.written && observer_) observer_->wrote(*outcome.written);
       emit_log(events_, {job_id_, std::move(outcome.message), outcome.level});
-      if (outcome.retrying) emit_progress(events_, {job_id_, last_percent_, "待定", "retrying"});
+      if (outcome.retrying)
+        emit_progress(events_, {job_id_, last_percent_, std::nullopt, "retrying"});
       break;
     case Outcome::Kind::Nothing:
       break;

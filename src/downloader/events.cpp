@@ -17,7 +17,7 @@ Json object_of(std::initializer_list<std::pair<const char*, Json>> members) {
 Json to_json(const ProgressPayload& payload) {
   Json json = object_of({{"id", payload.id},
                          {"progress", payload.progress},
-                         {"speed", payload.speed},
+                         {"speed", payload.speed ? Json(*payload.speed) : Json(nullptr)},
                          {"status", payload.status}});
   for (const auto& [key, value] : {std::pair{"eta_seconds", payload.eta_seconds},
                                    std::pair{"downloaded_bytes", payload.downloaded_bytes},

@@ -12,7 +12,9 @@ namespace vidlark::downloader {
 struct ProgressPayload {
   std::string id;
   double progress = 0;
-  std::string speed;   // yt-dlp's text ("2.99MiB/s"), "待定" while unknown, "-" when not moving
+  // yt-dlp's text ("2.99MiB/s"), "-" when the job does not move; none while unknown (the
+  // pages choose how to say so).
+  std::optional<std::string> speed;
   std::string status;  // "downloading", "retrying", "queued", "paused", "finished", "error",
                        // "cancelled"
   // Written only when known, so pages that predate them read the payload as before.

@@ -279,7 +279,7 @@ void JobQueue::schedule() {
 
 void JobQueue::launch(Job& job) {
   ++threads_;
-  emit_progress(events_, {job.record.id, job.percent, "待定", "downloading"});
+  emit_progress(events_, {job.record.id, job.percent, std::nullopt, "downloading"});
   try {
     tasks_.spawn([this, &job] { run(job); });
   } catch (const std::exception& e) {

@@ -306,7 +306,7 @@ TEST(LineHandler, LinesWithoutAPercentageKeepTheLastOne) {
                                        {"downloaded_bytes", 4750049},
                                        {"total_bytes", 10485760}}));
   EXPECT_EQ(progress[1].payload,
-            (Json{{"id", "job"}, {"progress", 45.3}, {"speed", "待定"}, {"status", "retrying"}}));
+            (Json{{"id", "job"}, {"progress", 45.3}, {"speed", nullptr}, {"status", "retrying"}}));
   EXPECT_EQ(progress[2].payload, (Json{{"id", "job"},
                                        {"progress", 45.3},
                                        {"speed", "2.99MiB/s"},
@@ -407,7 +407,7 @@ TEST_F(StartDownload, ReportsLinesProgressAndASuccessEntry) {
   const auto progress = payloads(kDownloadProgressEvent, id);
   EXPECT_THAT(
       progress,
-      ElementsAre(Json{{"id", id}, {"progress", 0.0}, {"speed", "待定"}, {"status", "downloading"}},
+      ElementsAre(Json{{"id", id}, {"progress", 0.0}, {"speed", nullptr}, {"status", "downloading"}},
                   Json{{"id", id},
                        {"progress", 45.3},
                        {"speed", "1.00MiB/s"},
@@ -417,7 +417,7 @@ TEST_F(StartDownload, ReportsLinesProgressAndASuccessEntry) {
                        {"total_bytes", 10485760}},
                   Json{{"id", id},
                        {"progress", 100.0},
-                       {"speed", "待定"},
+                       {"speed", nullptr},
                        {"status", "downloading"},
                        {"downloaded_bytes", 10485760},
                        {"total_bytes", 10485760}},

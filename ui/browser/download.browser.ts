@@ -356,7 +356,7 @@ describe('tasks', () => {
     await fake.emitMany('download-progress', [
       { id: 'job-1', progress: 100, speed: '-', status: 'finished' },
       { id: 'job-2', progress: 0, speed: '-', status: 'error' },
-      { id: 'job-3', progress: 42.5, speed: '待定', status: 'downloading' },
+      { id: 'job-3', progress: 42.5, speed: null, status: 'downloading' },
     ]);
     const rows = () =>
       page.getByTestId('task').evaluateAll((els) =>
@@ -416,7 +416,7 @@ describe('download control', () => {
     await startFive(page);
     await fake.emitMany('download-progress', [
       { id: 'job-1', progress: 45.3, speed: '2.99MiB/s', status: 'downloading', eta_seconds: 2, downloaded_bytes: 4750049, total_bytes: 10485760 },
-      { id: 'job-2', progress: 20, speed: '待定', status: 'retrying' },
+      { id: 'job-2', progress: 20, speed: null, status: 'retrying' },
       { id: 'job-3', progress: 0, speed: '-', status: 'queued' },
       { id: 'job-4', progress: 60, speed: '-', status: 'paused' },
       { id: 'job-5', progress: 0, speed: '-', status: 'cancelled' },
@@ -656,7 +656,9 @@ describe('dropdown', () => {
   it('opens over the list near the bottom edge, follows a scroll and closes on an outside click', async () => {
     const { page, context } = await open({ fetch_metadata: { ok: playlist(20) } }, { width: 1300, height: 560 });
     await analyse(page, 'https://www.youtube.com/playlist?list=PL1');
-    const control = page.getByTestId('format').getByRole('combobox');
+    // While the list is open the rest of the page is hidden from assistive technology, so the
+    // control is found by its attribute.
+    const control = page.getByTestId('format').locator('[role=combobox]');
     // Bring the control near the window's bottom edge.
     await page.getByTestId('content').evaluate((el) => (el.scrollTop = 0));
     await control.evaluate((el) => {
@@ -672,8 +674,8 @@ describe('dropdown', () => {
       return { left: l!.x - c!.x, gap: Math.round(l!.y - (c!.y + c!.height)), width: l!.width - c!.width };
     };
     await expect.poll(placed).toEqual({ left: 0, gap: 8, width: 0 });
-    // Drawn at document level above the list, whose rows lie under it.
-    expect(await list.evaluate((el) => el.parentElement === document.body && getComputedStyle(el).zIndex)).toBe('100');
+    // Drawn at document level, outside the page's tree, above the list whose rows lie under it.
+    expect(await list.evaluate((el) => !document.getElementById('app')!.contains(el) && getComputedStyle(el).zIndex)).toBe('100');
     const box = (await list.boundingBox())!;
     const top = await page.evaluate(([x, y]) => document.elementFromPoint(x!, y!)?.closest('[role=listbox]') !== null, [
       box.x + 20,
@@ -708,8 +710,13 @@ describe('dropdown', () => {
     await quality.focus();
     await page.keyboard.press('Enter');
     await page.getByRole('listbox').waitFor();
+    // The focus goes to the chosen row, then follows the arrows.
+    const focused = () => page.evaluate(() => document.activeElement?.closest('[role=option]')?.textContent ?? null);
+    await expect.poll(focused).toBe('最佳画质');
     await page.keyboard.press('ArrowDown');
+    await expect.poll(focused).toContain('1080p');
     await page.keyboard.press('ArrowDown');
+    await expect.poll(focused).toContain('720p');
     await page.keyboard.press('Enter');
     await page.getByRole('listbox').waitFor({ state: 'detached' });
     expect(await quality.textContent()).toContain('720p');

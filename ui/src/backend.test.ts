@@ -42,7 +42,7 @@ describe('backend module', () => {
   it('has one function per declared command, sending the declared argument keys in order', async () => {
     const { calls, api } = recordingBridge(() => Promise.resolve(null));
     const functions = api as unknown as Record<string, (...values: unknown[]) => Promise<unknown>>;
-    const declared = Object.entries(protocol.commands);
+    const declared = Object.entries(protocol.commands).map(([command, entry]) => [command, Object.keys('args' in entry ? entry.args : {})] as const);
     for (const [command, keys] of declared) {
       expect(typeof functions[functionName(command)], command).toBe('function');
       await functions[functionName(command)]!(...keys.map((key) => `value of ${key}`));

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import type { ToolId } from '@/backend';
 import { progressFraction, progressText, startupFailure } from './splash';
 
 describe('download line', () => {
@@ -11,7 +12,9 @@ describe('download line', () => {
     { name: 'a zero size is unknown', tool: 'yt-dlp', received: 512 * 1024, total: 0, text: '正在下载 yt-dlp… 0.5 MB', fraction: null },
     { name: 'more than announced stays full', tool: 'ffmpeg', received: 120, total: 100, text: '正在下载 FFmpeg… 100 %', fraction: 1 },
     { name: 'a tool the page does not know by name', tool: 'aria2', received: 0, total: null, text: '正在下载 aria2…', fraction: null },
-  ])('$name', ({ tool, received, total, text, fraction }) => {
+  ])('$name', ({ tool: name, received, total, text, fraction }) => {
+    // The type holds the tools of the protocol; the page names any other by its id.
+    const tool = name as ToolId;
     expect(progressText({ tool, received, total })).toBe(text);
     expect(progressFraction({ tool, received, total })).toBe(fraction);
   });

@@ -1,11 +1,12 @@
-import { describe, expect, it } from 'vitest';
-import { bytesText, etaText, speedText, taskFormat, taskLook } from './taskRows';
+import { describe, expect, expectTypeOf, it } from 'vitest';
+import type { ProgressPayload } from '@/backend';
+import { bytesText, etaText, speedText, taskFormat, taskLook, type TaskFigures, type TaskLook } from './taskRows';
 
 describe('task row look', () => {
-  const running = ['pause', 'stop'];
-  it.each([
+  const running: TaskLook['actions'] = ['pause', 'stop'];
+  const looks: Array<{ name: string; task: TaskFigures } & TaskLook> = [
     { name: 'pending before the first event', task: { progress: 0, speed: '等待中…', status: 'pending' }, text: '等待中…', tone: 'waiting', bar: 0, ended: false, actions: ['stop'] },
-    { name: 'running without a speed figure', task: { progress: 42.5, speed: '待定', status: 'downloading' }, text: '42.5 %', tone: 'running', bar: 42.5, ended: false, actions: running },
+    { name: 'running without a speed figure', task: { progress: 42.5, speed: null, status: 'downloading' }, text: '42.5 %', tone: 'running', bar: 42.5, ended: false, actions: running },
     { name: 'running with a speed', task: { progress: 7, speed: '1.50MiB/s', status: 'downloading' }, text: '7.0 % · 1.50 MiB/s', tone: 'running', bar: 7, ended: false, actions: running },
     {
       name: 'running with speed and time left',
@@ -27,17 +28,25 @@ describe('task row look', () => {
       actions: running,
     },
     { name: 'running with the speed missing', task: { progress: 12.34, status: 'downloading' }, text: '12.3 %', tone: 'running', bar: 12.34, ended: false, actions: running },
-    { name: 'retrying keeps its bar', task: { progress: 45.3, speed: '待定', status: 'retrying' }, text: '重试中…', tone: 'running', bar: 45.3, ended: false, actions: running },
+    { name: 'retrying keeps its bar', task: { progress: 45.3, speed: null, status: 'retrying' }, text: '重试中…', tone: 'running', bar: 45.3, ended: false, actions: running },
     { name: 'queued', task: { progress: 0, speed: '-', status: 'queued' }, text: '排队中', tone: 'waiting', bar: 0, ended: false, actions: running },
     { name: 'paused keeps its bar', task: { progress: 50, speed: '-', status: 'paused' }, text: '已暂停', tone: 'held', bar: 50, ended: false, actions: ['resume', 'stop'] },
     { name: 'interrupted by the last exit', task: { progress: 0, speed: '-', status: 'interrupted' }, text: '已中断', tone: 'held', bar: 0, ended: false, actions: ['resume', 'remove'] },
     { name: 'finished', task: { progress: 100, speed: '-', status: 'finished' }, text: '已完成', tone: 'success', bar: 100, ended: true, actions: [] },
     { name: 'failed with no progress still marks the whole bar', task: { progress: 0, speed: '-', status: 'error' }, text: '失败', tone: 'error', bar: 100, ended: true, actions: [] },
     { name: 'cancelled', task: { progress: 0, speed: '-', status: 'cancelled' }, text: '已取消', tone: 'cancelled', bar: 0, ended: true, actions: [] },
-    { name: 'an unknown state reads as running', task: { progress: 150, status: 'merging' }, text: '100.0 %', tone: 'running', bar: 100, ended: false, actions: running },
+    { name: 'a progress over the whole stays full', task: { progress: 150, speed: null, status: 'downloading' }, text: '100.0 %', tone: 'running', bar: 100, ended: false, actions: running },
     { name: 'a progress that is no number', task: { progress: Number.NaN, status: 'downloading' }, text: '0.0 %', tone: 'running', bar: 0, ended: false, actions: running },
-  ])('$name', ({ name: _name, task, ...look }) => {
+  ];
+  it.each(looks)('$name', ({ name: _name, task, ...look }) => {
     expect(taskLook(task)).toEqual(look);
+  });
+
+  it('knows no state beyond those of the protocol and the page', () => {
+    // A misspelt or unknown status fails the type check instead of drawing a running row.
+    expectTypeOf<'downlaoding'>().not.toExtend<TaskFigures['status']>();
+    expectTypeOf<'merging'>().not.toExtend<ProgressPayload['status']>();
+    expectTypeOf<ProgressPayload['status']>().toExtend<TaskFigures['status']>();
   });
 });
 

@@ -1,4 +1,4 @@
-import type { DownloadOptions } from '@/backend';
+import type { DownloadOptions, JobState, ProgressPayload, ProgressStatus } from '@/backend';
 
 /** What a row's colours say: waiting, moving, held, done well, done badly, or called off. */
 export type TaskTone = 'waiting' | 'running' | 'held' | 'success' | 'error' | 'cancelled';
@@ -16,10 +16,13 @@ interface StateLook {
 }
 
 /**
- * Every state a task row knows, by the `status` its progress events carry ("pending" until
- * the first one). A state missing here is drawn as a running one with its figures.
+ * A row's state: what its progress events say, "pending" until the first one, and a listed
+ * job's stored state (a running one reports as it goes).
  */
-export const TASK_STATES: Record<string, StateLook> = {
+export type TaskStatus = ProgressStatus | Exclude<JobState, 'running'> | 'pending';
+
+/** Every state a task row knows, by its status. */
+export const TASK_STATES: Record<TaskStatus, StateLook> = {
   pending: { label: '等待中…', tone: 'waiting', ended: false, actions: ['stop'] },
   queued: { label: '排队中', tone: 'waiting', ended: false, actions: ['pause', 'stop'] },
   downloading: { tone: 'running', ended: false, actions: ['pause', 'stop'] },
@@ -32,8 +35,6 @@ export const TASK_STATES: Record<string, StateLook> = {
   cancelled: { label: '已取消', tone: 'cancelled', ended: true, actions: [] },
 };
 
-const RUNNING: StateLook = { tone: 'running', ended: false, actions: ['pause', 'stop'] };
-
 /** Tailwind classes per tone: the state text (AA on the card in both palettes) and the bar. */
 export const TONE_CLASSES: Record<TaskTone, { text: string; bar: string }> = {
   waiting: { text: 'text-gray-500 dark:text-gray-400', bar: 'bg-blue-600' },
@@ -44,14 +45,9 @@ export const TONE_CLASSES: Record<TaskTone, { text: string; bar: string }> = {
   cancelled: { text: 'text-gray-500 dark:text-gray-400', bar: 'bg-gray-400 dark:bg-zinc-600' },
 };
 
-export interface TaskFigures {
-  progress: number;
-  speed?: string;
-  status: string;
-  eta_seconds?: number;
-  downloaded_bytes?: number;
-  total_bytes?: number;
-}
+/** What a row shows of its job: the figures of its last progress event, absent before one. */
+export type TaskFigures = Pick<ProgressPayload, 'progress' | 'eta_seconds' | 'downloaded_bytes' | 'total_bytes'> &
+  Partial<Pick<ProgressPayload, 'speed'>> & { status: TaskStatus };
 
 export interface TaskLook {
   text: string;
@@ -62,8 +58,9 @@ export interface TaskLook {
   bar: number;
 }
 
-// Placeholders the backend sends where it has no figure; they say nothing to the user.
-const NO_FIGURE = new Set(['', '-', '待定']);
+// What the backend sends for a job that does not move; like an unknown speed (null), it says
+// nothing to the user.
+const NO_FIGURE = new Set(['', '-']);
 
 function percent(progress: number): string {
   return `${clamp(progress).toFixed(1)} %`;
@@ -110,8 +107,8 @@ function clamp(progress: number): number {
   return Number.isFinite(progress) ? Math.min(100, Math.max(0, progress)) : 0;
 }
 
-export function stateOf(status: string): StateLook {
-  return TASK_STATES[status] ?? RUNNING;
+export function stateOf(status: TaskStatus): StateLook {
+  return TASK_STATES[status];
 }
 
 /** How a row reads and colours itself for its task's current figures. */

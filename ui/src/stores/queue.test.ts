@@ -17,10 +17,10 @@ describe('queue store', () => {
     queue.addTask(task('b'));
     await queue.initListener();
 
-    shell.emit('download-progress', { id: 'b', progress: 42.5, speed: '待定', status: 'downloading' });
+    shell.emit('download-progress', { id: 'b', progress: 42.5, speed: null, status: 'downloading' });
     shell.emit('download-progress', { id: 'zzz', progress: 99, speed: '-', status: 'finished' });
 
-    expect(queue.tasks).toEqual([task('a'), { ...task('b'), progress: 42.5, speed: '待定', status: 'downloading' }]);
+    expect(queue.tasks).toEqual([task('a'), { ...task('b'), progress: 42.5, speed: null, status: 'downloading' }]);
   });
 
   it('leaves speed missing when the event has none', async () => {
@@ -43,7 +43,7 @@ describe('queue store', () => {
     const queue = useQueueStore();
     queue.addTask({ ...task('1') });
     await queue.initListener();
-    shell.emit('download-progress', { id: 1, progress: 50, speed: '待定', status: 'downloading' });
+    shell.emit('download-progress', { id: 1, progress: 50, speed: null, status: 'downloading' });
     expect(queue.tasks[0]!.progress).toBe(0);
   });
 
@@ -52,12 +52,12 @@ describe('queue store', () => {
     for (const id of ['a', 'b', 'c', 'd']) queue.addTask(task(id));
     await queue.initListener();
     shell.emit('download-progress', { id: 'a', progress: 100, speed: '-', status: 'finished' });
-    shell.emit('download-progress', { id: 'b', progress: 30, speed: '待定', status: 'downloading' });
+    shell.emit('download-progress', { id: 'b', progress: 30, speed: null, status: 'downloading' });
     shell.emit('download-progress', { id: 'd', progress: 0, speed: '-', status: 'error' });
     queue.clearEnded();
     expect(queue.tasks.map((t) => t.id)).toEqual(['b', 'c']);
     // Events of the remaining jobs still reach their rows.
-    shell.emit('download-progress', { id: 'b', progress: 60, speed: '待定', status: 'downloading' });
+    shell.emit('download-progress', { id: 'b', progress: 60, speed: null, status: 'downloading' });
     expect(queue.tasks[0]!.progress).toBe(60);
   });
 });
@@ -86,8 +86,8 @@ describe('queue store and the job commands', () => {
       total_bytes: 10485760,
     });
     expect(queue.tasks[0]).toMatchObject({ eta_seconds: 2, downloaded_bytes: 4750049, total_bytes: 10485760 });
-    shell.emit('download-progress', { id: 'a', progress: 45.3, speed: '待定', status: 'retrying' });
-    expect(queue.tasks[0]).toEqual({ ...task('a'), progress: 45.3, speed: '待定', status: 'retrying' });
+    shell.emit('download-progress', { id: 'a', progress: 45.3, speed: null, status: 'retrying' });
+    expect(queue.tasks[0]).toEqual({ ...task('a'), progress: 45.3, speed: null, status: 'retrying' });
   });
 
   it('lists the unfinished jobs of the last run before the rows of this one, each once', async () => {

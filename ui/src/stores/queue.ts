@@ -1,20 +1,14 @@
 import { defineStore } from 'pinia';
 import { ref } from 'vue';
-import { backend, type JobRecord, type ProgressPayload } from '@/backend';
-import { stateOf, taskFormat, type TaskAction } from '@/lib/taskRows';
+import { backend, type JobRecord, type JobState, type ProgressPayload } from '@/backend';
+import { stateOf, taskFormat, type TaskAction, type TaskFigures, type TaskStatus } from '@/lib/taskRows';
 
-export interface Task {
+export interface Task extends TaskFigures {
   id: string;
   title: string;
   thumbnail?: string;
   /** Short name of what the task produces (MP4, MP3 …). */
   format?: string;
-  progress: number;
-  speed?: string;
-  status: string;
-  eta_seconds?: number;
-  downloaded_bytes?: number;
-  total_bytes?: number;
   /** Why the last stop, pause, resume or remove of this row was refused. */
   notice?: string;
 }
@@ -36,7 +30,12 @@ export function applyProgress(tasks: Task[], payload: ProgressPayload): void {
 }
 
 // A job's stored state as its row's status: a running one reports as it goes.
-const ROW_STATUS: Record<string, string> = { running: 'downloading' };
+const ROW_STATUS: Record<JobState, TaskStatus> = {
+  queued: 'queued',
+  running: 'downloading',
+  paused: 'paused',
+  interrupted: 'interrupted',
+};
 
 /** The row of a job the backend lists (after a restart, its unfinished jobs). */
 export function taskOfJob(job: JobRecord): Task {
@@ -47,7 +46,7 @@ export function taskOfJob(job: JobRecord): Task {
     format: taskFormat(job.options),
     progress: 0,
     speed: '-',
-    status: ROW_STATUS[job.state] ?? job.state,
+    status: ROW_STATUS[job.state],
   };
 }
 
