@@ -138,6 +138,11 @@ export interface ProgressPayload {
   eta_seconds?: number;
   downloaded_bytes?: number;
   total_bytes?: number;
+  /** On a failed job's last event: why, as text and as a code (see protocol.json's errorCodes). */
+  error?: string;
+  code?: string;
+  params?: Record<string, string>;
+  detail?: string;
 }
 
 /** A job that has not ended, as `list_jobs` answers it. */
