@@ -411,6 +411,7 @@ describe('download control', () => {
     options: { is_audio_only: false, quality: 'best', output_path: '/v', output_format: 'mp4' },
     metadata: { id: 'old', title: '上次未完成', thumbnail: '', duration: null, uploader: null, url: null },
     state: 'interrupted',
+    progress: 45.3,
   };
 
   async function startFive(page: Page) {
@@ -449,7 +450,7 @@ describe('download control', () => {
       { title: '视频 3', text: '排队中', buttons: ['暂停', '停止'] },
       { title: '视频 2', text: '重试中…', buttons: ['暂停', '停止'] },
       { title: '视频 1', text: '45.3 % · 2.99 MiB/s · 剩余 00:02', buttons: ['暂停', '停止'] },
-      { title: '上次未完成', text: '已中断', buttons: ['继续', '移除'] },
+      { title: '上次未完成', text: '已中断 · 45.3 %', buttons: ['继续', '移除'] },
     ]);
     await shotVariants(page, 'download-control-rows');
     await context.close();

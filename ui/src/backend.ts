@@ -153,6 +153,8 @@ export interface JobRecord {
   metadata: VideoMetadata;
   /** queued, running, paused, or interrupted (unfinished when the application last ended) */
   state: string;
+  /** The percentage when the job was last stored; absent from earlier versions. */
+  progress?: number;
 }
 
 export interface LogPayload {

@@ -91,7 +91,7 @@ describe('queue store and the job commands', () => {
   });
 
   it('lists the unfinished jobs of the last run before the rows of this one, each once', async () => {
-    const shell = fakeShell({ answers: { list_jobs: { ok: [job('old', 'interrupted'), job('mine', 'running'), job('q', 'queued')] } } });
+    const shell = fakeShell({ answers: { list_jobs: { ok: [{ ...job('old', 'interrupted'), progress: 45.3 }, job('mine', 'running'), job('q', 'queued')] } } });
     const queue = useQueueStore();
     queue.addTask(task('mine'));
     await queue.loadJobs();
@@ -100,7 +100,8 @@ describe('queue store and the job commands', () => {
       ['q', 'queued'],
       ['mine', 'pending'],
     ]);
-    expect(queue.tasks[0]).toMatchObject({ title: 'title old', format: 'MP3', progress: 0, source: { url: 'https://v.test/old' } });
+    expect(queue.tasks[0]).toMatchObject({ title: 'title old', format: 'MP3', progress: 45.3, source: { url: 'https://v.test/old' } });
+    expect(queue.tasks[1]!.progress).toBe(0); // listed by a backend that did not say
     expect(shell.calls.map((c) => c.command)).toEqual(['list_jobs']);
   });
 

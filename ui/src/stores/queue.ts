@@ -53,7 +53,7 @@ export function taskOfJob(job: JobRecord): Task {
     title: job.metadata.title,
     thumbnail: job.metadata.thumbnail || undefined,
     format: taskFormat(job.options),
-    progress: 0,
+    progress: job.progress ?? 0,
     speed: '-',
     status: ROW_STATUS[job.state] ?? job.state,
     source: { url: job.url, options: job.options, metadata: job.metadata },
