@@ -517,6 +517,25 @@ describe('a failed task', () => {
     expect(await callsOf(fake, 'remove_job')).toEqual([]);
     await context.close();
   });
+
+  it('offers the update of yt-dlp beside the reason of a changed site', async () => {
+    const { page, context, fake } = await open({
+      fetch_metadata: { ok: video(1) },
+      start_download: { ok: 'job-1' },
+      update_ytdlp: { ok: 'yt-dlp 已是最新版本' },
+    });
+    await analyse(page, 'https://a.example/watch?v=1');
+    await startButton(page).click();
+    await page.getByTestId('task').waitFor();
+    const detail = '[generic] a: Unable to extract video url';
+    await fake.emit('download-progress', { id: 'job-1', progress: 0, speed: '-', status: 'error', error: `下载失败：${detail}`, code: 'ytdlp.site_changed', params: {}, detail });
+    const row = page.getByTestId('task');
+    await row.getByRole('button', { name: '更新 yt-dlp' }).click();
+    await expect.poll(() => row.getByTestId('error-outcome').textContent()).toBe('yt-dlp 已是最新版本');
+    expect(await callsOf(fake, 'update_ytdlp')).toHaveLength(1);
+    await shotVariants(page, 'download-task-site-changed');
+    await context.close();
+  });
 });
 
 describe('many tasks', () => {

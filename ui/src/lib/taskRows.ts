@@ -1,5 +1,5 @@
 import type { DownloadOptions } from '@/backend';
-import { describeFailure, type Failure } from './ytdlpErrors';
+import { describeFailure, type Failure, type FailureLook } from './ytdlpErrors';
 
 /** What a row's colours say: waiting, moving, held, done well, done badly, or called off. */
 export type TaskTone = 'waiting' | 'running' | 'held' | 'success' | 'error' | 'cancelled';
@@ -57,8 +57,8 @@ export interface TaskFigures {
 
 export interface TaskLook {
   text: string;
-  /** Why a failed job failed, in one line, with yt-dlp's own words for those who look. */
-  reason?: { text: string; detail: string };
+  /** Why a failed job failed, in one line, with what helps and yt-dlp's own words. */
+  reason?: FailureLook;
   tone: TaskTone;
   ended: boolean;
   actions: TaskAction[];
@@ -126,10 +126,7 @@ export function taskLook(task: TaskFigures): TaskLook {
   const look: TaskLook = { text: state.label ?? figures(task), tone: state.tone, ended: state.ended, bar, actions: state.actions };
   // An interrupted job says how far it had got, so that resuming it is worth the choice.
   if (task.status === 'interrupted' && clamp(task.progress) > 0) look.text = `${state.label} · ${percent(task.progress)}`;
-  if (task.status === 'error' && task.failure) {
-    const { text, detail } = describeFailure(task.failure);
-    look.reason = { text, detail };
-  }
+  if (task.status === 'error' && task.failure) look.reason = describeFailure(task.failure);
   return look;
 }
 
