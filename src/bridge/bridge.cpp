@@ -85,7 +85,13 @@ std::string answer_envelope(std::optional<std::uint64_t> id, const commands::Ans
   if (answer) {
     envelope["ok"] = *answer;
   } else {
-    envelope["error"] = answer.error();
+    const auto& error = answer.error();
+    envelope["error"] = error.text();
+    if (!error.code.empty()) {
+      envelope["code"] = error.code;
+      envelope["params"] = Json(error.params);
+      envelope["detail"] = error.detail;
+    }
   }
   return write_compact_json(envelope);
 }

@@ -9,12 +9,31 @@
 #include <vector>
 
 #include "commands/context.hpp"
+#include "util/error.hpp"
 #include "util/json.hpp"
 
 namespace vidlark::commands {
 
-// A command's answer: its JSON result, or the error text the page sees.
-using Answer = std::expected<Json, std::string>;
+// A command's error: the text that vidlark-invoke prints and pages of earlier versions show,
+// and for a failure that pages word themselves its code, params and detail (empty code: none).
+// It is the text itself, so that a handler may fail with a plain string.
+struct CommandError : std::string {
+  CommandError(std::string text = {}) : std::string(std::move(text)) {}
+  CommandError(const char* text) : std::string(text) {}
+  explicit CommandError(const Error& error)
+      : std::string(error.message()),
+        code(error.code()),
+        params(error.params()),
+        detail(error.detail()) {}
+  const std::string& text() const { return *this; }
+
+  std::string code;
+  ErrorParams params;
+  std::string detail;
+};
+
+// A command's answer: its JSON result, or the error the page sees.
+using Answer = std::expected<Json, CommandError>;
 using Reply = std::function<void(Answer)>;
 
 template <class T>
@@ -81,9 +100,9 @@ std::string command_not_found(std::string_view command);
 bool dispatch(AppContext& context, std::string_view command, Json args, Reply reply,
               const CommandTable& table = command_table());
 
-// Helpers for handlers: pass a lower module's failure on as its message.
-inline std::unexpected<std::string> error_text(const Error& error) {
-  return std::unexpected(error.message());
+// Helpers for handlers: pass a lower module's failure on as its message (and its code).
+inline std::unexpected<CommandError> error_text(const Error& error) {
+  return std::unexpected(CommandError(error));
 }
 
 // A lower module's result as an answer: its value as JSON (null for a Status), or its message.

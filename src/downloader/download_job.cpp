@@ -5,6 +5,7 @@
 
 #include "downloader/events.hpp"
 #include "downloader/run_access.hpp"
+#include "downloader/ytdlp_errors.hpp"
 #include "helper_tools/tools.hpp"
 #include "platform/platform.hpp"
 #include "util/paths.hpp"
@@ -276,13 +277,28 @@ void LineHandler::handle(platform::Stream stream, std::string_view bytes) {
 
 namespace {
 
+ProgressPayload failed_event(const std::string& id, FailureReason reason) {
+  ProgressPayload payload{id, 0.0, "-", "error"};
+  payload.failure = std::move(reason);
+  return payload;
+}
+
 // A job that ends before yt-dlp could run says why and ends its row on the page, which
 // would otherwise wait for a final event for ever.
 RunEnd end_before_run(EventSink& events, const std::string& id, std::string_view reason,
-                      const Error& error) {
-  emit_log(events, {id, std::string(reason) + error.message(), "error"});
-  emit_progress(events, {id, 0.0, "-", "error"});
+                      const Error& error, std::string_view code = kJobNotStarted) {
+  std::string text = std::string(reason) + error.message();
+  emit_log(events, {id, text, "error"});
+  emit_progress(events, failed_event(id, {text, std::string(code), {}, error.message()}));
   return RunEnd::Failed;
+}
+
+// What the row says of a run that yt-dlp ended with an error: its last error line, or
+// failing one, the last line it printed at all.
+FailureReason run_failure(std::string_view last_error, std::string_view last_line) {
+  auto failure = ytdlp_failure(last_error.empty() ? last_line : last_error);
+  return {"下载失败：" + failure.detail, std::move(failure.code), std::move(failure.params),
+          std::move(failure.detail)};
 }
 
 // Waits without collecting the child, so that a kill in the meantime cannot reach a
@@ -321,21 +337,28 @@ RunEnd run_download(EventSink& events, const std::string& id, const std::string&
   LineHandler handler(events, id, &observer, redactor);
   handler.set_last_percent(start_percent);
   std::optional<std::string_view> hint;
+  std::string last_error, last_line;  // of standard error, its secrets hidden
   platform::read_lines(*child, [&](platform::Stream stream, std::string_view line) {
     handler.handle(stream, line);
-    if (stream == platform::Stream::Err && !hint) hint = failure_hint(line);
+    if (stream != platform::Stream::Err) return;
+    if (!hint) hint = failure_hint(line);
+    std::string shown = redactor.apply(trim_unicode_whitespace(decode_utf8_lossy(line)));
+    if (shown.empty()) return;
+    if (shown.starts_with("ERROR:")) last_error = shown;
+    last_line = std::move(shown);
   });
   wait_for_end(*child);
   observer.ended();
   auto exit = child->wait();
-  if (!exit) return end_before_run(events, id, "无法等待 yt-dlp 结束：", exit.error());
+  if (!exit)
+    return end_before_run(events, id, "无法等待 yt-dlp 结束：", exit.error(), kJobLostYtdlp);
   if (exit->success()) {
     emit_progress(events, {id, 100.0, "-", "finished"});
     return RunEnd::Succeeded;
   }
   if (observer.stop_requested()) return RunEnd::Stopped;
   if (hint) emit_log(events, {id, std::string(*hint), "error"});
-  emit_progress(events, {id, 0.0, "-", "error"});
+  emit_progress(events, failed_event(id, run_failure(last_error, last_line)));
   return RunEnd::Failed;
 }
 

@@ -24,6 +24,13 @@ Json to_json(const ProgressPayload& payload) {
                                    std::pair{"total_bytes", payload.total_bytes}}) {
     if (value) json.get_ref<Json::object_t&>().emplace_back(key, *value);
   }
+  if (const auto& failure = payload.failure) {
+    auto& members = json.get_ref<Json::object_t&>();
+    members.emplace_back("error", failure->text);
+    members.emplace_back("code", failure->code);
+    members.emplace_back("params", Json(failure->params));
+    members.emplace_back("detail", failure->detail);
+  }
   return json;
 }
 

@@ -3,11 +3,28 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "util/error.hpp"
 #include "util/events.hpp"
 #include "util/json.hpp"
 
 namespace vidlark::downloader {
+
+// Why a job failed, on its final "error" event: the text vidlark-invoke prints, and the code
+// with its params that pages word themselves; `detail` is the tool's own words.
+struct FailureReason {
+  std::string text;
+  std::string code;
+  ErrorParams params;
+  std::string detail;
+  bool operator==(const FailureReason&) const = default;
+};
+
+// The codes of a job that failed without yt-dlp's word on it: it could not start, or it lost
+// sight of yt-dlp.
+inline constexpr std::string_view kJobNotStarted = "download.not_started";
+inline constexpr std::string_view kJobLostYtdlp = "download.ytdlp_lost";
 
 struct ProgressPayload {
   std::string id;
@@ -21,6 +38,7 @@ struct ProgressPayload {
   std::optional<std::int64_t> eta_seconds{};
   std::optional<std::int64_t> downloaded_bytes{};
   std::optional<std::int64_t> total_bytes{};
+  std::optional<FailureReason> failure{};  // written as "error", "code", "params", "detail"
 };
 
 struct LogPayload {

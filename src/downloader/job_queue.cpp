@@ -103,7 +103,11 @@ void JobQueue::recover() {
                        std::string(kJobsNotRead) + stored.error().message(), "error"});
     return;
   }
-  for (auto& record : as_interrupted(std::move(*stored))) jobs_.push_back(Job{std::move(record)});
+  for (auto& record : as_interrupted(std::move(*stored))) {
+    const double percent = record.progress;
+    jobs_.push_back(Job{std::move(record)});
+    jobs_.back().percent = percent;  // a resumed job's bar starts where it was
+  }
 }
 
 std::string JobQueue::start(std::string url, DownloadOptions options, VideoMetadata metadata) {
@@ -192,7 +196,9 @@ std::vector<JobRecord> JobQueue::list() const {
   std::lock_guard lock(mutex_);
   std::vector<JobRecord> records;
   for (const auto& job : jobs_) {
-    if (!job.ending) records.push_back(job.record);
+    if (job.ending) continue;
+    records.push_back(job.record);
+    records.back().progress = job.percent;
   }
   return records;
 }
@@ -213,6 +219,8 @@ void JobQueue::end_for_exit(ExitChoice choice) {
     for (auto& job : jobs_) {
       if (job.child) job.child->kill();
     }
+    // Each run stores how far it had got as it ends; the process does not wait for them.
+    changed_.wait_for(lock, kExitCleanupBound, [this] { return threads_ == 0; });
     return;
   }
   holding_ = true;
@@ -244,7 +252,9 @@ JobQueue::Job* JobQueue::find_listed(const std::string& id) {
 
 void JobQueue::store(const Job& job) {
   if (!hooks_.persist) return;
-  if (auto stored = save_job(job.record); !stored) report_store_failure(stored.error());
+  JobRecord record = job.record;
+  record.progress = job.percent;
+  if (auto stored = save_job(record); !stored) report_store_failure(stored.error());
 }
 
 void JobQueue::store_removal(const std::string& id) {
@@ -306,7 +316,12 @@ void JobQueue::run(Job& job) {
     --threads_;
     changed_.notify_all();
   };
-  if (closing_) return done();
+  if (closing_) {
+    // Kept for the next start in the state it had, with how far it had got for its row.
+    job.percent = observer.percent();
+    store(job);
+    return done();
+  }
   job.percent = observer.percent();
   const Stop stop = std::exchange(job.stop, Stop::None);
   if (end != RunEnd::Succeeded && stop == Stop::Pause) {

@@ -96,7 +96,7 @@ class JobQueue {
   std::condition_variable changed_;
   std::list<Job> jobs_;  // stable addresses: a running job's thread holds its own
   size_t threads_ = 0;
-  bool closing_ = false;  // the application is ending: nothing starts, nothing is written
+  bool closing_ = false;  // the application is ending: nothing starts, no state changes
   bool holding_ = false;  // cancelling everything on the way out: nothing new starts
   bool reported_store_failure_ = false;
 };

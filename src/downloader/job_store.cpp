@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <mutex>
 #include <utility>
 
@@ -38,7 +39,8 @@ const schema::TypePtr& job_record_schema() {
                                    {"options", download_options_schema()},
                                    {"metadata", video_metadata_schema()},
                                    {"state", schema::string()},
-                                   {"files", schema::nullable(written_files_schema()), false}});
+                                   {"files", schema::nullable(written_files_schema()), false},
+                                   {"progress", schema::nullable(schema::number()), false}});
   return type;
 }
 
@@ -59,6 +61,8 @@ JobRecord job_record_from_checked(const Json& json) {
     record.files.downloads = strings_of(files.at("downloads"));
     record.files.merges = strings_of(files.at("merges"));
   }
+  if (const auto& progress = json.at("progress"); progress.is_number())
+    record.progress = progress.get<double>();
   return record;
 }
 
@@ -116,6 +120,7 @@ Json to_json(const JobRecord& record) {
   json["metadata"] = to_json(record.metadata);
   json["state"] = state_name(record.state);
   json["files"] = {{"downloads", record.files.downloads}, {"merges", record.files.merges}};
+  json["progress"] = std::isfinite(record.progress) ? record.progress : 0.0;
   return json;
 }
 

@@ -27,7 +27,8 @@ struct JobRecord {
   DownloadOptions options;
   VideoMetadata metadata;
   JobState state = JobState::Queued;
-  WrittenFiles files;  // what yt-dlp said it writes, so its pieces can go when the job does
+  WrittenFiles files;   // what yt-dlp said it writes, so its pieces can go when the job does
+  double progress = 0;  // the percentage when the job was last stored, for an interrupted row
   bool operator==(const JobRecord&) const = default;
 };
 

@@ -9,6 +9,7 @@
 
 #include "downloader/events.hpp"
 #include "downloader/run_access.hpp"
+#include "downloader/ytdlp_errors.hpp"
 #include "downloader/ytdlp_options.hpp"
 #include "helper_tools/tools.hpp"
 #include "http/http.hpp"
@@ -314,7 +315,9 @@ Result<MetadataResult> fetch_metadata(EventSink& events, const std::string& url,
   if (!captured->status.success()) {
     const std::string reason = access->redactor().apply(decode_utf8_lossy(captured->err));
     log_analysis(events, "元数据获取失败: " + reason, "error");
-    return fail(metadata_failure_text(reason));
+    auto failure = ytdlp_failure(reason);
+    return std::unexpected(Error(metadata_failure_text(reason), std::move(failure.code),
+                                 std::move(failure.params), std::move(failure.detail)));
   }
 
   auto result = parse_metadata_output(captured->out, thumbnail_host);

@@ -9,12 +9,24 @@ function installBridge(send) {
   const listeners = new Map();
   let nextId = 1;
 
+  // The error's text as its message; a failure that pages word themselves also carries its
+  // code, params and the tool's own words.
+  function failure(envelope) {
+    const error = new Error(String(envelope.error));
+    if (typeof envelope.code === 'string') {
+      error.code = envelope.code;
+      error.params = envelope.params && typeof envelope.params === 'object' ? envelope.params : {};
+      error.detail = typeof envelope.detail === 'string' ? envelope.detail : '';
+    }
+    return error;
+  }
+
   function answer(envelope) {
     if (!envelope || typeof envelope !== 'object') return;
     const waiting = pending.get(envelope.id);
     if (!waiting) return;
     pending.delete(envelope.id);
-    if ('error' in envelope) waiting.reject(new Error(String(envelope.error)));
+    if ('error' in envelope) waiting.reject(failure(envelope));
     else waiting.resolve(envelope.ok);
   }
 

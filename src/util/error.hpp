@@ -1,20 +1,37 @@
 #pragma once
 
 #include <expected>
+#include <map>
 #include <string>
 #include <system_error>
 #include <utility>
 
 namespace vidlark {
 
+// What a page needs to word a failure itself: its values by name ("status": "404").
+using ErrorParams = std::map<std::string, std::string>;
+
 // A failure carries one human-readable message; that message is what a command answers.
+// One that a page words itself also carries a stable code with its params, and the raw
+// text behind it (a tool's own words) as the detail.
 class Error {
  public:
   explicit Error(std::string message) : message_(std::move(message)) {}
+  Error(std::string message, std::string code, ErrorParams params = {}, std::string detail = {})
+      : message_(std::move(message)),
+        code_(std::move(code)),
+        params_(std::move(params)),
+        detail_(std::move(detail)) {}
   const std::string& message() const { return message_; }
+  const std::string& code() const { return code_; }  // empty when the failure has none
+  const ErrorParams& params() const { return params_; }
+  const std::string& detail() const { return detail_; }
 
  private:
   std::string message_;
+  std::string code_;
+  ErrorParams params_;
+  std::string detail_;
 };
 
 template <class T>

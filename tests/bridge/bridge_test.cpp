@@ -86,6 +86,10 @@ TEST(AnswerEnvelope, CarriesTheIdWithTheValueOrTheErrorText) {
   EXPECT_EQ(answer_envelope(5, Json(nullptr)), R"({"id":5,"ok":null})");
   EXPECT_EQ(answer_envelope(std::nullopt, std::unexpected(std::string("bad"))),
             R"({"id":null,"error":"bad"})");
+  const Error coded("yt-dlp error: …", "ytdlp.not_found", {{"status", "404"}}, "HTTP Error 404");
+  EXPECT_EQ(answer_envelope(6, commands::error_text(coded)),
+            R"({"id":6,"error":"yt-dlp error: …","code":"ytdlp.not_found",)"
+            R"("params":{"status":"404"},"detail":"HTTP Error 404"})");
 }
 
 // A main loop the test turns by hand.

@@ -379,6 +379,14 @@ Json final_event(const std::string& id, bool finished) {
           {"status", finished ? "finished" : "error"}};
 }
 
+// A failed job's last event says why, for the row.
+Json failed_event(const std::string& id, const std::string& text, const std::string& code,
+                  const Json& params, const std::string& detail) {
+  Json event = final_event(id, false);
+  event.update(Json{{"error", text}, {"code", code}, {"params", params}, {"detail", detail}});
+  return event;
+}
+
 TEST_F(StartDownload, ReportsLinesProgressAndASuccessEntry) {
   install_fake_ytdlp(profile, {"out",
                                "[download] Destination: a.mp4\n"
@@ -437,10 +445,19 @@ TEST_F(StartDownload, ReportsLinesProgressAndASuccessEntry) {
 }
 
 TEST_F(StartDownload, NonZeroExitEndsWithErrorAndAFailedEntry) {
-  install_fake_ytdlp(profile, {"err", "ERROR: HTTP Error 404\n", "exit", "3"});
+  install_fake_ytdlp(profile, {"err",
+                               "ERROR: unable to download video data: HTTP Error 404: Not Found\n"
+                               "WARNING: [generic] Falling back on generic information extractor\n",
+                               "exit", "3"});
   const std::string id = start(start_args("https://v/404", {true, "best", "/o", "mp3"}));
-  EXPECT_THAT(messages(id, "error"), ElementsAre("ERROR: HTTP Error 404"));
-  EXPECT_EQ(payloads(kDownloadProgressEvent, id).back(), final_event(id, false));
+  EXPECT_THAT(messages(id, "error"),
+              ElementsAre("ERROR: unable to download video data: HTTP Error 404: Not Found",
+                          "WARNING: [generic] Falling back on generic information extractor"));
+  // The row says why by its last error line, not by what yt-dlp printed after it.
+  const std::string detail = "unable to download video data: HTTP Error 404: Not Found";
+  EXPECT_EQ(
+      payloads(kDownloadProgressEvent, id).back(),
+      failed_event(id, "下载失败：" + detail, "ytdlp.not_found", {{"status", "404"}}, detail));
   ASSERT_EQ(history().size(), 1u);
   EXPECT_EQ(history()[0].status, "failed");
   EXPECT_EQ(history()[0].format, "mp3");
@@ -467,20 +484,25 @@ TEST_F(StartDownload, AJobThatCannotRunYtdlpSaysWhyAndEndsInErrorLinuxOnly) {
     const char* name;
     std::function<void(const testing::TempProfile&)> set_up;
     std::string reason;
+    std::string code;
+    std::string detail;  // the system's words
   };
   const Case cases[] = {
       {"no tool folder",
        [](const auto& p) { testing::write_text(p.bin_dir(), "a file where the folder belongs"); },
-       "无法获取工具目录：Not a directory (os error 20)"},
+       "无法获取工具目录：Not a directory (os error 20)", "download.not_started",
+       "Not a directory (os error 20)"},
       {"yt-dlp missing", [](const auto&) {},
-       "无法启动 yt-dlp：No such file or directory (os error 2)"},
+       "无法启动 yt-dlp：No such file or directory (os error 2)", "download.not_started",
+       "No such file or directory (os error 2)"},
       {"waiting fails",
        [](const auto& p) {
          // Children of a process that ignores SIGCHLD are reaped by the system.
          install_fake_ytdlp(p, {"exit", "0"});
          signal(SIGCHLD, SIG_IGN);
        },
-       "无法等待 yt-dlp 结束：No child processes (os error 10)"},
+       "无法等待 yt-dlp 结束：No child processes (os error 10)", "download.ytdlp_lost",
+       "No child processes (os error 10)"},
   };
   for (const auto& c : cases) {
     testing::TempProfile fresh;
@@ -496,7 +518,8 @@ TEST_F(StartDownload, AJobThatCannotRunYtdlpSaysWhyAndEndsInErrorLinuxOnly) {
     EXPECT_EQ(log.name, kDownloadLogEvent) << c.name;
     EXPECT_EQ(log.payload, (Json{{"id", id}, {"message", c.reason}, {"level", "error"}})) << c.name;
     EXPECT_EQ(events.back().name, kDownloadProgressEvent) << c.name;
-    EXPECT_EQ(events.back().payload, final_event(id, false)) << c.name;
+    EXPECT_EQ(events.back().payload, failed_event(id, c.reason, c.code, Json::object(), c.detail))
+        << c.name;
     // The row's start, then its end.
     EXPECT_EQ(events_named(jobs.events, kDownloadProgressEvent).size(), 2u) << c.name;
     const auto items = storage::load_history();

@@ -217,8 +217,13 @@ TEST_F(RealTools, MissingClipEndsWithErrorAndAFailedEntry) {
   auto answer = harness.invoke("start_download",
                                start_args(server.origin() + "/media/gone.mp4", false, "mp4"));
   ASSERT_TRUE(answer) << answer.error();
-  EXPECT_EQ(progress(*answer).back(),
-            (Json{{"id", *answer}, {"progress", 0.0}, {"speed", "-"}, {"status", "error"}}));
+  const auto last = progress(*answer).back();
+  EXPECT_EQ(last["status"], "error");
+  // What the row says, from yt-dlp's own line; its advice to report a bug stays out.
+  EXPECT_EQ(last["code"], "ytdlp.not_found");
+  EXPECT_EQ(last["params"], (Json{{"status", "404"}}));
+  EXPECT_THAT(last["detail"].get<std::string>(), ::testing::HasSubstr("HTTP Error 404"));
+  EXPECT_THAT(last["detail"].get<std::string>(), ::testing::Not(::testing::HasSubstr("report")));
   EXPECT_THAT(log_text(), ::testing::HasSubstr("404"));
   EXPECT_EQ((*storage::load_history())[0].status, "failed");
 }

@@ -224,6 +224,7 @@ TEST_F(Queue, PauseKeepsThePartFileAndResumeRunsTheSameCommandOnIt) {
   ASSERT_EQ(stored_jobs().size(), 1u);
   EXPECT_EQ(stored_jobs()[0].state, JobState::Paused);
   EXPECT_EQ(stored_jobs()[0].files.downloads, std::vector{path_to_utf8(video)});
+  EXPECT_EQ(stored_jobs()[0].progress, 50.0);
   auto listed = call("list_jobs");
   ASSERT_TRUE(listed && listed->size() == 1u);
   EXPECT_EQ((*listed)[0]["state"], "paused");
@@ -241,6 +242,36 @@ TEST_F(Queue, PauseKeepsThePartFileAndResumeRunsTheSameCommandOnIt) {
   EXPECT_EQ(history()[0].status, "success");
   EXPECT_TRUE(stored_jobs().empty());
   EXPECT_THAT(windows.calls(), ElementsAre("notify 下载完成: 第 1 个"));
+}
+
+// What an interrupted row shows, and where its bar starts again: how far the job had got when
+// the application ended.
+TEST_F(Queue, AJobKeptForTheNextStartKeepsHowFarItGot) {
+  testing::install_fake_ytdlp(profile, {"out", "[download]  50.0% of 2.00MiB\n", "wait-for",
+                                        path_to_utf8(gate()), "out", "[download] 100%\n"});
+  const std::string id = start(1);
+  ASSERT_TRUE(events.wait_for([&](const auto& e) {
+    return has_status(e, id, "downloading") && e.payload["progress"] == 50.0;
+  }));
+  commands::end_downloads_for_exit(*context, commands::DownloadsOnExit::Keep);
+  context.reset();
+  tasks.drain();
+
+  context = std::make_unique<commands::AppContext>(config, events, tasks, windows);
+  auto listed = call("list_jobs");
+  ASSERT_TRUE(listed && listed->size() == 1u);
+  EXPECT_EQ((*listed)[0]["state"], "interrupted");
+  EXPECT_EQ((*listed)[0]["progress"], 50.0);
+  const size_t before = events.events().size();
+  testing::write_text(gate(), "");
+  ASSERT_TRUE(call("resume_download", {{"id", id}}));
+  wait_status(id, "finished");
+  const auto after = events.events();
+  const auto resumed =
+      std::find_if(after.begin() + static_cast<std::ptrdiff_t>(before), after.end(),
+                   [&](const auto& e) { return has_status(e, id, "downloading"); });
+  ASSERT_NE(resumed, after.end());
+  EXPECT_EQ(resumed->payload["progress"], 50.0);
 }
 
 bool contains_pair(const std::vector<std::string>& args, std::string_view option,

@@ -307,6 +307,23 @@ TEST_F(FetchMetadataCommand, NonZeroExitReportsStandardErrorUntrimmed) {
   }
 }
 
+// The page words the failure from its code; the detail is yt-dlp's last error line.
+TEST_F(FetchMetadataCommand, AFailedQueryCarriesTheCodeOfItsLastErrorLine) {
+  install_replaying_ytdlp(profile, "{}",
+                          "WARNING: [generic] Falling back on generic information extractor\n"
+                          "ERROR: [generic] None: Unable to download webpage: HTTP Error 410: "
+                          "Gone; please report this issue on  https://example.invalid/issues\n",
+                          1);
+  auto answer =
+      harness.invoke("fetch_metadata", {{"url", "https://v/u"}, {"parseMixPlaylist", false}});
+  ASSERT_FALSE(answer);
+  EXPECT_TRUE(answer.error().starts_with("yt-dlp error: WARNING:")) << answer.error();
+  EXPECT_EQ(answer.error().code, "ytdlp.not_found");
+  EXPECT_EQ(answer.error().params, (ErrorParams{{"status", "410"}}));
+  EXPECT_EQ(answer.error().detail,
+            "[generic] None: Unable to download webpage: HTTP Error 410: Gone");
+}
+
 TEST_F(FetchMetadataCommand, AVideoThatNeedsASignInSaysHowToGiveOne) {
   for (const std::string err : {"ERROR: [youtube] abc: Sign in to confirm your age\n",
                                 "ERROR: [site] 7: This video is members-only"}) {

@@ -29,10 +29,10 @@ test('closing during a download asks, Escape keeps the window, Enter keeps the d
   await field.sendKeys(`${ctx.env.server.origin}/slow/clip.mp4`);
   await click(driver, byLabel('解析'));
   await click(driver, byText('立即下载', 'button'), 60000);
-  // Running: the row shows yt-dlp's figures, not a fixed word.
+  // Running: the row shows yt-dlp's figures, not a fixed word, and has got somewhere.
   await waitFor(async () => {
     const text = await driver.findElement(By.css('[data-testid="task-text"]')).getText();
-    return text.includes('%') ? text : null;
+    return text.includes('%') && !text.startsWith('0.0 %') ? text : null;
   }, 60000, 'the download to run');
   const pid = ctx.app.pid();
   assert.ok(pid && processAlive(pid));
@@ -52,6 +52,8 @@ test('closing during a download asks, Escape keeps the window, Enter keeps the d
   await waitFor(() => !processAlive(pid), 15000, 'the application to end');
   const jobs = JSON.parse(fs.readFileSync(path.join(ctx.env.profile.dataDir, 'jobs.json'), 'utf8'));
   assert.equal(jobs.length, 1);
+  // How far it had got goes with it, for its row at the next start.
+  assert.ok(jobs[0].progress > 0, JSON.stringify(jobs[0].progress));
   assert.equal(fs.existsSync(path.join(ctx.env.profile.downloads, 'clip.mp4.part')), true);
   await ctx.app.quit();
 
@@ -61,7 +63,8 @@ test('closing during a download asks, Escape keeps the window, Enter keeps the d
     const rows = await ctx.app.driver.findElements(By.css('[data-testid="task"]'));
     return rows.length === 1 ? rows[0] : null;
   }, 30000, 'the interrupted row');
-  await waitFor(async () => (await row.findElement(By.css('[data-testid="task-text"]')).getText()) === '已中断', 10000, '已中断');
+  const shown = `已中断 · ${jobs[0].progress.toFixed(1)} %`;
+  await waitFor(async () => (await row.findElement(By.css('[data-testid="task-text"]')).getText()) === shown, 10000, shown);
   assert.equal((await row.findElements(By.css('[data-testid="task-resume"]'))).length, 1);
   await screenshot(ctx.app.driver, 'close-interrupted');
   await row.findElement(By.css('[data-testid="task-remove"]')).click();

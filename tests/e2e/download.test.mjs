@@ -83,6 +83,12 @@ test('an address that breaks after the analysis ends with 失败 over a red bar'
   await waitFor(() => finishedTasks(driver, '失败').then((n) => n === 1), 120000, 'the task to fail');
   const bars = await driver.findElements(By.css('[data-testid="task-bar"]'));
   assert.equal(await cssOf(bars[0], 'background-color'), 'rgb(239, 68, 68)');
+  // The reason in the user's words, from what yt-dlp said about the missing file.
+  const sentence = '找不到该视频（HTTP 404）：地址可能有误，或视频已被删除';
+  // WebKitWebDriver's getText answers an empty text for this one-line element; its
+  // textContent is what the window shows.
+  const reason = await driver.findElement(By.css('[data-testid="task-reason"]')).getAttribute('textContent');
+  assert.equal(reason.trim(), sentence);
   await screenshotSizes(driver, 'download-failed');
 });
 

@@ -46,6 +46,16 @@ test('an invocation is posted as text and its answer settles the promise', async
   await assert.rejects(failing, { message: '解析失败' });
 });
 
+test('a failure with a code rejects with an Error that carries it, params and detail', async () => {
+  const { window, fromShell } = page();
+  const coded = window.__VIDLARK__.invoke('fetch_metadata', { url: 'u' });
+  const plain = window.__VIDLARK__.invoke('fetch_metadata', { url: 'v' });
+  fromShell({ id: 1, error: 'yt-dlp error: …', code: 'ytdlp.not_found', params: { status: '404' }, detail: 'HTTP Error 404' });
+  fromShell({ id: 2, error: '无效的地址' });
+  await assert.rejects(coded, { message: 'yt-dlp error: …', code: 'ytdlp.not_found', params: { status: '404' }, detail: 'HTTP Error 404' });
+  await assert.rejects(plain, (error) => error.message === '无效的地址' && !('code' in error));
+});
+
 test('a batch of events reaches each listener in order until it unsubscribes', () => {
   const { window, fromShell } = page();
   const seen = [];

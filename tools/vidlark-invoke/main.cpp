@@ -152,7 +152,13 @@ int main(int argc, char** argv) {
   if (answer) {
     line["ok"] = std::move(*answer);
   } else {
-    line["error"] = answer.error();
+    const auto& error = answer.error();
+    line["error"] = error.text();
+    if (!error.code.empty()) {
+      line["code"] = error.code;
+      line["params"] = Json(error.params);
+      line["detail"] = error.detail;
+    }
   }
   printer.print(line);
   tasks.drain();  // a download job goes on after its command has answered

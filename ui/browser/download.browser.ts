@@ -77,6 +77,35 @@ describe('analysis', () => {
     await context.close();
   });
 
+  it("words a failure by its code, offers the update, and keeps yt-dlp's words behind 详情", async () => {
+    const detail = '[youtube] abc: Unable to extract uploader id';
+    const { page, context, fake } = await open({
+      fetch_metadata: [
+        { error: `yt-dlp error: ERROR: ${detail}; please report this issue on …`, code: 'ytdlp.site_changed', params: {}, detail },
+        { error: 'yt-dlp error: ERROR: [x] y: KeyError', code: 'ytdlp.unknown', params: {}, detail: '[x] y: KeyError' },
+      ],
+      update_ytdlp: { ok: 'yt-dlp 已更新到 2025.12.01' },
+    });
+    await analyse(page, 'https://www.youtube.com/watch?v=abc');
+    expect(await page.getByTestId('error-text').textContent()).toBe('网站已改版，当前的 yt-dlp 无法读取：请更新 yt-dlp');
+    expect(await errorLine(page).textContent()).not.toMatch(/report this issue|yt-dlp -U/);
+    expect(await page.getByText(detail).isVisible()).toBe(false);
+    await page.getByText('详情').click();
+    expect(await page.getByText(detail).isVisible()).toBe(true);
+    await shotVariants(page, 'download-error-coded');
+
+    await page.getByRole('button', { name: '更新 yt-dlp' }).click();
+    await expect.poll(() => page.getByTestId('error-outcome').textContent()).toBe('yt-dlp 已更新到 2025.12.01');
+    expect(await callsOf(fake, 'update_ytdlp')).toHaveLength(1);
+
+    await analyseButton(page).click();
+    await expect.poll(() => page.getByTestId('error-text').textContent()).toBe('yt-dlp 报告了一个错误');
+    expect(await page.getByTestId('error-action').count()).toBe(0);
+    await page.getByText('详情').click();
+    expect(await page.getByText('[x] y: KeyError').isVisible()).toBe(true);
+    await context.close();
+  });
+
   it.each([
     {
       name: 'mix with the switch off is stripped for the request and the download',
@@ -397,6 +426,7 @@ describe('download control', () => {
     options: { is_audio_only: false, quality: 'best', output_path: '/v', output_format: 'mp4' },
     metadata: { id: 'old', title: '上次未完成', thumbnail: '', duration: null, uploader: null, url: null },
     state: 'interrupted',
+    progress: 45.3,
   };
 
   async function startFive(page: Page) {
@@ -435,7 +465,7 @@ describe('download control', () => {
       { title: '视频 3', text: '排队中', buttons: ['暂停', '停止'] },
       { title: '视频 2', text: '重试中…', buttons: ['暂停', '停止'] },
       { title: '视频 1', text: '45.3 % · 2.99 MiB/s · 剩余 00:02', buttons: ['暂停', '停止'] },
-      { title: '上次未完成', text: '已中断', buttons: ['继续', '移除'] },
+      { title: '上次未完成', text: '已中断 · 45.3 %', buttons: ['继续', '移除'] },
     ]);
     // Targets a pointer hits without aiming.
     const sizes = await page.locator('[data-testid=task] button').evaluateAll((els) =>
@@ -498,6 +528,55 @@ describe('task heading', () => {
     await expect.poll(() => heading.count()).toBe(0);
     expect(await listTop()).toBe(before);
     expect(await page.getByTestId('clear-ended').isVisible()).toBe(true);
+describe('a failed task', () => {
+  it('says why in one line, starts again with 重试 and goes with 移除', async () => {
+    const detail = 'unable to write data: [Errno 28] No space left on device';
+    const { page, context, fake } = await open({
+      fetch_metadata: { ok: video(1) },
+      start_download: [{ ok: 'job-1' }, { ok: 'job-2' }],
+    });
+    await analyse(page, 'https://a.example/watch?v=1');
+    await startButton(page).click();
+    await page.getByTestId('task').waitFor();
+    await fake.emit('download-progress', { id: 'job-1', progress: 0, speed: '-', status: 'error', error: `下载失败：${detail}`, code: 'ytdlp.disk_full', params: {}, detail });
+    const reason = page.getByTestId('task-reason');
+    await expect.poll(() => reason.textContent()).toContain('磁盘空间不足：请清理磁盘或换一个下载文件夹');
+    expect(await reason.getAttribute('title')).toBe(detail);
+    // One line however narrow the row.
+    const box = await reason.evaluate((el) => ({ lines: Math.round(el.getBoundingClientRect().height / parseFloat(getComputedStyle(el).lineHeight)) }));
+    expect(box.lines).toBe(1);
+    await shotVariants(page, 'download-task-failed');
+
+    await page.getByRole('button', { name: '重试 视频 1' }).click();
+    await expect.poll(async () => (await callsOf(fake, 'start_download')).length).toBe(2);
+    const [first, again] = await callsOf(fake, 'start_download');
+    expect(again!.args).toEqual(first!.args);
+    await expect.poll(() => page.getByTestId('task').getAttribute('data-state')).toBe('pending');
+    expect(await reason.count()).toBe(0);
+
+    await fake.emit('download-progress', { id: 'job-2', progress: 0, speed: '-', status: 'error', error: '下载失败：', code: 'ytdlp.unknown', params: {}, detail: '' });
+    await page.getByRole('button', { name: '移除 视频 1' }).click();
+    await expect.poll(() => page.getByTestId('task').count()).toBe(0);
+    expect(await callsOf(fake, 'remove_job')).toEqual([]);
+    await context.close();
+  });
+
+  it('offers the update of yt-dlp beside the reason of a changed site', async () => {
+    const { page, context, fake } = await open({
+      fetch_metadata: { ok: video(1) },
+      start_download: { ok: 'job-1' },
+      update_ytdlp: { ok: 'yt-dlp 已是最新版本' },
+    });
+    await analyse(page, 'https://a.example/watch?v=1');
+    await startButton(page).click();
+    await page.getByTestId('task').waitFor();
+    const detail = '[generic] a: Unable to extract video url';
+    await fake.emit('download-progress', { id: 'job-1', progress: 0, speed: '-', status: 'error', error: `下载失败：${detail}`, code: 'ytdlp.site_changed', params: {}, detail });
+    const row = page.getByTestId('task');
+    await row.getByRole('button', { name: '更新 yt-dlp' }).click();
+    await expect.poll(() => row.getByTestId('error-outcome').textContent()).toBe('yt-dlp 已是最新版本');
+    expect(await callsOf(fake, 'update_ytdlp')).toHaveLength(1);
+    await shotVariants(page, 'download-task-site-changed');
     await context.close();
   });
 });

@@ -19,7 +19,8 @@ const PRIMITIVES = {
 // rather than dropped. A new kind of declaration (an error's code and parameters, say) gets
 // its member here and its words in the section that writes the entry.
 const MEMBERS = {
-  protocol: ['about', 'types', 'commands', 'events'],
+  protocol: ['about', 'types', 'commands', 'events', 'errorCodes'],
+  errorCodes: ['about', 'codes'],
   command: ['about', 'args', 'answer'],
   event: ['about', 'payload'],
   field: ['type', 'optional', 'about'],
@@ -177,6 +178,23 @@ function eventDeclarations(events, names) {
   return lines;
 }
 
+function errorCodeDeclarations(errorCodes) {
+  if (errorCodes === undefined) return [];
+  expectMembers(errorCodes, 'errorCodes', 'errorCodes');
+  const codes = errorCodes.codes ?? {};
+  if (!isObject(codes)) throw new ProtocolError('errorCodes.codes', 'expected an object of codes');
+  const lines = [...comment(errorCodes.about, 'errorCodes'), 'export interface ErrorCodeParams {'];
+  for (const [code, params] of Object.entries(codes)) {
+    const where = `errorCodes.codes.${code}`;
+    if (!Array.isArray(params) || !params.every((name) => typeof name === 'string' && IDENTIFIER.test(name))) {
+      throw new ProtocolError(where, 'expected the list of the names of its params');
+    }
+    lines.push(`  ${propertyName(code)}: { ${params.map((name) => `${name}: string; `).join('')}};`);
+  }
+  lines.push('}', '', 'export type ErrorCode = keyof ErrorCodeParams;', '');
+  return lines;
+}
+
 /** The TypeScript module of a parsed protocol.json; throws a ProtocolError naming the slip. */
 export function protocolModule(protocol) {
   expectMembers(protocol, 'protocol', 'the top');
@@ -194,6 +212,7 @@ export function protocolModule(protocol) {
     ...typeDeclarations(types, names),
     ...commandDeclarations(protocol.commands ?? {}, names),
     ...eventDeclarations(protocol.events ?? {}, names),
+    ...errorCodeDeclarations(protocol.errorCodes),
   ].join('\n');
 }
 

@@ -1,10 +1,11 @@
 import type { DownloadOptions, JobState, ProgressPayload, ProgressStatus } from '@/backend';
+import { describeFailure, type Failure, type FailureLook } from './ytdlpErrors';
 
 /** What a row's colours say: waiting, moving, held, done well, done badly, or called off. */
 export type TaskTone = 'waiting' | 'running' | 'held' | 'success' | 'error' | 'cancelled';
 
 /** What the user can do to a job from its row. */
-export type TaskAction = 'pause' | 'resume' | 'stop' | 'remove';
+export type TaskAction = 'pause' | 'resume' | 'stop' | 'remove' | 'retry';
 
 interface StateLook {
   /** A fixed word for the state; without one the row shows its live figures. */
@@ -31,7 +32,7 @@ export const TASK_STATES: Record<TaskStatus, StateLook> = {
   // Unfinished when the application last ended.
   interrupted: { label: '已中断', tone: 'held', ended: false, actions: ['resume', 'remove'] },
   finished: { label: '已完成', tone: 'success', ended: true, actions: [] },
-  error: { label: '失败', tone: 'error', ended: true, actions: [] },
+  error: { label: '失败', tone: 'error', ended: true, actions: ['retry', 'remove'] },
   cancelled: { label: '已取消', tone: 'cancelled', ended: true, actions: [] },
 };
 
@@ -47,10 +48,12 @@ export const TONE_CLASSES: Record<TaskTone, { text: string; bar: string }> = {
 
 /** What a row shows of its job: the figures of its last progress event, absent before one. */
 export type TaskFigures = Pick<ProgressPayload, 'progress' | 'eta_seconds' | 'downloaded_bytes' | 'total_bytes'> &
-  Partial<Pick<ProgressPayload, 'speed'>> & { status: TaskStatus };
+  Partial<Pick<ProgressPayload, 'speed'>> & { status: TaskStatus; failure?: Failure };
 
 export interface TaskLook {
   text: string;
+  /** Why a failed job failed, in one line, with what helps and yt-dlp's own words. */
+  reason?: FailureLook;
   tone: TaskTone;
   ended: boolean;
   actions: TaskAction[];
@@ -116,8 +119,11 @@ export function taskLook(task: TaskFigures): TaskLook {
   const state = stateOf(task.status);
   // A failed job reports no progress; a full red bar marks the row as failed at a glance.
   const bar = task.status === 'error' ? 100 : clamp(task.progress);
-  const text = state.label ?? figures(task);
-  return { text, tone: state.tone, ended: state.ended, bar, actions: state.actions };
+  const look: TaskLook = { text: state.label ?? figures(task), tone: state.tone, ended: state.ended, bar, actions: state.actions };
+  // An interrupted job says how far it had got, so that resuming it is worth the choice.
+  if (task.status === 'interrupted' && clamp(task.progress) > 0) look.text = `${state.label} · ${percent(task.progress)}`;
+  if (task.status === 'error' && task.failure) look.reason = describeFailure(task.failure);
+  return look;
 }
 
 const FORMAT_NAMES: Record<string, string> = {

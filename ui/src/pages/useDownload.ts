@@ -79,13 +79,13 @@ export function useDownload() {
       if (addressKey(line)) analysis.analysed.add(addressKey(line));
     }
     analysis.loading = true;
-    analysis.error = '';
+    analysis.clearError();
     analysis.startError = '';
     analysis.metadata = null;
     try {
       analysis.metadata = analysis.isBatchMode ? await analyseBatch() : await analyseSingle();
     } catch (error) {
-      analysis.error = messageOf(error);
+      analysis.fail(error);
     } finally {
       analysis.loading = false;
     }
@@ -109,6 +109,7 @@ export function useDownload() {
       progress: 0,
       speed: '等待中…',
       status: 'pending',
+      source: { url: address, options, metadata: plain },
     });
   }
 

@@ -18,6 +18,7 @@ describe('analysis store', () => {
   it('reset clears the working state and the clip but keeps batch mode and every option', () => {
     const store = useAnalysisStore();
     Object.assign(store, { url: 'https://a', loading: true, error: 'x', startError: 'y', isMix: true, scanMix: true, isBatchMode: true });
+    store.failure = { code: 'ytdlp.timed_out', params: {}, detail: 'timed out' };
     store.metadata = video;
     store.options = { is_audio_only: true, quality: '720', output_path: '/music', output_format: 'mp3' };
     store.subtitles = { mode: 'embed', languages: ['en'], auto: true };
@@ -28,6 +29,7 @@ describe('analysis store', () => {
       url: '',
       loading: false,
       error: '',
+      failure: null,
       startError: '',
       metadata: null,
       isMix: false,
@@ -38,6 +40,21 @@ describe('analysis store', () => {
       clip: { start: '', end: '' },
       analysed: new Set(['https://a']),
     });
+  });
+
+  it.each([
+    {
+      name: 'a failure with a code keeps its text and its code',
+      reason: Object.assign(new Error('yt-dlp error: ERROR: …'), { code: 'ytdlp.not_found', params: { status: '404' }, detail: 'HTTP Error 404' }),
+      error: 'yt-dlp error: ERROR: …',
+      failure: { code: 'ytdlp.not_found', params: { status: '404' }, detail: 'HTTP Error 404' },
+    },
+    { name: 'a failure without one is its text alone', reason: new Error('无效的地址'), error: '无效的地址', failure: null },
+  ])('records $name', ({ reason, error, failure }) => {
+    const store = useAnalysisStore();
+    store.failure = { code: 'ytdlp.unknown', params: {}, detail: 'an earlier one' };
+    store.fail(reason);
+    expect({ error: store.error, failure: store.failure }).toEqual({ error, failure });
   });
 
   it('selects, deselects and inverts playlist entries', () => {

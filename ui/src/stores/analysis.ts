@@ -2,6 +2,7 @@ import { defineStore } from 'pinia';
 import { ref } from 'vue';
 import type { DownloadOptions, MetadataResult, VideoMetadata } from '@/backend';
 import { DEFAULT_SUBTITLE_LANGUAGES, type SubtitleMode } from '@/lib/subtitles';
+import { failureOf, type Failure } from '@/lib/ytdlpErrors';
 
 /** A fetched record, or the batch record the Download page builds from several. */
 export type AnalysisRecord =
@@ -12,6 +13,8 @@ export const useAnalysisStore = defineStore('analysis', () => {
   const url = ref('');
   const loading = ref(false);
   const error = ref('');
+  /** The last analysis's failure when the backend gave its code; the page words it. */
+  const failure = ref<Failure | null>(null);
   /** Why the last "立即下载" did not start everything; shown beside that button. */
   const startError = ref('');
   const metadata = ref<AnalysisRecord | null>(null);
@@ -49,10 +52,21 @@ export const useAnalysisStore = defineStore('analysis', () => {
     mapEntries((entry) => !entry.selected);
   }
 
+  /** Why the last analysis failed: its text, and its code when it has one. */
+  function fail(reason: unknown): void {
+    error.value = reason instanceof Error ? reason.message : String(reason);
+    failure.value = failureOf(reason);
+  }
+
+  function clearError(): void {
+    error.value = '';
+    failure.value = null;
+  }
+
   function reset(): void {
     url.value = '';
     loading.value = false;
-    error.value = '';
+    clearError();
     startError.value = '';
     metadata.value = null;
     isMix.value = false;
@@ -64,6 +78,7 @@ export const useAnalysisStore = defineStore('analysis', () => {
     url,
     loading,
     error,
+    failure,
     startError,
     metadata,
     options,
@@ -75,6 +90,8 @@ export const useAnalysisStore = defineStore('analysis', () => {
     analysed,
     setAllEntries,
     invertSelection,
+    fail,
+    clearError,
     reset,
   };
 });

@@ -91,7 +91,7 @@ describe('queue store and the job commands', () => {
   });
 
   it('lists the unfinished jobs of the last run before the rows of this one, each once', async () => {
-    const shell = fakeShell({ answers: { list_jobs: { ok: [job('old', 'interrupted'), job('mine', 'running'), job('q', 'queued')] } } });
+    const shell = fakeShell({ answers: { list_jobs: { ok: [{ ...job('old', 'interrupted'), progress: 45.3 }, job('mine', 'running'), job('q', 'queued')] } } });
     const queue = useQueueStore();
     queue.addTask(task('mine'));
     await queue.loadJobs();
@@ -100,7 +100,8 @@ describe('queue store and the job commands', () => {
       ['q', 'queued'],
       ['mine', 'pending'],
     ]);
-    expect(queue.tasks[0]).toMatchObject({ title: 'title old', format: 'MP3', progress: 0 });
+    expect(queue.tasks[0]).toMatchObject({ title: 'title old', format: 'MP3', progress: 45.3, source: { url: 'https://v.test/old' } });
+    expect(queue.tasks[1]!.progress).toBe(0); // listed by a backend that did not say
     expect(shell.calls.map((c) => c.command)).toEqual(['list_jobs']);
   });
 
@@ -125,5 +126,47 @@ describe('queue store and the job commands', () => {
     expect(queue.tasks[0]!.notice).toBe('请先暂停或取消该任务，再将其移除');
     await queue.act('a', 'remove');
     expect(queue.tasks).toEqual([]);
+  });
+
+  it('keeps why a job failed, and starts it again as a new job in its place', async () => {
+    const shell = fakeShell({ answers: { start_download: { ok: 'again' } } });
+    const queue = useQueueStore();
+    const source = { url: 'https://v.test/a', options: job('a', 'queued').options, metadata: job('a', 'queued').metadata };
+    queue.addTask({ ...task('a'), format: 'MP3', source });
+    queue.addTask(task('b'));
+    await queue.initListener();
+    shell.emit('download-progress', {
+      id: 'a',
+      progress: 0,
+      speed: '-',
+      status: 'error',
+      error: '下载失败：timed out',
+      code: 'ytdlp.timed_out',
+      params: {},
+      detail: 'timed out',
+    });
+    expect(queue.tasks[0]!.failure).toEqual({ code: 'ytdlp.timed_out', params: {}, detail: 'timed out' });
+
+    await queue.act('a', 'retry');
+    expect(shell.calls.map((c) => [c.command, c.args])).toEqual([['start_download', { url: source.url, options: source.options, metadata: source.metadata }]]);
+    expect(queue.tasks).toEqual([{ id: 'again', title: 'video a', format: 'MP3', progress: 0, speed: '等待中…', status: 'pending', source }, task('b')]);
+  });
+
+  it('removes the row of an ended job without asking the backend, which no longer lists it', async () => {
+    const shell = fakeShell();
+    const queue = useQueueStore();
+    queue.addTask({ ...task('a'), status: 'error' });
+    await queue.act('a', 'remove');
+    expect(queue.tasks).toEqual([]);
+    expect(shell.calls).toEqual([]);
+  });
+
+  it('shows on the row why a retry could not start', async () => {
+    fakeShell({ answers: { start_download: { error: '无效的地址' } } });
+    const queue = useQueueStore();
+    const source = { url: '-x', options: job('a', 'queued').options, metadata: job('a', 'queued').metadata };
+    queue.addTask({ ...task('a'), status: 'error', source });
+    await queue.act('a', 'retry');
+    expect(queue.tasks).toEqual([{ ...task('a'), status: 'error', source, notice: '无效的地址' }]);
   });
 });

@@ -1,7 +1,8 @@
 import { defineStore } from 'pinia';
 import { ref } from 'vue';
-import { backend, type JobRecord, type JobState, type ProgressPayload } from '@/backend';
+import { backend, type DownloadOptions, type JobRecord, type JobState, type ProgressPayload, type VideoMetadata } from '@/backend';
 import { stateOf, taskFormat, type TaskAction, type TaskFigures, type TaskStatus } from '@/lib/taskRows';
+import { failureOf, type Failure } from '@/lib/ytdlpErrors';
 
 export interface Task extends TaskFigures {
   id: string;
@@ -11,6 +12,10 @@ export interface Task extends TaskFigures {
   format?: string;
   /** Why the last stop, pause, resume or remove of this row was refused. */
   notice?: string;
+  /** Why the job failed, when its last event said it with a code. */
+  failure?: Failure;
+  /** What started the job, to start it again after it failed. */
+  source?: { url: string; options: DownloadOptions; metadata: VideoMetadata };
 }
 
 const FIGURES = ['eta_seconds', 'downloaded_bytes', 'total_bytes'] as const;
@@ -27,6 +32,9 @@ export function applyProgress(tasks: Task[], payload: ProgressPayload): void {
     if (payload[key] === undefined) delete task[key];
     else task[key] = payload[key];
   }
+  const failure = failureOf(payload);
+  if (failure) task.failure = failure;
+  else delete task.failure;
 }
 
 // A job's stored state as its row's status: a running one reports as it goes.
@@ -44,13 +52,14 @@ export function taskOfJob(job: JobRecord): Task {
     title: job.metadata.title,
     thumbnail: job.metadata.thumbnail || undefined,
     format: taskFormat(job.options),
-    progress: 0,
+    progress: job.progress ?? 0,
     speed: '-',
     status: ROW_STATUS[job.state],
+    source: { url: job.url, options: job.options, metadata: job.metadata },
   };
 }
 
-const ACTIONS: Record<TaskAction, (id: string) => Promise<null>> = {
+const ACTIONS: Record<Exclude<TaskAction, 'retry'>, (id: string) => Promise<null>> = {
   pause: (id) => backend.pauseDownload(id),
   resume: (id) => backend.resumeDownload(id),
   stop: (id) => backend.cancelDownload(id),
@@ -91,10 +100,31 @@ export const useQueueStore = defineStore('queue', () => {
     }
   }
 
+  /** Starts a failed job again as a new one, in its row's place. */
+  async function retry(task: Task): Promise<void> {
+    if (!task.source) return;
+    const { url, options, metadata } = task.source;
+    const id = await backend.startDownload(url, options, metadata);
+    const again: Task = { id, title: task.title, progress: 0, speed: '等待中…', status: 'pending', source: task.source };
+    if (task.thumbnail) again.thumbnail = task.thumbnail;
+    if (task.format) again.format = task.format;
+    const at = tasks.value.indexOf(task);
+    if (at >= 0) tasks.value.splice(at, 1, again);
+  }
+
   /** Asks the backend; the row follows its events, or, refused, shows why. */
   async function act(id: string, action: TaskAction): Promise<void> {
     const task = tasks.value.find((candidate) => candidate.id === id);
+    // An ended job has left the backend's list: only its row is left to remove.
+    if (action === 'remove' && task && stateOf(task.status).ended) {
+      tasks.value = tasks.value.filter((candidate) => candidate !== task);
+      return;
+    }
     try {
+      if (action === 'retry') {
+        if (task) await retry(task);
+        return;
+      }
       await ACTIONS[action](id);
       if (action === 'remove') tasks.value = tasks.value.filter((candidate) => candidate.id !== id);
       else if (task) delete task.notice;

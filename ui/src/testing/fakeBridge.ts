@@ -7,10 +7,10 @@
 // `installFakeBridge` must stay self-contained: no imports but types, no helpers outside its body.
 import type { CommandName, EventName } from '../backend';
 
-/** One answer: a value, an error text, or held until the test releases it. */
+/** One answer: a value, an error text (with the code the backend gives some), or held until the test releases it. */
 export type FakeAnswer =
   | { ok: unknown; delayMs?: number }
-  | { error: string; delayMs?: number }
+  | { error: string; code?: string; params?: Record<string, string>; detail?: string; delayMs?: number }
   | { hold: true };
 
 export type FakeAnswers = { [C in CommandName]?: FakeAnswer | FakeAnswer[] };
@@ -72,9 +72,13 @@ export function installFakeBridge(script: FakeScript): void {
     return entry[index] as FakeAnswer;
   };
 
+  // As the shell rejects: an Error with the text, and a failure's code, params and detail.
+  const rejection = ({ error, code, params, detail }: { error: string; code?: string; params?: Record<string, string>; detail?: string }) =>
+    code === undefined ? new Error(error) : Object.assign(new Error(error), { code, params: params ?? {}, detail: detail ?? '' });
+
   const settle = (answer: FakeAnswer, call: FakeCall, resolve: (v: unknown) => void, reject: (e: unknown) => void) => {
     const finish = () => {
-      if ('error' in answer) reject(script.rejectWithStrings ? answer.error : new Error(answer.error));
+      if ('error' in answer) reject(script.rejectWithStrings ? answer.error : rejection(answer));
       else if ('ok' in answer) resolve(overTheWire(answer.ok));
       else return;
       call.answered = true;
