@@ -528,6 +528,10 @@ describe('task heading', () => {
     await expect.poll(() => heading.count()).toBe(0);
     expect(await listTop()).toBe(before);
     expect(await page.getByTestId('clear-ended').isVisible()).toBe(true);
+    await context.close();
+  });
+});
+
 describe('a failed task', () => {
   it('says why in one line, starts again with 重试 and goes with 移除', async () => {
     const detail = 'unable to write data: [Errno 28] No space left on device';
@@ -541,7 +545,7 @@ describe('a failed task', () => {
     await fake.emit('download-progress', { id: 'job-1', progress: 0, speed: '-', status: 'error', error: `下载失败：${detail}`, code: 'ytdlp.disk_full', params: {}, detail });
     const reason = page.getByTestId('task-reason');
     await expect.poll(() => reason.textContent()).toContain('磁盘空间不足：请清理磁盘或换一个下载文件夹');
-    expect(await reason.getAttribute('title')).toBe(detail);
+    expect(await reason.getAttribute('data-tip')).toBe(detail);
     // One line however narrow the row.
     const box = await reason.evaluate((el) => ({ lines: Math.round(el.getBoundingClientRect().height / parseFloat(getComputedStyle(el).lineHeight)) }));
     expect(box.lines).toBe(1);
