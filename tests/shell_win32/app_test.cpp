@@ -316,7 +316,8 @@ TEST(Windows, SizesFollowTheDpiAndTheSplashHandsOverToTheMainWindow) {
     return search.found == nullptr;
   })) << "the splash is still there";
   PostMessageW(shown, WM_CLOSE, 0, 0);
-  EXPECT_EQ(handed_over.wait_exit(), 0u) << "5: the splash went before the main window was active";
+  EXPECT_EQ(handed_over.wait_exit(), 0u)
+      << "5: the splash went before the main window was active, 7: its page never got the focus";
 }
 
 HWND message_window_of(const Started& app) {

@@ -441,9 +441,14 @@ class FakeWebView : public Fake<StubCoreWebView2> {
 class FakeController : public Fake<StubCoreWebView2Controller2> {
  public:
   explicit FakeController(HWND parent_window)
-      : parent(parent_window), webview(ComPtr<FakeWebView>::adopt(new FakeWebView)) {}
+      : parent(parent_window), webview(ComPtr<FakeWebView>::adopt(new FakeWebView)) {
+    wchar_t title[256] = L"";
+    if (parent) GetWindowTextW(parent, title, 256);
+    parent_title = title;
+  }
 
   HWND parent;
+  std::wstring parent_title;  // as it was when the controller was made
   ComPtr<FakeWebView> webview;
   RECT bounds{};
   bool visible = false;

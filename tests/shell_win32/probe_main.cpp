@@ -11,8 +11,9 @@
 // one is made, the probe closes the main window itself.
 // Exits with the shell's status, 3 when a fake runtime object outlived the shell, 4 when
 // the views were not made again, once, in a new environment (or, after failing starts, not
-// made at all), 5 when the splash went before
-// the main window was active, or 6 when a failing environment was not asked for again.
+// made at all), 5 when the splash went before the main window was active, 6 when a failing
+// environment was not asked for again, or 7 when the main window's page never got the
+// keyboard focus after the hand-over.
 
 #include <cstdio>
 #include <string>
@@ -101,6 +102,15 @@ class FakeRuntime : public vidlark::shell::win32::WebViewRuntime {
     return true;
   }
 
+  // Whether the main window's page was given the keyboard focus.
+  bool main_page_focused() const {
+    for (const auto& environment : environments)
+      for (const auto& controller : environment->controllers)
+        if (controller->parent_title.starts_with(L"Vidlark - ") && controller->focus_moves > 0)
+          return true;
+    return false;
+  }
+
   // After failing starts: one environment, with a view per window, each loading its page.
   bool made_after_failures(size_t windows) const {
     if (environments.size() != 1 || environments[0]->controllers.size() != windows) return false;
@@ -146,6 +156,8 @@ int main(int argc, char** argv) {
   if (hand_over) UnhookWindowsHookEx(hand_over);
   // Both windows of the table, while the splash was never closed.
   const bool remade = runtime.browser_ends == 0 || runtime.remade_once(2);
+  const bool focused = !close_splash || runtime.main_page_focused();
+  if (!focused) std::fputs("vidlark-win-probe: the main page never got the focus\n", stderr);
   // Unless the start was given up on.
   const bool made =
       runtime.failing_environments == 0 || status != 0 || runtime.made_after_failures(2);
@@ -162,5 +174,6 @@ int main(int argc, char** argv) {
   if (!remade || !made) return 4;
   if (splash_went_first) return 5;
   if (!asked_again) return 6;
+  if (!focused) return 7;
   return status;
 }
