@@ -1,5 +1,8 @@
 #include "downloader/run_access.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "downloader/ytdlp_options.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/platform.hpp"
@@ -40,8 +43,12 @@ Result<RunAccess> RunAccess::prepare(const storage::YtdlpSettings& settings) {
   access.redactor_.add_secret(credentials);
   if (const auto colon = credentials.find(':'); colon != std::string::npos)
     access.redactor_.add_secret(credentials.substr(colon + 1));
-  access.arguments_ =
-      access_arguments(cookie_argument(settings.cookies, access.cookies_copy_), settings.proxy);
+  // Every line yt-dlp prints is read as UTF-8; on Windows it would otherwise write in the
+  // system's code page.
+  access.arguments_ = {"--encoding", "utf-8"};
+  std::ranges::move(
+      access_arguments(cookie_argument(settings.cookies, access.cookies_copy_), settings.proxy),
+      std::back_inserter(access.arguments_));
   return access;
 }
 

@@ -10,9 +10,9 @@
 
 namespace vidlark::downloader {
 
-// What one run of yt-dlp takes from the settings to reach a page: the cookies and proxy
-// arguments, and the redactor for everything it prints. yt-dlp writes the cookie jar back
-// into the file it read (dropping the lines it could not parse), and several runs may read
+// What one run of yt-dlp takes from the settings to reach a page: the output encoding, the
+// cookies and proxy arguments, and the redactor for everything it prints. yt-dlp writes the cookie
+// jar back into the file it read (dropping the lines it could not parse), and several runs may read
 // at once, so each run reads a private copy of the user's cookies file, removed when the
 // run is over.
 class RunAccess {

@@ -50,7 +50,8 @@ struct ReadBounds {
 
 // A child with standard input on the null device and both output streams on pipes;
 // it inherits the working folder and the environment (on Windows it is created with
-// CREATE_NO_WINDOW, so no console flashes up). The child and everything it starts form
+// CREATE_NO_WINDOW, so no console flashes up, and Python's streams set to UTF-8:
+// platform/windows/child_environment.hpp). The child and everything it starts form
 // one group (a process group of its own on Linux, a job object on Windows), so `kill`
 // ends all of them. Its system handles stay inside the platform layer.
 class Child {

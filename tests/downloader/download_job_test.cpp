@@ -406,12 +406,13 @@ TEST_F(StartDownload, ReportsLinesProgressAndASuccessEntry) {
                               " --ffmpeg-location " + tool(names.ffmpeg_file) + " https://v/1 -o " +
                               output_template("/out") + " --parse-metadata " + kSafeTitle +
                               " --replace-in-metadata title " + kOnlyDots +
-                              " _ -f bestvideo+bestaudio/best --embed-metadata --embed-chapters "
+                              " _ -f bestvideo+bestaudio/best --encoding utf-8 --embed-metadata "
+                              "--embed-chapters "
                               "--socket-timeout 20 --retries 5 "
                               "--fragment-retries 5 --newline",
                           "[download] Destination: a.mp4"));
   EXPECT_THAT(messages(id, "error"), ElementsAre("WARNING: late"));
-  EXPECT_EQ(recorded_ytdlp_args(profile).size(), 24u);
+  EXPECT_EQ(recorded_ytdlp_args(profile).size(), 26u);
   const auto progress = payloads(kDownloadProgressEvent, id);
   EXPECT_THAT(
       progress,
@@ -536,7 +537,12 @@ TEST_F(StartDownload, AHelperThatYtdlpLeavesHoldingThePipesDoesNotHoldTheJob) {
   const std::string id = start(start_args("https://v/1"));
   const auto helper = testing::read_pid(pid_file);
   ASSERT_TRUE(helper);
+#ifdef _WIN32
+  // The job ended while the helper was to run for minutes; the tool's job object ends it.
+  EXPECT_TRUE(testing::process_ends_soon(*helper)) << "the helper outlived its job";
+#else
   EXPECT_TRUE(testing::process_still_exists(*helper));  // the job ended while the helper still ran
+#endif
   testing::end_process(*helper);
   EXPECT_EQ(payloads(kDownloadProgressEvent, id).back(), final_event(id, true));
   ASSERT_EQ(history().size(), 1u);

@@ -187,8 +187,9 @@ TEST_F(Queue, CancelEndsTheWholeProcessTreeAndRemovesOnlyItsOwnPieces) {
   EXPECT_TRUE(windows.calls().empty());  // the user cancelled it: nothing to notify
 }
 
+// A name outside the system's code page, as yt-dlp prints it: the part file is still found.
 TEST_F(Queue, AFailureRemovesThePartFileAndSaysSo) {
-  const fs::path video = folder() / "big.mp4";
+  const fs::path video = folder() / path_from_utf8("视频 第一集.mp4");
   testing::install_fake_ytdlp(
       profile, {"out", "[download] Destination: " + path_to_utf8(video) + "\n", "append",
                 path_to_utf8(video) + ".part", "half", "err",

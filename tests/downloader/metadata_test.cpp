@@ -267,7 +267,12 @@ TEST_F(FetchMetadataCommand, AHelperThatYtdlpLeavesHoldingThePipesDoesNotHoldThe
       harness.invoke("fetch_metadata", {{"url", "https://v/u"}, {"parseMixPlaylist", false}});
   const auto helper = testing::read_pid(pid_file);
   ASSERT_TRUE(helper);
+#ifdef _WIN32
+  // Answered while the helper was to run for minutes; the tool's job object ends it.
+  EXPECT_TRUE(testing::process_ends_soon(*helper)) << "the helper outlived its run";
+#else
   EXPECT_TRUE(testing::process_still_exists(*helper));  // answered while the helper still ran
+#endif
   testing::end_process(*helper);
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ((*answer)["title"], "T");
@@ -280,7 +285,7 @@ TEST_F(FetchMetadataCommand, AnswersAVideoDespiteInvalidUtf8) {
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ((*answer)["title"], "caf\uFFFD");
   EXPECT_FALSE(answer->contains("entries"));
-  EXPECT_EQ(recorded_ytdlp_args(profile).size(), 8u);
+  EXPECT_EQ(recorded_ytdlp_args(profile).size(), 10u);
   EXPECT_EQ(logs().back(), log_line("元数据获取成功（视频）", "info"));
 }
 

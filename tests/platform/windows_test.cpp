@@ -6,14 +6,20 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <thread>
+
 #include "command_line_cases.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/command_line.hpp"
 #include "platform/platform.hpp"
+#include "platform/windows/child_environment.hpp"
 #include "platform/windows/known_folders.hpp"
 #include "platform/windows/wide.hpp"
 #include "storage/store.hpp"
+#include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
+#include "support/waits.hpp"
+#include "util/paths.hpp"
 
 namespace vidlark::platform {
 namespace {
@@ -73,6 +79,87 @@ TEST(AtomicFileOnWindows, ReplacesAnExistingFileAndLeavesItWhenNotCommitted) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(profile.root()),
                           std::filesystem::directory_iterator()),
             2);  // the target and the home folder: no temporary file left
+}
+
+// A scanner or indexer holding the replaced file for a moment delays the replace; it does
+// not fail it.
+TEST(AtomicFileOnWindows, AReplaceWaitsForAFileAnotherProgramHoldsForAMoment) {
+  vidlark::testing::TempProfile profile;
+  const auto target = profile.root() / "jobs.json";
+  ASSERT_TRUE(write_file_atomically(target, "old"));
+  HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread release([held] {
+    Sleep(300);
+    CloseHandle(held);
+  });
+  const auto written = write_file_atomically(target, "new");
+  release.join();
+  ASSERT_TRUE(written) << written.error().message();
+  EXPECT_EQ(read_file(target).value_or(""), "new");
+}
+
+TEST(ChildEnvironment, PythonWritesItsStreamsInUtf8AndTheRestIsKept) {
+  using Entries = std::vector<std::wstring>;
+  struct Case {
+    const char* name;
+    Entries given;
+    Entries expected;
+  };
+  const Case cases[] = {
+      {"added",
+       {L"=C:=C:\\", L"PATH=C:\\bin"},
+       {L"=C:=C:\\", L"PATH=C:\\bin", L"PYTHONIOENCODING=utf-8"}},
+      {"replaced whatever its case",
+       {L"PythonIoEncoding=cp936", L"TEMP=C:\\t"},
+       {L"PYTHONIOENCODING=utf-8", L"TEMP=C:\\t"}},
+      {"a longer name is another variable",
+       {L"PYTHONIOENCODINGX=1"},
+       {L"PYTHONIOENCODINGX=1", L"PYTHONIOENCODING=utf-8"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(windows::with_utf8_python_io(c.given), c.expected) << c.name;
+  EXPECT_EQ(windows::environment_block({L"A=1", L"B=2"}), std::wstring(L"A=1\0B=2\0\0", 9));
+}
+
+// The application crashes or is killed while a tool runs: the tool and what it started end
+// with it, rather than write on into files the next start offers to resume.
+TEST(ChildProcesses, EndWhenTheApplicationThatStartedThemIsKilled) {
+  vidlark::testing::TempProfile profile;
+  const auto tool_pid = profile.root() / "tool.pid";
+  const auto helper_pid = profile.root() / "helper.pid";
+  std::wstring line = L"\"" + windows::widen(JOB_OWNER) + L"\" \"" + windows::widen(TEST_CHILD) +
+                      L"\" pid-file \"" + tool_pid.wstring() + L"\" helper 600000 \"" +
+                      helper_pid.wstring() + L"\" sleep 600000";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION owner{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &owner));
+  CloseHandle(owner.hThread);
+  std::optional<long> tool, helper;
+  const bool started = vidlark::testing::eventually([&] {
+    tool = vidlark::testing::read_pid(tool_pid);
+    helper = vidlark::testing::read_pid(helper_pid);
+    return tool && helper;
+  });
+  // Held before the kill, so the numbers cannot name other processes afterwards.
+  HANDLE tool_process = tool ? OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(*tool)) : nullptr;
+  HANDLE helper_process =
+      helper ? OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(*helper)) : nullptr;
+  TerminateProcess(owner.hProcess, 9);
+  WaitForSingleObject(owner.hProcess, INFINITE);
+  CloseHandle(owner.hProcess);
+  ASSERT_TRUE(started) << "the tool and its helper did not start";
+  ASSERT_TRUE(tool_process && helper_process);
+  const DWORD bound = static_cast<DWORD>(vidlark::testing::kGenerousBound.count());
+  EXPECT_EQ(WaitForSingleObject(tool_process, bound), WAIT_OBJECT_0) << "the tool runs on";
+  EXPECT_EQ(WaitForSingleObject(helper_process, bound), WAIT_OBJECT_0) << "its helper runs on";
+  CloseHandle(tool_process);
+  CloseHandle(helper_process);
+  vidlark::testing::end_process(*tool);  // only when the case failed
+  vidlark::testing::end_process(*helper);
 }
 
 TEST(SystemErrors, ReadAsTheSystemsMessageAndNumber) {

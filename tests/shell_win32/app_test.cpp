@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// The other Windows headers need windows.h before them.
+#include <shellapi.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/windows/wide.hpp"
+#include "shell/win32/window_messages.hpp"
 
 namespace {
 
@@ -101,13 +106,26 @@ SIZE client_size(HWND window) {
   return SIZE{client.right - client.left, client.bottom - client.top};
 }
 
-// Reads the box of a start without a usable runtime, dismisses it without opening the
-// download page, and returns the program's exit status.
-DWORD read_and_dismiss_runtime_box(Started& app, std::string& caption, std::string& text) {
+BOOL CALLBACK gather_text(HWND window, LPARAM data) {
+  *reinterpret_cast<std::string*>(data) += text_of(window) + "\n";
+  return TRUE;
+}
+
+// Everything a box says: its message and its buttons, whether it is a message box or a task
+// dialog.
+std::string box_text(HWND box) {
+  std::string text;
+  EnumChildWindows(box, &gather_text, reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+
+// Reads the box a start ended in, dismisses it as Esc would (without opening the download
+// page), and returns the program's exit status.
+DWORD read_and_dismiss_box(Started& app, std::string& caption, std::string& text) {
   HWND box = wait_for_window(app, L"#32770");
   if (!box) return 998;
   caption = text_of(box);
-  text = text_of(GetDlgItem(box, 0xFFFF));  // the box's message, a static control
+  text = box_text(box);
   PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
   return app.wait_exit();
 }
@@ -120,30 +138,64 @@ std::string windows_path(std::string path) {
 }
 
 TEST(RuntimeMissing, TheMessageBoxSaysWhatToInstallAndTheProgramExitsWithOne) {
-  struct Case {
-    const char* name;
-    std::string variable;
-    const char* code;  // no runtime found, or an environment that failed
-  };
-  const Case cases[] = {
-      {"no runtime", "", "0x80070002"},
-      // A folder whose runtime cannot make the environment takes the same path.
-      {"broken runtime", "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=" + windows_path(STANDIN_RUNTIME),
-       "0x80004005"},
-  };
-  for (const auto& c : cases) {
-    Started app;
-    start(app, VIDLARK_EXE, "", c.variable);
-    std::string caption, text;
-    EXPECT_EQ(read_and_dismiss_runtime_box(app, caption, text), 1u) << c.name;
-    EXPECT_EQ(caption, "Vidlark") << c.name;
-    EXPECT_NE(text.find("需要 Microsoft Edge WebView2 运行时"), std::string::npos)
-        << c.name << text;
-    EXPECT_NE(text.find("https://developer.microsoft.com/microsoft-edge/webview2/"),
-              std::string::npos)
-        << c.name << text;
-    EXPECT_NE(text.find(c.code), std::string::npos) << c.name << text;
-  }
+  Started app;
+  start(app, VIDLARK_EXE);
+  std::string caption, text;
+  EXPECT_EQ(read_and_dismiss_box(app, caption, text), 1u);
+  EXPECT_EQ(caption, "Vidlark");
+  EXPECT_NE(text.find("需要 Microsoft Edge WebView2 运行时"), std::string::npos) << text;
+  EXPECT_NE(text.find("https://developer.microsoft.com/microsoft-edge/webview2/"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("0x80070002"), std::string::npos) << text;
+  EXPECT_NE(text.find("打开下载页面"), std::string::npos)
+      << "the buttons say what they do: " << text;
+}
+
+// A runtime that is there but cannot make the environment is no missing runtime: after a few
+// seconds of trying again the box names the failure and its code.
+TEST(StartFailure, ARuntimeThatCannotStartIsTriedAgainThenNamedWithItsCode) {
+  Started broken;
+  start(broken, VIDLARK_EXE, "",
+        "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=" + windows_path(STANDIN_RUNTIME));
+  std::string caption, text;
+  EXPECT_EQ(read_and_dismiss_box(broken, caption, text), 1u);
+  EXPECT_NE(text.find("WebView2 运行时没能创建浏览器"), std::string::npos) << text;
+  EXPECT_NE(text.find("0x80004005"), std::string::npos) << text;
+  EXPECT_EQ(text.find("需要 Microsoft Edge WebView2 运行时"), std::string::npos) << text;
+
+  // The user data folder still held by the browser of the run just closed: the start goes
+  // on once it is free.
+  Started held;
+  start(held, PROBE_EXE, "--environment-fails 2 8007139F");  // closes itself once started
+  EXPECT_EQ(held.wait_exit(), 0u) << "3: a runtime object left referenced, 4: no views, "
+                                     "6: not tried again";
+
+  Started never;
+  start(never, PROBE_EXE, "--environment-fails 1000 8007139F");
+  EXPECT_EQ(read_and_dismiss_box(never, caption, text), 1u) << "6: not tried again";
+  EXPECT_NE(text.find("0x8007139F"), std::string::npos) << text;
+}
+
+// Started from inside the zip, Explorer runs the program alone in a temporary folder.
+TEST(LoaderMissing, TheProgramAloneSaysTheZipMustBeUnpacked) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::filesystem::path folder =
+      std::filesystem::path(temp) / ("vidlark-alone-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::create_directories(folder);
+  const auto alone = folder / "vidlark.exe";
+  std::filesystem::copy_file(std::filesystem::path(widen(VIDLARK_EXE)), alone,
+                             std::filesystem::copy_options::overwrite_existing);
+  Started app;
+  start(app, narrow(alone.wstring()).c_str());
+  std::string caption, text;
+  EXPECT_EQ(read_and_dismiss_box(app, caption, text), 1u);
+  EXPECT_EQ(caption, "Vidlark");
+  EXPECT_NE(text.find("WebView2Loader.dll"), std::string::npos) << text;
+  EXPECT_NE(text.find("解压"), std::string::npos) << text;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 // A window of the test's own, to take the foreground from the first instance.
@@ -200,6 +252,11 @@ TEST(OneInstance, ASecondStartBringsTheFirstsWindowForwardAndExitsZero) {
   EXPECT_EQ(first.wait_exit(), 0u);
 }
 
+bool becomes(const std::function<bool()>& done) {
+  for (int look = 0; look < 400 && !done(); ++look) Sleep(25);
+  return done();
+}
+
 TEST(Windows, SizesFollowTheDpiAndTheSplashHandsOverToTheMainWindow) {
   const char* expected = std::getenv("VIDLARK_TEST_DPI");
   ASSERT_NE(expected, nullptr) << "run through wine_display.sh";
@@ -252,11 +309,53 @@ TEST(Windows, SizesFollowTheDpiAndTheSplashHandsOverToTheMainWindow) {
   ASSERT_NE(shown, nullptr);
   for (int look = 0; look < 200 && !IsWindowVisible(shown); ++look) Sleep(25);
   EXPECT_TRUE(IsWindowVisible(shown));
-  Search search{handed_over.info.dwProcessId, kWindowClass, L"Vidlark Loading"};
-  EnumWindows(&match, reinterpret_cast<LPARAM>(&search));
-  EXPECT_EQ(search.found, nullptr) << "the splash is still there";
+  // It goes right after the main window came up.
+  EXPECT_TRUE(becomes([&] {
+    Search search{handed_over.info.dwProcessId, kWindowClass, L"Vidlark Loading"};
+    EnumWindows(&match, reinterpret_cast<LPARAM>(&search));
+    return search.found == nullptr;
+  })) << "the splash is still there";
   PostMessageW(shown, WM_CLOSE, 0, 0);
-  EXPECT_EQ(handed_over.wait_exit(), 0u);
+  EXPECT_EQ(handed_over.wait_exit(), 0u)
+      << "5: the splash went before the main window was active, 7: its page never got the focus";
+}
+
+HWND message_window_of(const Started& app) {
+  for (HWND window = nullptr;
+       (window = FindWindowExW(HWND_MESSAGE, window, L"VidlarkMessages", nullptr));) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == app.info.dwProcessId) return window;
+  }
+  return nullptr;
+}
+
+// The notification icon's events, as the notification area sends them (version 4: the event
+// in the low word, the icon in the high one): only a click asks for the main window.
+TEST(Notifications, OnlyAClickOnABalloonBringsTheMinimisedWindowBack) {
+  Started app;
+  start(app, PROBE_EXE, "--close-splash");
+  HWND main_window = wait_for_window(app, kWindowClass, widen("Vidlark - 视频下载 v1.1.0"));
+  ASSERT_NE(main_window, nullptr);
+  ASSERT_TRUE(becomes([&] { return IsWindowVisible(main_window) != FALSE; }));
+  HWND messages = message_window_of(app);
+  ASSERT_NE(messages, nullptr);
+  ShowWindow(main_window, SW_MINIMIZE);
+  ASSERT_TRUE(becomes([&] { return IsIconic(main_window) != FALSE; }));
+
+  const UINT callback = vidlark::shell::win32::message_number(
+      vidlark::shell::win32::WindowMessage::NotificationCallback);
+  const UINT events[] = {NIN_BALLOONSHOW, WM_MOUSEMOVE, NIN_BALLOONTIMEOUT, NIN_BALLOONHIDE};
+  for (UINT event : events) {
+    SendMessageW(messages, callback, 0, MAKELPARAM(event, 1));
+    Sleep(100);  // a raise would be under way by now
+    EXPECT_TRUE(IsIconic(main_window)) << "event " << event << " raised the window";
+  }
+  SendMessageW(messages, callback, 0, MAKELPARAM(NIN_BALLOONUSERCLICK, 1));
+  EXPECT_TRUE(becomes([&] { return IsIconic(main_window) == FALSE; }))
+      << "a click left the window minimised";
+  PostMessageW(main_window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(app.wait_exit(), 0u);
 }
 
 TEST(BrowserEnded, TheViewsAreMadeAgainOnceAndASecondEndSaysSoAndExitsWithOne) {
@@ -269,13 +368,13 @@ TEST(BrowserEnded, TheViewsAreMadeAgainOnceAndASecondEndSaysSoAndExitsWithOne) {
   HWND box = wait_for_window(broken, L"#32770");
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(text_of(box), "Vidlark");
-  const std::string text = text_of(GetDlgItem(box, 0xFFFF));
+  const std::string text = box_text(box);
   EXPECT_NE(text.find("WebView2 浏览器进程意外退出"), std::string::npos) << text;
   EXPECT_NE(text.find("未完成的下载已保留"), std::string::npos) << text;
   Search search{broken.info.dwProcessId, kWindowClass, {}};
   EnumWindows(&match, reinterpret_cast<LPARAM>(&search));
   EXPECT_EQ(search.found, nullptr) << "a window is left behind the box";
-  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
   EXPECT_EQ(broken.wait_exit(), 1u);
 }
 

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <stdexcept>
+
 #include "shell/win32/close_question.hpp"
+#include "shell/win32/com.hpp"
 #include "shell/win32/notification.hpp"
+#include "shell/win32/start_failure.hpp"
+#include "shell/win32/window_messages.hpp"
 
 namespace vidlark::shell::win32 {
 namespace {
@@ -71,6 +77,50 @@ TEST(CloseQuestion, OnlyTheTwoChoicesCloseAndADialogThatFailedKeepsTheDownloads)
       {"not shown", E_OUTOFMEMORY, 0, DownloadsOnExit::Keep},
   };
   for (const auto& c : cases) EXPECT_EQ(close_choice(c.shown, c.button), c.expected) << c.name;
+}
+
+// The message-only window tells its messages apart by number alone.
+TEST(WindowMessages, EachHasANumberOfItsOwnInTheApplicationsRange) {
+  std::set<UINT> numbers;
+  for (const auto message : kWindowMessages) {
+    const UINT number = message_number(message);
+    EXPECT_TRUE(numbers.insert(number).second) << number << " is taken twice";
+    EXPECT_GE(number, static_cast<UINT>(WM_APP));
+    EXPECT_LT(number, 0xC000u);  // below the registered messages
+  }
+}
+
+TEST(StartFailure, OnlyAMissingRuntimeIsNamedAtOnceAndOthersAreTriedForAFewSeconds) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    HRESULT error;
+    milliseconds since_first;
+    StartFailure expected;
+  };
+  const Case cases[] = {
+      {"no runtime", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), milliseconds(0),
+       StartFailure::RuntimeMissing},
+      {"data folder still held", HRESULT_FROM_WIN32(ERROR_INVALID_STATE), milliseconds(0),
+       StartFailure::TryAgain},
+      {"just inside the bound", E_FAIL, kStartRetryFor - milliseconds(1), StartFailure::TryAgain},
+      {"past the bound", E_FAIL, kStartRetryFor, StartFailure::Report},
+      {"access denied, past the bound", E_ACCESSDENIED, kStartRetryFor * 2, StartFailure::Report},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(start_failure(c.error, c.since_first), c.expected) << c.name;
+  const std::wstring text = start_failure_text(HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+  EXPECT_NE(text.find(L"0x8007139F"), std::wstring::npos);
+  EXPECT_EQ(text.find(L"需要 Microsoft Edge WebView2 运行时"), std::wstring::npos);
+}
+
+// The runtime that calls a handler is no C++: an exception must end in the handler.
+TEST(ComHandler, AnExceptionBecomesAFailedCallAndGoesNoFurther) {
+  auto throwing = ScriptAdded::make(
+      [](HRESULT, LPCWSTR) -> HRESULT { throw std::runtime_error("page state lost"); });
+  EXPECT_EQ(throwing->Invoke(S_OK, L"id"), E_FAIL);
+  auto answering = ScriptAdded::make([](HRESULT status, LPCWSTR) { return status; });
+  EXPECT_EQ(answering->Invoke(E_ABORT, nullptr), E_ABORT);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,33 @@
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
 namespace vidlark::shell::win32::testing {
+
+// Runs `work` in a later turn of this thread's message loop, as the runtime answers its
+// asynchronous calls: through a message-only window of the fakes' own.
+inline void later(std::function<void()> work) {
+  static const HWND window = [] {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM w, LPARAM l) -> LRESULT {
+      if (message != WM_APP) return DefWindowProcW(hwnd, message, w, l);
+      std::unique_ptr<std::function<void()>> posted(reinterpret_cast<std::function<void()>*>(l));
+      (*posted)();
+      return 0;
+    };
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"VidlarkFakeRuntimeLater";
+    RegisterClassW(&window_class);
+    return CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           window_class.hInstance, nullptr);
+  }();
+  auto* posted = new std::function<void()>(std::move(work));
+  PostMessageW(window, WM_APP, 0, reinterpret_cast<LPARAM>(posted));
+}
+
+// Handles every message waiting on this thread: the turns of the loop `later` posts to.
+inline void turn_message_loop() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
 
 // Fakes alive in this process.
 inline std::atomic<int>& live_fakes() {
@@ -247,6 +276,9 @@ class FakeWebView : public Fake<StubCoreWebView2> {
   std::vector<std::string> posted;  // PostWebMessageAsJson, as UTF-8
   std::wstring source;              // the document shown, once Navigate was called
   int reloads = 0;
+  // Handler registrations asked for; the one numbered failing_registration (from 1) fails.
+  int registrations = 0;
+  int failing_registration = 0;
 
   // How many handlers the shell left registered.
   size_t registered() const {
@@ -302,11 +334,20 @@ class FakeWebView : public Fake<StubCoreWebView2> {
     source = uri;
     return S_OK;
   }
+  // The script counts for documents created from now on, which the runtime confirms in a
+  // later turn of the message loop.
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
-      LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override {
+      LPCWSTR script,
+      ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* completed) override {
     document_scripts.emplace_back(script);
+    if (completed) {
+      later([handler = ComPtr(completed), status = script_failure] {
+        handler->Invoke(status, SUCCEEDED(status) ? L"script-1" : nullptr);
+      });
+    }
     return S_OK;
   }
+  HRESULT script_failure = S_OK;  // the registration's answer
   // A script the shell evaluates reads here as a message the page then posts, so an
   // instrumented host can make the page invoke commands.
   HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
@@ -374,6 +415,8 @@ class FakeWebView : public Fake<StubCoreWebView2> {
   };
   template <class Handler>
   HRESULT add(Registered<Handler>& slot, Handler* handler, EventRegistrationToken* token) {
+    ++registrations;
+    if (registrations == failing_registration) return E_OUTOFMEMORY;
     slot.handler = handler;
     slot.token = ++next_token_;
     token->value = slot.token;
@@ -398,9 +441,14 @@ class FakeWebView : public Fake<StubCoreWebView2> {
 class FakeController : public Fake<StubCoreWebView2Controller2> {
  public:
   explicit FakeController(HWND parent_window)
-      : parent(parent_window), webview(ComPtr<FakeWebView>::adopt(new FakeWebView)) {}
+      : parent(parent_window), webview(ComPtr<FakeWebView>::adopt(new FakeWebView)) {
+    wchar_t title[256] = L"";
+    if (parent) GetWindowTextW(parent, title, 256);
+    parent_title = title;
+  }
 
   HWND parent;
+  std::wstring parent_title;  // as it was when the controller was made
   ComPtr<FakeWebView> webview;
   RECT bounds{};
   bool visible = false;
@@ -425,6 +473,16 @@ class FakeController : public Fake<StubCoreWebView2Controller2> {
     background = value;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override {
+    ++focus_moves;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    ++parent_moves;
+    return S_OK;
+  }
+  int focus_moves = 0;
+  int parent_moves = 0;
   // As the runtime does, a closed controller lets go of its web view.
   HRESULT STDMETHODCALLTYPE Close() override {
     if (closed) return E_UNEXPECTED;  // a second Close is a fault of the shell's
@@ -446,6 +504,9 @@ class FakeEnvironment : public Fake<StubCoreWebView2Environment> {
   // When set, controllers are only made by finish_pending(), later, as on a slow runtime.
   bool deferred = false;
   HRESULT controller_failure = S_OK;
+  // Given to each web view made from now on (FakeWebView).
+  HRESULT script_failure = S_OK;
+  int failing_registration = 0;
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
@@ -463,6 +524,8 @@ class FakeEnvironment : public Fake<StubCoreWebView2Environment> {
         continue;
       }
       auto controller = ComPtr<FakeController>::adopt(new FakeController(parent));
+      controller->webview->script_failure = script_failure;
+      controller->webview->failing_registration = failing_registration;
       controllers.push_back(controller);
       handler->Invoke(S_OK, controller.get());
     }

@@ -77,6 +77,7 @@ class PageViewTest : public ::testing::Test, public PageEvents {
     view_ = std::make_unique<PageView>("main", setup(developer), *this);
     EXPECT_EQ(view_->create(environment_.get(), nullptr, RECT{0, 0, 640, 480}), S_OK);
     EXPECT_EQ(environment_->controllers.size(), 1u);
+    testing::turn_message_loop();  // the bridge script's registration is confirmed
     return *environment_->controllers.back()->webview.get();
   }
 
@@ -282,6 +283,74 @@ TEST_F(PageViewTest, AWindowClosedWhileItsControllerIsMadeClosesTheLateControlle
   environment_->finish_pending();
   EXPECT_TRUE(environment_->controllers.back()->webview->navigated.empty());
   EXPECT_TRUE(failures_.empty());
+}
+
+// The runtime runs the script only in documents made after it confirmed the script; a page
+// loaded before then would have no bridge.
+TEST_F(PageViewTest, ThePageLoadsOnlyOnceTheBridgeScriptIsConfirmed) {
+  view_ = std::make_unique<PageView>("main", setup(), *this);
+  view_->create(environment_.get(), nullptr, RECT{});
+  FakeWebView& page = *environment_->controllers.back()->webview.get();
+  EXPECT_EQ(page.document_scripts, std::vector<std::wstring>{L"/* bridge */"});
+  EXPECT_TRUE(page.navigated.empty()) << "navigated before the script was confirmed";
+  testing::turn_message_loop();
+  EXPECT_EQ(page.navigated, std::vector<std::wstring>{L"https://vidlark.example/index.html"});
+
+  // A view closed before the confirmation comes loads nothing.
+  view_ = std::make_unique<PageView>("main", setup(), *this);
+  view_->create(environment_.get(), nullptr, RECT{});
+  view_->close();
+  testing::turn_message_loop();
+  EXPECT_TRUE(environment_->controllers.back()->webview->navigated.empty());
+  EXPECT_TRUE(failures_.empty());
+}
+
+TEST_F(PageViewTest, AScriptOrHandlerThatCannotBeAddedIsReportedAndNothingLoads) {
+  const std::string failed = "main " + std::to_string(static_cast<long>(E_OUTOFMEMORY));
+  environment_->script_failure = E_OUTOFMEMORY;
+  view_ = std::make_unique<PageView>("main", setup(), *this);
+  view_->create(environment_.get(), nullptr, RECT{});
+  testing::turn_message_loop();
+  EXPECT_EQ(failures_, std::vector<std::string>{failed});
+  EXPECT_TRUE(environment_->controllers.back()->webview->navigated.empty());
+  EXPECT_TRUE(environment_->controllers.back()->closed);
+
+  // The third registration fails: none after it is asked for, and those before it are
+  // removed again.
+  failures_.clear();
+  environment_->script_failure = S_OK;
+  environment_->failing_registration = 3;
+  view_ = std::make_unique<PageView>("main", setup(), *this);
+  view_->create(environment_.get(), nullptr, RECT{});
+  testing::turn_message_loop();
+  const FakeWebView& page = *environment_->controllers.back()->webview.get();
+  EXPECT_EQ(failures_, std::vector<std::string>{failed});
+  EXPECT_EQ(page.registrations, 3);
+  EXPECT_EQ(page.registered(), 0u);
+  EXPECT_TRUE(page.navigated.empty());
+}
+
+// An activated window hands its keyboard focus to the page, also when the page's controller
+// comes only later; a window that lost activation meanwhile does not take it back.
+TEST_F(PageViewTest, FocusGoesIntoThePageOnActivationAlsoBeforeItsControllerExists) {
+  const auto focus_moves = [this] { return environment_->controllers.back()->focus_moves; };
+  environment_->deferred = true;
+  view_ = std::make_unique<PageView>("main", setup(), *this);
+  view_->create(environment_.get(), nullptr, RECT{});
+  view_->focus();
+  environment_->finish_pending();
+  EXPECT_EQ(focus_moves(), 1);
+  view_->focus();  // after Alt+Tab
+  EXPECT_EQ(focus_moves(), 2);
+  view_->parent_moved();
+  EXPECT_EQ(environment_->controllers.back()->parent_moves, 1);
+
+  view_ = std::make_unique<PageView>("main", setup(), *this);
+  view_->create(environment_.get(), nullptr, RECT{});
+  view_->focus();
+  view_->focus_left();
+  environment_->finish_pending();
+  EXPECT_EQ(focus_moves(), 0);
 }
 
 TEST_F(PageViewTest, AControllerThatCannotBeMadeIsReported) {

@@ -1,13 +1,19 @@
 // The Win32 shell over stand-in web views: the real windows, message loop, single instance
 // and hand-over, with the fake runtime objects in place of WebView2, which Wine cannot host.
-//   vidlark-win-probe [--close-splash | --browser-ends N]
-// With --close-splash the splash page invokes close_splash as soon as the windows exist.
+//   vidlark-win-probe [--close-splash | --browser-ends N | --environment-fails N HRESULT]
+// With --close-splash the splash page invokes close_splash as soon as the windows exist, and
+// the probe watches the hand-over: the main window must be active before the splash goes.
 // With --browser-ends N the browser under the views ends N times, the first time as soon as
 // the windows exist, every later one as soon as the shell has made the views again; once the
 // views stand again for good, the probe closes the main window itself, so that no close from
 // outside overtakes the shell's remaking of them.
-// Exits with the shell's status, 3 when a fake runtime object outlived the shell, or 4 when
-// the views were not made again, once, in a new environment.
+// With --environment-fails N HRESULT the first N environments fail with HRESULT (hex); once
+// one is made, the probe closes the main window itself.
+// Exits with the shell's status, 3 when a fake runtime object outlived the shell, 4 when
+// the views were not made again, once, in a new environment (or, after failing starts, not
+// made at all), 5 when the splash went before the main window was active, 6 when a failing
+// environment was not asked for again, or 7 when the main window's page never got the
+// keyboard focus after the hand-over.
 
 #include <cstdio>
 #include <string>
@@ -38,6 +44,24 @@ void close_main_window(FakeEnvironment& environment) {
   }
 }
 
+bool titled(HWND window, std::wstring_view prefix) {
+  wchar_t title[256] = L"";
+  GetWindowTextW(window, title, 256);
+  return std::wstring_view(title).starts_with(prefix);
+}
+
+// The hand-over as this thread's windows see it.
+bool main_window_activated = false;
+bool splash_went_first = false;
+
+LRESULT CALLBACK watch_hand_over(int code, WPARAM w, LPARAM l) {
+  const HWND window = reinterpret_cast<HWND>(w);
+  if (code == HCBT_ACTIVATE && titled(window, L"Vidlark - ")) main_window_activated = true;
+  if (code == HCBT_DESTROYWND && titled(window, L"Vidlark Loading") && !main_window_activated)
+    splash_went_first = true;
+  return CallNextHookEx(nullptr, code, w, l);
+}
+
 const unsigned char kPage[] = "<!doctype html><title>probe</title>";
 const vidlark::bridge::Asset kAssets[] = {{"/index.html", kPage, sizeof(kPage) - 1}};
 
@@ -50,8 +74,10 @@ class FakeRuntime : public vidlark::shell::win32::WebViewRuntime {
   HRESULT create_environment(
       const std::wstring&, const std::wstring&,
       ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) override {
+    if (++attempts <= failing_environments) return completed->Invoke(environment_failure, nullptr);
     environments.push_back(ComPtr<FakeEnvironment>::adopt(new FakeEnvironment));
     const HRESULT status = completed->Invoke(S_OK, environments.back().get());
+    if (failing_environments > 0) close_main_window(*environments.back().get());
     if (environments.size() > 1 && environments.size() <= browser_ends)
       end_browser(*environments.back().get());
     else if (browser_ends > 0 && environments.size() == browser_ends + 1)
@@ -65,7 +91,10 @@ class FakeRuntime : public vidlark::shell::win32::WebViewRuntime {
     if (environments.size() != 2) return false;
     for (size_t made = 0; made < 2; ++made) {
       for (const auto& controller : environments[made]->controllers) {
-        if (controller->webview->navigated.size() != 1) return false;
+        // A browser that ends may end before its pages were loaded; the one that stands
+        // has loaded each.
+        const size_t loads = controller->webview->navigated.size();
+        if (made < browser_ends ? loads > 1 : loads != 1) return false;
         if (made == 0 && !controller->closed) return false;
       }
       if (environments[made]->controllers.size() != windows) return false;
@@ -73,8 +102,28 @@ class FakeRuntime : public vidlark::shell::win32::WebViewRuntime {
     return true;
   }
 
+  // Whether the main window's page was given the keyboard focus.
+  bool main_page_focused() const {
+    for (const auto& environment : environments)
+      for (const auto& controller : environment->controllers)
+        if (controller->parent_title.starts_with(L"Vidlark - ") && controller->focus_moves > 0)
+          return true;
+    return false;
+  }
+
+  // After failing starts: one environment, with a view per window, each loading its page.
+  bool made_after_failures(size_t windows) const {
+    if (environments.size() != 1 || environments[0]->controllers.size() != windows) return false;
+    for (const auto& controller : environments[0]->controllers)
+      if (controller->webview->navigated.size() != 1) return false;
+    return true;
+  }
+
   std::vector<ComPtr<FakeEnvironment>> environments;
   size_t browser_ends = 0;
+  size_t attempts = 0;
+  size_t failing_environments = 0;
+  HRESULT environment_failure = S_OK;
 };
 
 }  // namespace
@@ -85,6 +134,13 @@ int main(int argc, char** argv) {
   FakeRuntime runtime;
   if (args.size() == 2 && args[0] == "--browser-ends")
     runtime.browser_ends = static_cast<size_t>(std::stoul(args[1]));
+  if (args.size() == 3 && args[0] == "--environment-fails") {
+    runtime.failing_environments = static_cast<size_t>(std::stoul(args[1]));
+    runtime.environment_failure = static_cast<HRESULT>(std::stoul(args[2], nullptr, 16));
+  }
+  HHOOK hand_over = close_splash
+                        ? SetWindowsHookExW(WH_CBT, &watch_hand_over, nullptr, GetCurrentThreadId())
+                        : nullptr;
   vidlark::shell::ShellOptions options;
   options.assets = kAssets;
   if (close_splash) {
@@ -97,14 +153,27 @@ int main(int argc, char** argv) {
     };
   }
   const int status = vidlark::shell::win32::run_shell_with(std::move(options), runtime);
+  if (hand_over) UnhookWindowsHookEx(hand_over);
   // Both windows of the table, while the splash was never closed.
   const bool remade = runtime.browser_ends == 0 || runtime.remade_once(2);
+  const bool focused = !close_splash || runtime.main_page_focused();
+  if (!focused) std::fputs("vidlark-win-probe: the main page never got the focus\n", stderr);
+  // Unless the start was given up on.
+  const bool made =
+      runtime.failing_environments == 0 || status != 0 || runtime.made_after_failures(2);
   for (auto& environment : runtime.environments) environment->forget();
   runtime.environments.clear();
   const int left = live_fakes();
   if (left != 0) std::fprintf(stderr, "vidlark-win-probe: %d runtime objects left\n", left);
   if (!remade) std::fputs("vidlark-win-probe: the views were not made again\n", stderr);
+  if (splash_went_first) std::fputs("vidlark-win-probe: the splash went first\n", stderr);
+  const bool asked_again = runtime.failing_environments == 0 || runtime.attempts > 1;
+  if (!asked_again) std::fputs("vidlark-win-probe: a failing start was not tried again\n", stderr);
   std::fflush(stderr);
   if (left != 0) return 3;
-  return remade ? status : 4;
+  if (!remade || !made) return 4;
+  if (splash_went_first) return 5;
+  if (!asked_again) return 6;
+  if (!focused) return 7;
+  return status;
 }

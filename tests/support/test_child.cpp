@@ -23,7 +23,10 @@
 //   exit CODE                  end with CODE
 // Copied into a tool folder as a stand-in tool, it runs the steps of the file beside it
 // named like itself plus ".steps" (separated by NUL bytes); a step "record-args FILE" then
-// writes the arguments it was started with to FILE, each ended by a NUL byte.
+// writes the arguments it was started with to FILE, each ended by a NUL byte. As a stand-in
+// tool on Windows, "out" and "err" write their text as Python writes to a pipe there: in the
+// ANSI code page, unless PYTHONIOENCODING asks for UTF-8.
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +60,38 @@ FILE* stream(std::string_view name) {
 void write(FILE* to, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), to);
   std::fflush(to);
+}
+
+#ifdef _WIN32
+// Whether "out" and "err" write in the ANSI code page rather than in UTF-8.
+bool in_code_page = false;
+
+bool python_io_is_utf8() {
+  const char* encoding = std::getenv("PYTHONIOENCODING");
+  if (!encoding) return false;
+  std::string name(encoding);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name.starts_with("utf-8") || name.starts_with("utf8");
+}
+#endif
+
+// UTF-8 text as the stand-in writes it: in the ANSI code page when it is to, with "?" for
+// what the page cannot spell.
+std::string as_written(std::string_view text) {
+#ifdef _WIN32
+  if (!in_code_page || text.empty()) return std::string(text);
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), length, narrow.data(), bytes, nullptr, nullptr);
+  return narrow;
+#else
+  return std::string(text);
+#endif
 }
 
 // The C runtime would hand main() its arguments in the ANSI code page; the UTF-16
@@ -149,6 +184,9 @@ std::vector<std::string> stand_in_steps(const std::vector<std::string>& argv,
   std::error_code ec;
   if (!std::filesystem::exists(steps_file, ec)) return argv;
   tool_args.assign(argv.begin() + 1, argv.end());
+#ifdef _WIN32
+  in_code_page = !python_io_is_utf8();
+#endif
   std::vector<std::string> steps = {argv[0]};
   const std::string text = read_whole(steps_file);
   size_t start = 0;
@@ -169,7 +207,7 @@ int main(int raw_argc, char** raw_argv) {
       return i + 1 < argc ? std::string_view(argv[++i]) : "";
     };
     if (step == "out" || step == "err") {
-      write(stream(step), next());
+      write(stream(step), as_written(next()));
     } else if (step == "fill") {
       FILE* to = stream(next());
       const long count = std::atol(std::string(next()).c_str());

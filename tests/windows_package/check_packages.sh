@@ -53,6 +53,9 @@ check_zip() {
   headers="$(x86_64-w64-mingw32-objdump -h -p "$work/vidlark.exe")"
   ! grep -q '\.debug_' <<<"$headers" || fail "vidlark.exe in the zip carries debugging sections"
   grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || fail "vidlark.exe in the zip is not a GUI program"
+  grep -q 'TERMINAL_SERVICE_AWARE' <<<"$headers" || fail "vidlark.exe in the zip lacks the TSAWARE flag"
+  # Loaded at run time, so a start without it beside the program can say what to do.
+  ! grep -q 'DLL Name: WebView2Loader.dll' <<<"$headers" || fail "vidlark.exe imports the WebView2 loader"
   echo "the zip holds ${shipped[*]}"
 }
 

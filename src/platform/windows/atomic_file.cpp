@@ -16,11 +16,29 @@ HANDLE as_handle(intptr_t value) {
   return reinterpret_cast<HANDLE>(value);
 }
 
+// How long a replace is tried again while another program holds one of the two files.
+constexpr DWORD kHeldFor = 3000;
+constexpr DWORD kHeldPause = 50;
+
+// A virus scanner or the search indexer opens a file that was just written, or the one it
+// replaces, for a moment without letting it be renamed or deleted: the rename then fails
+// with a sharing violation, or with "access denied" for the replaced file.
+bool held_by_another_program(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
+         code == ERROR_ACCESS_DENIED;
+}
+
 // MoveFileEx replaces the target in one step, as rename does on Linux; write-through
 // returns only once the new name is on disk.
 Status move_over(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return last_error();
+  const ULONGLONG give_up = GetTickCount64() + kHeldFor;
+  while (
+      !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD code = GetLastError();
+    if (!held_by_another_program(code) || GetTickCount64() >= give_up)
+      return fail_os(static_cast<int>(code));
+    Sleep(kHeldPause);
+  }
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/command_line.hpp"
+#include "platform/windows/child_environment.hpp"
 #include "platform/windows/wide.hpp"
 #include "util/paths.hpp"
 
@@ -65,10 +66,18 @@ struct Started {
 };
 
 // The child joins a job object before it runs, so everything it starts is in the job too
-// and one TerminateJobObject ends them all.
+// and one TerminateJobObject ends them all. The job ends them also when its last handle
+// closes, which the system does for a process that crashed or was killed: nothing the
+// application started runs on after it, writing to files a new start would resume.
 OwnedHandle job_for(HANDLE process) {
   OwnedHandle job(CreateJobObjectW(nullptr, nullptr));
-  if (job && !AssignProcessToJobObject(job.get(), process)) job.reset();
+  if (!job) return job;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                               sizeof(limits)) ||
+      !AssignProcessToJobObject(job.get(), process))
+    job.reset();
   return job;
 }
 
@@ -89,9 +98,12 @@ Result<Started> start_process(const CommandLine& command, const StandardHandles&
   startup.hStdOutput = handles.output;
   startup.hStdError = handles.error;
   PROCESS_INFORMATION info{};
-  const DWORD flags = CREATE_NO_WINDOW | (in_a_job ? CREATE_SUSPENDED : 0);
+  const DWORD flags =
+      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (in_a_job ? CREATE_SUSPENDED : 0);
+  std::wstring environment =
+      windows::environment_block(windows::with_utf8_python_io(windows::current_environment()));
   if (!CreateProcessW(search ? nullptr : application.c_str(), line.data(), nullptr, nullptr, TRUE,
-                      flags, nullptr, nullptr, &startup, &info))
+                      flags, environment.data(), nullptr, &startup, &info))
     return fail_os(static_cast<int>(GetLastError()));
   Started started{OwnedHandle(info.hProcess), {}};
   if (in_a_job) {

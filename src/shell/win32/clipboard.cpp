@@ -1,6 +1,7 @@
 #include "shell/win32/clipboard.hpp"
 
 #include <wchar.h>
+
 #include <string_view>
 
 #include "bridge/bridge.hpp"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/windows/wide.hpp"
+#include "shell/win32/message_box.hpp"
 
 namespace vidlark::shell::win32 {
 
@@ -27,21 +28,6 @@ HRESULT CALLBACK track_dialog(HWND window, UINT notification, WPARAM, LPARAM, LO
   if (notification == TDN_CREATED) *dialog = window;
   if (notification == TDN_DESTROYED) *dialog = nullptr;
   return S_OK;
-}
-
-// Looked up rather than imported: only version 6 of the common controls has it, and a
-// program without the manifest that asks for that version (the test hosts) would not load.
-HRESULT show_task_dialog(const TASKDIALOGCONFIG& config, int* button) {
-  using TaskDialogIndirectFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
-  HMODULE controls = GetModuleHandleW(L"comctl32.dll");
-  if (!controls) controls = LoadLibraryW(L"comctl32.dll");
-  // Through void (*)(), the one function type a cast to any other is not warned about.
-  const auto function =
-      controls ? reinterpret_cast<TaskDialogIndirectFunction>(
-                     reinterpret_cast<void (*)()>(GetProcAddress(controls, "TaskDialogIndirect")))
-               : nullptr;
-  if (!function) return E_NOTIMPL;
-  return function(&config, button, nullptr, nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // another interface, handler objects around a function, and the runtime's allocated strings.
 
 #include <atomic>
+#include <cstdio>
+#include <exception>
 #include <functional>
 #include <string>
 #include <utility>
@@ -98,8 +100,17 @@ class Handler final : public Interface {
     if (left == 0) delete this;
     return left;
   }
+  // An exception must not unwind into the runtime, which is not C++: it is logged and the
+  // call fails.
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
-    return function_ ? function_(args...) : S_OK;
+    try {
+      return function_ ? function_(args...) : S_OK;
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "vidlark: a WebView2 handler failed: %s\n", error.what());
+    } catch (...) {
+      std::fputs("vidlark: a WebView2 handler failed\n", stderr);
+    }
+    return E_FAIL;
   }
 
  private:
@@ -116,6 +127,8 @@ using EnvironmentCompleted = Handler<ICoreWebView2CreateCoreWebView2EnvironmentC
                                      HRESULT, ICoreWebView2Environment*>;
 using ControllerCompleted = Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                     HRESULT, ICoreWebView2Controller*>;
+using ScriptAdded =
+    Handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
 using MessageReceived = Handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
                                 ICoreWebView2WebMessageReceivedEventArgs*>;
 using ResourceRequested = Handler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,

@@ -76,9 +76,29 @@ HRESULT PageView::attach(HRESULT status, ICoreWebView2Controller* controller) {
     events_.page_failed(label_, added);
     return S_OK;
   }
-  webview_->AddScriptToExecuteOnDocumentCreated(setup_.script.c_str(), nullptr);
   controller_->put_Bounds(bounds_);
   controller_->put_IsVisible(visible_ ? TRUE : FALSE);
+  if (focus_wanted_) focus();
+  // The script runs in a document only once the runtime has confirmed it: a page navigated
+  // to before then could start without its bridge.
+  auto added = bound<ScriptAdded>(
+      self_, [](PageView& view, HRESULT result, LPCWSTR) { return view.script_added(result); });
+  if (HRESULT asked =
+          webview_->AddScriptToExecuteOnDocumentCreated(setup_.script.c_str(), added.get());
+      FAILED(asked)) {
+    close();
+    events_.page_failed(label_, asked);
+  }
+  return S_OK;
+}
+
+HRESULT PageView::script_added(HRESULT status) {
+  if (closed_ || !webview_) return S_OK;
+  if (FAILED(status)) {
+    close();
+    events_.page_failed(label_, status);
+    return S_OK;
+  }
   const std::wstring address = platform::windows::widen(std::string(setup_.origin) + setup_.page);
   webview_->Navigate(address.c_str());
   return S_OK;
@@ -122,16 +142,21 @@ HRESULT PageView::add_handlers() {
         return view.on_process_failed(args);
       });
   const std::wstring filter = platform::windows::widen(std::string(setup_.origin) + "/*");
-  for (HRESULT step : {
-           webview_->add_WebMessageReceived(message.get(), &message_token_),
-           webview_->add_WebResourceRequested(resource.get(), &resource_token_),
-           webview_->AddWebResourceRequestedFilter(filter.c_str(),
-                                                   COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
-           webview_->add_NavigationStarting(navigation.get(), &navigation_token_),
-           webview_->add_NewWindowRequested(new_window.get(), &new_window_token_),
-           webview_->add_ProcessFailed(process_failed.get(), &process_failed_token_),
-       }) {
-    if (FAILED(step)) return step;
+  // One after the other, each only once those before it took: the caller closes the view
+  // on a failure, and a registration made after it would be left without its removal.
+  const std::function<HRESULT()> steps[] = {
+      [&] { return webview_->add_WebMessageReceived(message.get(), &message_token_); },
+      [&] { return webview_->add_WebResourceRequested(resource.get(), &resource_token_); },
+      [&] {
+        return webview_->AddWebResourceRequestedFilter(filter.c_str(),
+                                                       COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+      },
+      [&] { return webview_->add_NavigationStarting(navigation.get(), &navigation_token_); },
+      [&] { return webview_->add_NewWindowRequested(new_window.get(), &new_window_token_); },
+      [&] { return webview_->add_ProcessFailed(process_failed.get(), &process_failed_token_); },
+  };
+  for (const auto& step : steps) {
+    if (HRESULT done = step(); FAILED(done)) return done;
   }
   return S_OK;
 }
@@ -235,6 +260,15 @@ void PageView::set_bounds(const RECT& bounds) {
 void PageView::set_visible(bool visible) {
   visible_ = visible;
   if (controller_) controller_->put_IsVisible(visible ? TRUE : FALSE);
+}
+
+void PageView::focus() {
+  focus_wanted_ = true;
+  if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void PageView::parent_moved() {
+  if (controller_) controller_->NotifyParentWindowPositionChanged();
 }
 
 void PageView::set_theme(bool dark, COREWEBVIEW2_COLOR background) {

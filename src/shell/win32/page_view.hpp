@@ -59,6 +59,14 @@ class PageView {
   void set_bounds(const RECT& bounds);
   void set_visible(bool visible);
   void set_theme(bool dark, COREWEBVIEW2_COLOR background);
+  // Keyboard focus into the page, at once or as soon as the controller exists: the host
+  // window has just been activated. focus_left: it was deactivated, so a controller made
+  // later takes no focus (that would activate the window again).
+  void focus();
+  void focus_left() { focus_wanted_ = false; }
+  // The host window moved: the runtime places its own pop-ups (input candidates, tooltips)
+  // from this.
+  void parent_moved();
   // Removes every handler and closes the controller; later calls do nothing.
   void close();
 
@@ -66,6 +74,7 @@ class PageView {
   HRESULT attach(HRESULT status, ICoreWebView2Controller* controller);
   void apply_settings();
   HRESULT add_handlers();
+  HRESULT script_added(HRESULT status);
   HRESULT on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
   HRESULT on_resource(ICoreWebView2WebResourceRequestedEventArgs* args);
   HRESULT on_navigation(ICoreWebView2NavigationStartingEventArgs* args);
@@ -91,7 +100,8 @@ class PageView {
   bool visible_ = true;
   bool dark_ = false;
   bool closed_ = false;
-  bool reloaded_ = false;  // once after a failed process (process_failure.hpp)
+  bool focus_wanted_ = false;  // the window was activated before the controller existed
+  bool reloaded_ = false;      // once after a failed process (process_failure.hpp)
 };
 
 }  // namespace vidlark::shell::win32

@@ -23,9 +23,6 @@ class WebViewRuntime {
       ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) = 0;
 };
 
-// The runtime installed on the system, through WebView2Loader.dll.
-WebViewRuntime& installed_runtime();
-
 // run_shell over a given runtime.
 int run_shell_with(ShellOptions options, WebViewRuntime& runtime);
 

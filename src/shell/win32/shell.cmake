@@ -17,6 +17,7 @@ vidlark_layer(NAME shell
               SOURCES win32/shell.cpp win32/page_view.cpp win32/single_instance.cpp
                       win32/folder_dialog.cpp win32/loader.cpp win32/clipboard.cpp
                       win32/notification.cpp win32/close_question.cpp win32/process_failure.cpp
+                      win32/start_failure.cpp win32/message_box.cpp
               PUBLIC vidlark_bridge vidlark_commands vidlark_config vidlark_util
               PRIVATE vidlark_platform)
 target_include_directories(vidlark_shell PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
@@ -60,11 +61,13 @@ configure_file(win32/vidlark.rc.in ${CMAKE_CURRENT_BINARY_DIR}/win32/vidlark.rc 
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/win32/vidlark.rc PROPERTIES
                             OBJECT_DEPENDS "${icon_file};${VIDLARK_MANIFEST_FILE}")
 
-# A GUI program (no console) entered through wWinMain, with WebView2Loader.dll beside it.
+# A GUI program (no console) entered through wWinMain, with WebView2Loader.dll beside it,
+# which it loads itself (win32/loader.cpp). Marked as aware of Remote Desktop sessions, so the
+# system applies none of its compatibility changes for programs that are not.
 add_executable(vidlark WIN32 ${PROJECT_SOURCE_DIR}/src/app/main_windows.cpp
                              ${CMAKE_CURRENT_BINARY_DIR}/win32/vidlark.rc)
-target_link_libraries(vidlark PRIVATE vidlark_shell vidlark_ui_assets ${VIDLARK_WEBVIEW2_LOADER_DLL})
-target_link_options(vidlark PRIVATE -municode)
+target_link_libraries(vidlark PRIVATE vidlark_shell vidlark_ui_assets)
+target_link_options(vidlark PRIVATE -municode -Wl,--tsaware)
 add_custom_command(TARGET vidlark POST_BUILD
                    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VIDLARK_WEBVIEW2_LOADER_DLL}
                            $<TARGET_FILE_DIR:vidlark>

@@ -8,6 +8,7 @@
 #include <shellscalingapi.h>
 #include <shlobj.h>
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -30,10 +31,13 @@
 #include "shell/win32/clipboard.hpp"
 #include "shell/win32/close_question.hpp"
 #include "shell/win32/folder_dialog.hpp"
+#include "shell/win32/message_box.hpp"
 #include "shell/win32/notification.hpp"
 #include "shell/win32/page_view.hpp"
 #include "shell/win32/runtime.hpp"
 #include "shell/win32/single_instance.hpp"
+#include "shell/win32/start_failure.hpp"
+#include "shell/win32/window_messages.hpp"
 #include "shell/win32/window_rules.hpp"
 #include "util/events.hpp"
 #include "util/task_runner.hpp"
@@ -45,30 +49,43 @@ using bridge::WindowSpec;
 using platform::windows::narrow;
 using platform::windows::widen;
 
-constexpr UINT kRunQueued = WM_APP + 1;
-constexpr UINT kNotificationCallback = WM_APP + 2;
-// DWMWA_USE_IMMERSIVE_DARK_MODE (Windows 10 20H1 and later), which MinGW's dwmapi.h lacks.
+constexpr UINT kRunQueued = message_number(WindowMessage::RunQueued);
+constexpr UINT kNotificationCallback = message_number(WindowMessage::NotificationCallback);
+constexpr UINT_PTR kStartRetryTimer = 1;
+// DWMWA_USE_IMMERSIVE_DARK_MODE (Windows 10 20H1 and later), which MinGW's dwmapi.h lacks,
+// and the number the same attribute had in Windows 10 before 20H1.
 constexpr DWORD kUseImmersiveDarkMode = 20;
+constexpr DWORD kUseImmersiveDarkModeBefore20H1 = 19;
 
+// The frame is drawn again at once: the system would otherwise keep the old colours until
+// the window is next activated.
 void set_dark_title_bar(HWND window, bool dark) {
   const BOOL value = dark ? TRUE : FALSE;
-  DwmSetWindowAttribute(window, kUseImmersiveDarkMode, &value, sizeof(value));
+  if (FAILED(DwmSetWindowAttribute(window, kUseImmersiveDarkMode, &value, sizeof(value))))
+    DwmSetWindowAttribute(window, kUseImmersiveDarkModeBefore20H1, &value, sizeof(value));
+  if (IsWindowVisible(window))
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
+
 constexpr const wchar_t* kRuntimeDownloadPage =
     L"https://developer.microsoft.com/microsoft-edge/webview2/";
 
-// The message box for a missing or broken runtime. OK opens the download page.
+constexpr int kOpenDownloadPageButton = 101;
+constexpr int kCloseButton = IDCANCEL;
+
+// The box for a missing runtime; its first button opens the download page.
 void show_runtime_missing(HRESULT cause) {
-  wchar_t code[16];
-  std::swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(cause));
-  const std::wstring text =
-      std::wstring(
-          L"需要 Microsoft Edge WebView2 运行时才能运行 Vidlark，但在这台电脑上没有找到"
-          L"可用的运行时。\n\n请从以下地址下载并安装后重新启动 Vidlark：\n") +
-      kRuntimeDownloadPage + L"\n\n点击“确定”打开下载页面。\n\n（错误代码 " + code + L"）";
-  const int choice = MessageBoxW(nullptr, text.c_str(), widen(kProductName).c_str(),
-                                 MB_OKCANCEL | MB_ICONERROR | MB_SETFOREGROUND);
-  if (choice == IDOK) platform::open_url(narrow(kRuntimeDownloadPage));
+  const MessageButton buttons[] = {{kOpenDownloadPageButton, L"打开下载页面"},
+                                   {kCloseButton, L"关闭"}};
+  if (show_error(runtime_missing_text(cause, kRuntimeDownloadPage), buttons) ==
+      kOpenDownloadPageButton)
+    platform::open_url(narrow(kRuntimeDownloadPage));
+}
+
+void show_start_failure(HRESULT cause) {
+  const MessageButton buttons[] = {{kCloseButton, L"关闭"}};
+  show_error(start_failure_text(cause), buttons);
 }
 
 std::optional<DWORD> read_apps_use_light_theme() {
@@ -245,6 +262,7 @@ class Shell : public ShellControl, public bridge::ShellFacilities, public PageEv
   void start_environment();
   void environment_ready(HRESULT status, ICoreWebView2Environment* environment);
   void fail(HRESULT error);
+  void retry_start();
   void run_queued();
   void broadcast(const std::string& json) {
     for (auto& [label, window] : windows_)
@@ -261,6 +279,11 @@ class Shell : public ShellControl, public bridge::ShellFacilities, public PageEv
     std::fprintf(stderr, "vidlark: %s\n", message.c_str());
   }
   void shut_down();
+  HBRUSH background_brush(bool dark) {
+    HBRUSH& brush = dark ? dark_brush_ : light_brush_;
+    if (!brush) brush = CreateSolidBrush(colour_of(page_background(dark)));
+    return brush;
+  }
 
   AppWindow* find(const std::string& label) {
     auto it = windows_.find(label);
@@ -288,6 +311,9 @@ class Shell : public ShellControl, public bridge::ShellFacilities, public PageEv
   std::map<std::string, AppWindow> windows_;
   ComPtr<ICoreWebView2Environment> environment_;
   std::optional<HRESULT> failure_;
+  // The first failure of the start, while it is being tried again.
+  std::optional<std::chrono::steady_clock::time_point> first_failure_;
+  bool retry_scheduled_ = false;
   // A failed process of the runtime that could not be recovered from.
   std::optional<COREWEBVIEW2_PROCESS_FAILED_KIND> given_up_;
   bool browser_recreated_ = false;
@@ -297,6 +323,9 @@ class Shell : public ShellControl, public bridge::ShellFacilities, public PageEv
   HWND close_question_ = nullptr;
   bool dark_ = false;
   bool ended_ = false;
+  HICON tray_icon_ = nullptr;
+  HBRUSH light_brush_ = nullptr;
+  HBRUSH dark_brush_ = nullptr;
 };
 
 void WindowRequests::close_window(std::string_view label) {
@@ -325,6 +354,14 @@ bool Shell::register_classes() {
   window_class.hIconSm = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
                                                        GetSystemMetrics(SM_CXSMICON),
                                                        GetSystemMetrics(SM_CYSMICON), 0));
+  // The notification area draws its icons at the small size of the system's DPI (24 px at
+  // 150 %), not at the 96-DPI size the class icon above is loaded at; the icon file has
+  // each of those sizes.
+  const unsigned system_dpi = GetDpiForSystem();
+  tray_icon_ = static_cast<HICON>(LoadImageW(
+      instance_, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetricsForDpi(SM_CXSMICON, system_dpi),
+      GetSystemMetricsForDpi(SM_CYSMICON, system_dpi), LR_DEFAULTCOLOR));
+  if (!tray_icon_) tray_icon_ = window_class.hIconSm;
   window_class.lpszClassName = kWindowClass;
   if (!RegisterClassExW(&window_class)) return false;
 
@@ -337,16 +374,18 @@ bool Shell::register_classes() {
   messages_ = CreateWindowExW(0, kMessageWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               instance_, this);
   if (messages_)
-    notifier_ =
-        std::make_unique<TrayNotifier>(messages_, kNotificationCallback, window_class.hIconSm);
+    notifier_ = std::make_unique<TrayNotifier>(messages_, kNotificationCallback, tray_icon_);
   return messages_ != nullptr;
 }
 
 bool Shell::create_window(const WindowSpec& spec) {
+  // Clipping its children: the window paints its background (WM_ERASEBKGND) only where the
+  // web view does not cover it, so a resize never paints over the page.
   const DWORD style =
-      spec.decorated ? (spec.resizable ? WS_OVERLAPPEDWINDOW
-                                       : WS_OVERLAPPEDWINDOW & ~WS_THICKFRAME & ~WS_MAXIMIZEBOX)
-                     : WS_POPUP;
+      WS_CLIPCHILDREN |
+      (spec.decorated ? (spec.resizable ? WS_OVERLAPPEDWINDOW
+                                        : WS_OVERLAPPEDWINDOW & ~WS_THICKFRAME & ~WS_MAXIMIZEBOX)
+                      : WS_POPUP);
   const DWORD extended = spec.keep_above ? WS_EX_TOPMOST : 0;
   const std::string label(spec.label);
   AppWindow& entry = windows_[label];
@@ -454,13 +493,34 @@ void Shell::environment_ready(HRESULT status, ICoreWebView2Environment* environm
   }
 }
 
-// A runtime that cannot make its environment or a view is no runtime: the windows go and
-// the message box says what to install.
-// Not through WM_QUIT: a quit message still queued would end the message box at once.
+// A start that cannot make its environment or a view: tried again a moment later for a few
+// seconds (start_failure.hpp), else the windows go and a box says why. Not through WM_QUIT:
+// a quit message still queued would end the box at once.
 void Shell::fail(HRESULT error) {
-  if (failure_) return;
+  if (failure_ || retry_scheduled_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!first_failure_) first_failure_ = now;
+  if (start_failure(error, now - *first_failure_) == StartFailure::TryAgain) {
+    std::fprintf(stderr, "vidlark: the web view could not start (%s), trying again\n",
+                 narrow(error_code_text(error)).c_str());
+    retry_scheduled_ = true;
+    SetTimer(messages_, kStartRetryTimer, static_cast<UINT>(kStartRetryPause.count()), nullptr);
+    return;
+  }
   failure_ = error;
   PostMessageW(messages_, WM_NULL, 0, 0);
+}
+
+void Shell::retry_start() {
+  KillTimer(messages_, kStartRetryTimer);
+  retry_scheduled_ = false;
+  if (ended_ || failure_) return;
+  for (auto& [label, entry] : windows_) {
+    if (entry.view) entry.view->close();
+    entry.view.reset();
+  }
+  environment_.reset();
+  start_environment();
 }
 
 void Shell::run_queued() {
@@ -474,10 +534,18 @@ void Shell::run_queued() {
 }
 
 void Shell::close_window(const std::string& label) {
-  if (AppWindow* found = find(label)) {
-    found->closing_by_request = true;
-    DestroyWindow(found->window);
+  AppWindow* found = find(label);
+  if (!found) return;
+  // The hand-over: destroying the splash while it is the foreground window would hand
+  // activation to another program, and the foreground lock could then keep the main window
+  // behind it. The main window comes up and takes activation first.
+  if (label == commands::kSplashWindowLabel) {
+    if (AppWindow* main_window = find(commands::kMainWindowLabel);
+        main_window && !IsWindowVisible(main_window->window))
+      show_window(commands::kMainWindowLabel);
   }
+  found->closing_by_request = true;
+  DestroyWindow(found->window);
 }
 
 void Shell::show_window(const std::string& label) {
@@ -515,6 +583,7 @@ void Shell::apply_theme() {
   for (auto& [label, entry] : windows_) {
     if (entry.spec->decorated) set_dark_title_bar(entry.window, dark_);
     if (entry.view) entry.view->set_theme(dark_, page_background(dark_));
+    InvalidateRect(entry.window, nullptr, TRUE);
   }
 }
 
@@ -526,6 +595,10 @@ LRESULT CALLBACK Shell::message_procedure(HWND window, UINT message, WPARAM w, L
   auto* shell = reinterpret_cast<Shell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (shell && message == kRunQueued) {
     shell->run_queued();
+    return 0;
+  }
+  if (shell && message == WM_TIMER && w == kStartRetryTimer) {
+    shell->retry_start();
     return 0;
   }
   if (shell && message == kRaiseMessage) {
@@ -581,6 +654,23 @@ LRESULT Shell::handle(AppWindow& entry, UINT message, WPARAM w, LPARAM l) {
       }
       return 0;
     }
+    case WM_ERASEBKGND: {
+      // The page's own colour until the web view paints, as the other shell does.
+      RECT client{};
+      GetClientRect(entry.window, &client);
+      FillRect(reinterpret_cast<HDC>(w), &client, background_brush(dark_));
+      return 1;
+    }
+    case WM_SETFOCUS:
+      if (entry.view) entry.view->focus();
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(w) == WA_INACTIVE && entry.view) entry.view->focus_left();
+      return DefWindowProcW(entry.window, message, w, l);
+    case WM_MOVE:
+    case WM_MOVING:
+      if (entry.view) entry.view->parent_moved();
+      return DefWindowProcW(entry.window, message, w, l);
     case WM_SETTINGCHANGE:
       if (is_theme_change(reinterpret_cast<const wchar_t*>(l))) apply_theme();
       return 0;
@@ -756,13 +846,16 @@ int Shell::run() {
   }
   shut_down();
   if (given_up_) {
-    MessageBoxW(nullptr, widen(give_up_text(*given_up_)).c_str(), widen(kProductName).c_str(),
-                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    const MessageButton buttons[] = {{kCloseButton, L"关闭"}};
+    show_error(widen(give_up_text(*given_up_)), buttons);
     commands::end_downloads_for_exit(context_, commands::DownloadsOnExit::Keep);
     return 1;
   }
   if (failure_) {
-    show_runtime_missing(*failure_);
+    if (start_failure(*failure_, {}) == StartFailure::RuntimeMissing)
+      show_runtime_missing(*failure_);
+    else
+      show_start_failure(*failure_);
     return 1;
   }
   return 0;

@@ -5,12 +5,14 @@
 
 #include <windows.h>
 
+#include "shell/win32/window_messages.hpp"
+
 namespace vidlark::shell::win32 {
 
 inline constexpr const wchar_t* kWindowClass = L"VidlarkWindow";
 inline constexpr const wchar_t* kMessageWindowClass = L"VidlarkMessages";
 // Sent by a second start to the first's message-only window.
-inline constexpr UINT kRaiseMessage = WM_APP + 2;
+inline constexpr UINT kRaiseMessage = message_number(WindowMessage::Raise);
 
 class SingleInstance {
  public:

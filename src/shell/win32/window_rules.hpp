@@ -52,4 +52,8 @@ inline COREWEBVIEW2_COLOR page_background(bool dark) {
   return dark ? COREWEBVIEW2_COLOR{255, 9, 9, 11} : COREWEBVIEW2_COLOR{255, 249, 250, 251};
 }
 
+inline COLORREF colour_of(COREWEBVIEW2_COLOR colour) {
+  return RGB(colour.R, colour.G, colour.B);
+}
+
 }  // namespace vidlark::shell::win32
