@@ -25,6 +25,8 @@ SetCompressor /SOLID lzma
 ; tools; local: the web view's profile).
 !define APP_ID "app.vidlark.desktop"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+; vidlark:// links (the browser extension's), handled for this user only.
+!define SCHEME_KEY "Software\Classes\vidlark"
 ; Held by the running application (one instance per user session).
 !define INSTANCE_MUTEX "Local\${APP_ID}.instance"
 
@@ -101,6 +103,13 @@ Section "${PRODUCT}" SectionProgram
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 
+  ; The link comes after "--": one that breaks out of its quotes is still read as addresses,
+  ; never as an option.
+  WriteRegStr HKCU "${SCHEME_KEY}" "" "URL:Vidlark"
+  WriteRegStr HKCU "${SCHEME_KEY}" "URL Protocol" ""
+  WriteRegStr HKCU "${SCHEME_KEY}\DefaultIcon" "" "$INSTDIR\${PROGRAM},0"
+  WriteRegStr HKCU "${SCHEME_KEY}\shell\open\command" "" '"$INSTDIR\${PROGRAM}" -- "%1"'
+
   ; The application cannot show a window without the runtime; say so now, not at its first start.
   Call WebView2RuntimeInstalled
   Pop $0
@@ -123,6 +132,7 @@ Section "un.${PRODUCT}" SectionUninstallProgram
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  DeleteRegKey HKCU "${SCHEME_KEY}"
 SectionEnd
 
 ; Unselected unless the user ticks it, or passes /DELETEDATA to a silent uninstall.

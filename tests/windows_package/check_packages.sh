@@ -4,9 +4,10 @@
 #            and a GUI program
 #   script   the installer script builds without a single warning of makensis
 #   install  under Wine, a silent install goes into the user's own programs folder with a
-#            Start-menu entry and an uninstall entry; while the application runs, neither the
-#            installer nor the uninstaller touches anything; a silent uninstall removes all of
-#            it and keeps the user's data, unless /DELETEDATA asks for it to go too
+#            Start-menu entry, an uninstall entry and the vidlark: link handler; while the
+#            application runs, neither the installer nor the uninstaller touches anything; a
+#            silent uninstall removes all of it and keeps the user's data, unless /DELETEDATA
+#            asks for it to go too
 #   runtime  the installer's WebView2 runtime check, against registry states of the runtime
 # The cases under Wine run in the Wine prefix given, made on first use and cleaned before use.
 set -euo pipefail
@@ -81,6 +82,7 @@ windows_folder() { wine cmd /c echo "%$1%" | tr -d '\r'; }
 unix_path() { wine winepath -u "$1" | tr -d '\r'; }
 
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vidlark'
+scheme_key='HKCU\Software\Classes\vidlark'
 runtime_client='Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
 
 check_install() {
@@ -93,6 +95,7 @@ check_install() {
   web_data="$local_data/app.vidlark.desktop"
   rm -rf "$programs" "$shortcut" "$data" "$web_data"
   wine reg delete "$uninstall_key" /f >/dev/null 2>&1 || true
+  wine reg delete "$scheme_key" /f >/dev/null 2>&1 || true
 
   wine "$(wine winepath -w "$installer" | tr -d '\r')" /S
   wait_for_wine
@@ -111,6 +114,14 @@ check_install() {
   grep -q "DisplayVersion    REG_SZ    $version$" <<<"$entry" || fail "the uninstall entry's version: $entry"
   grep -q 'UninstallString    REG_SZ    "C:\\users\\.*\\AppData\\Local\\Programs\\Vidlark\\uninstall.exe"$' <<<"$entry" ||
     fail "the uninstall entry does not name the uninstaller: $entry"
+  local scheme command
+  scheme="$(wine reg query "$scheme_key" | tr -d '\r')"
+  grep -q '(Default)    REG_SZ    URL:Vidlark$' <<<"$scheme" && grep -q '^ *URL Protocol    REG_SZ *$' <<<"$scheme" ||
+    fail "vidlark: is no link scheme: $scheme"
+  # The link after "--", so that nothing it holds is read as an option.
+  command="$(wine reg query "$scheme_key\shell\open\command" /ve | tr -d '\r')"
+  grep -q 'REG_SZ    "C:\\users\\.*\\AppData\\Local\\Programs\\Vidlark\\vidlark.exe" -- "%1"$' <<<"$command" ||
+    fail "the vidlark: handler does not start the installed program with the link as an address: $command"
 
   # While the application runs (its instance mutex is held), both end with status 2 and
   # leave the installation as it was: a file taken away stays away.
@@ -145,6 +156,7 @@ check_install() {
   [[ ! -e $programs ]] || fail "the uninstaller left $(ls -A "$programs")"
   [[ ! -e $shortcut ]] || fail "the uninstaller left the Start-menu entry"
   ! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller left its uninstall entry"
+  ! wine reg query "$scheme_key" >/dev/null 2>&1 || fail "the uninstaller left the vidlark: link handler"
   [[ -f $data/settings.json && -f $data/bin/yt-dlp.exe && -f "$web_data/WebView2/Local State" ]] ||
     fail "the uninstaller removed the user's data"
 
