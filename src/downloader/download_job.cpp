@@ -423,9 +423,17 @@ Status run_download(EventSink& events, const std::string& id, const std::string&
 
 storage::HistoryItem history_item_for(const std::string& id, const std::string& url,
                                       const DownloadOptions& options, const VideoMetadata& metadata,
-                                      std::string_view status, Timestamp ended) {
-  return {id,    metadata.title,      metadata.thumbnail,   url, options.output_path,
-          ended, std::string(status), options.output_format};
+                                      std::string_view status, Timestamp ended,
+                                      std::string file_path) {
+  return {id,
+          metadata.title,
+          metadata.thumbnail,
+          url,
+          options.output_path,
+          ended,
+          std::string(status),
+          options.output_format,
+          std::move(file_path)};
 }
 
 }  // namespace vidlark::downloader

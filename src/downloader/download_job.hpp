@@ -181,6 +181,7 @@ std::filesystem::path job_work_folder(const std::string& id, const DownloadOptio
 
 storage::HistoryItem history_item_for(const std::string& id, const std::string& url,
                                       const DownloadOptions& options, const VideoMetadata& metadata,
-                                      std::string_view status, Timestamp ended);
+                                      std::string_view status, Timestamp ended,
+                                      std::string file_path = {});
 
 }  // namespace vidlark::downloader

@@ -67,6 +67,11 @@ class JobQueue::Observer : public RunObserver {
     if (job_.record.files != before) queue_.store(job_);
   }
   void progressed(double percent) override { percent_ = percent; }
+  void saved(const std::vector<std::filesystem::path>& files) override {
+    if (files.empty()) return;
+    std::lock_guard lock(queue_.mutex_);
+    job_.saved_file = path_to_utf8(files.front());
+  }
 
   double percent() const { return percent_; }
 
@@ -357,9 +362,9 @@ void JobQueue::finish(Job& job, JobEnd end) {
   const JobRecord& record = job.record;
   if (end != JobEnd::Finished) remove_pieces(record);
   if (end == JobEnd::Cancelled) emit_progress(events_, {record.id, 0.0, "-", "cancelled"});
-  auto recorded = storage::add_history_item(history_item_for(record.id, record.url, record.options,
-                                                             record.metadata, history_status(end),
-                                                             Timestamp::now()));
+  auto recorded = storage::add_history_item(
+      history_item_for(record.id, record.url, record.options, record.metadata, history_status(end),
+                       Timestamp::now(), end == JobEnd::Finished ? job.saved_file : ""));
   if (!recorded) {
     emit_log(events_,
              {record.id, std::string(kHistoryNotRecorded) + recorded.error().message(), "error"});

@@ -85,6 +85,7 @@ class JobQueue {
     bool admitted = true;              // false from `add` until `admit`
     platform::Child* child = nullptr;  // while yt-dlp runs and may be killed
     double percent = 0;                // the last one reported, for a paused row
+    std::string saved_file{};          // the video, where a finished run put it
   };
   class Observer;
 

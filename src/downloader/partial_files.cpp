@@ -105,6 +105,13 @@ std::error_code move_without_replacing(const fs::path& from, const fs::path& to)
   return ec;
 }
 
+// What a finished run leaves behind only by mistake; it goes with the work folder.
+bool is_unfinished_piece(const fs::path& name) {
+  const std::string text = path_to_utf8(name);
+  return name == kLockFileName || text.ends_with(".part") || text.ends_with(".ytdl") ||
+         text.find(".part-Frag") != std::string::npos;
+}
+
 // Moves of every job go one at a time, so a name one job has just taken is seen by the next.
 std::mutex& moves() {
   static std::mutex mutex;
@@ -193,7 +200,7 @@ Result<std::vector<fs::path>> move_finished_files(const fs::path& work, const fs
   std::error_code ec;
   std::vector<std::pair<std::uintmax_t, fs::path>> found;
   for (fs::recursive_directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec) || it->path().filename() == kLockFileName) continue;
+    if (!it->is_regular_file(ec) || is_unfinished_piece(it->path().filename())) continue;
     found.emplace_back(it->file_size(ec), it->path().lexically_relative(work));
   }
   if (ec)
