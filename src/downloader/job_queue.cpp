@@ -42,7 +42,7 @@ const char* history_status(JobEnd end) {
 // run's thread and takes the queue's lock.
 class JobQueue::Observer : public RunObserver {
  public:
-  Observer(JobQueue& queue, Job& job) : queue_(queue), job_(job) {}
+  Observer(JobQueue& queue, Job& job) : queue_(queue), job_(job), percent_(job.percent) {}
 
   bool started(platform::Child& child) override {
     std::lock_guard lock(queue_.mutex_);
@@ -78,7 +78,7 @@ class JobQueue::Observer : public RunObserver {
  private:
   JobQueue& queue_;
   Job& job_;
-  double percent_ = 0;  // written and read on the run's thread only
+  double percent_;  // written and read on the run's thread only
 };
 
 JobQueue::JobQueue(EventSink& events, TaskRunner& tasks, Hooks hooks)

@@ -33,24 +33,31 @@ async function start(driver, name) {
   await click(driver, byText('立即下载', 'button'), 60000);
 }
 
-const rowTexts = async (driver) =>
-  Promise.all((await driver.findElements(By.css('[data-testid="task-text"]'))).map((row) => row.getText()));
+// The row's state text of the download named `name` (the newest row comes first).
+async function rowText(driver, name) {
+  const found = await driver.findElements(
+    By.xpath(`//*[@data-testid="task"][.//span[@title="${name}"]]//*[@data-testid="task-text"]`),
+  );
+  return found.length ? found[0].getText() : '';
+}
 
 test('a download past the limit reads 排队中 with pause and stop, and a raised limit starts it', async () => {
   const { driver } = ctx.app;
   await setLimit(driver, '1');
   await start(driver, 'one');
-  await waitFor(async () => (await rowTexts(driver))[0]?.includes('%'), 60000, 'the first download to run');
+  await waitFor(async () => (await rowText(driver, 'one')).includes('%'), 60000, 'the first download to run');
   await start(driver, 'two');
-  await waitFor(async () => (await rowTexts(driver))[1] === '排队中', 30000, 'the second row to read 排队中');
+  await waitFor(async () => (await rowText(driver, 'two')) === '排队中', 30000, 'the second row to read 排队中');
   for (const label of ['暂停 two', '停止 two']) {
     assert.equal((await driver.findElements(byLabel(label))).length, 1, label);
   }
   await screenshot(driver, 'queue-waiting');
 
   await setLimit(driver, '2');
-  await waitFor(async () => (await rowTexts(driver))[1]?.includes('%'), 30000, 'the second download to start');
-  assert.match((await rowTexts(driver))[0], /%/, 'the first one still runs');
+  await waitFor(async () => (await rowText(driver, 'two')).includes('%'), 30000, 'the second download to start');
+  assert.match(await rowText(driver, 'one'), /%/, 'the first one still runs');
   for (const name of ['one', 'two']) await click(driver, byLabel(`停止 ${name}`));
-  await waitFor(async () => (await rowTexts(driver)).every((text) => text === '已取消'), 30000, 'both to stop');
+  for (const name of ['one', 'two']) {
+    await waitFor(async () => (await rowText(driver, name)) === '已取消', 30000, `${name} to stop`);
+  }
 });
