@@ -194,7 +194,13 @@ void close_from(int first) {
   for (size_t i = 0; i < std::size(wanted); ++i)
     moved[i] = wanted[i] < 0 ? -1 : ::fcntl(wanted[i], F_DUPFD_CLOEXEC, 16);
   for (size_t i = 0; i < std::size(wanted); ++i) {
-    if (moved[i] >= 0) ::dup2(moved[i], static_cast<int>(i));
+    // A slot left empty must not keep what held that number before (it could be a write
+    // end of the lifeline, which would then never end).
+    if (moved[i] >= 0) {
+      ::dup2(moved[i], static_cast<int>(i));
+    } else {
+      ::close(static_cast<int>(i));
+    }
   }
   close_from(kFirstFree);
   ::fcntl(kStatus, F_SETFD, FD_CLOEXEC);
