@@ -414,11 +414,11 @@ RunEnd run_download(EventSink& events, const std::string& id, const std::string&
 Status run_download(EventSink& events, const std::string& id, const std::string& url,
                     const DownloadOptions& options, const DownloadSettings& settings) {
   RunObserver unobserved;
-  if (run_download(events, id, url, options, unobserved, settings) != RunEnd::Succeeded) {
-    remove_work_folder(job_work_folder(id, options));
-    return fail("the download did not succeed");
-  }
-  return {};
+  const RunEnd end = run_download(events, id, url, options, unobserved, settings);
+  if (end == RunEnd::Succeeded) return {};
+  // Files an earlier run still holds are that run's to finish or leave.
+  if (end != RunEnd::Held) remove_work_folder(job_work_folder(id, options));
+  return fail("the download did not succeed");
 }
 
 storage::HistoryItem history_item_for(const std::string& id, const std::string& url,
