@@ -268,6 +268,19 @@ TEST_F(RealTools, TwoVideosOfOneTitleEachGetTheirOwnFile) {
   }
 }
 
+// A file of the name already there is never taken as this video ("has already been
+// downloaded") nor replaced: the download gets a name of its own.
+TEST_F(RealTools, AFileOfTheSameNameIsNeitherTakenNorReplaced) {
+  fs::create_directories(out);
+  testing::write_text(out / "clip.mp4", "the user's own clip");
+  auto answer = harness.invoke("start_download", start_args(clip_url, false, "original"));
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(progress(*answer).back()["status"], "finished") << log_text();
+  EXPECT_EQ(testing::read_text(out / "clip.mp4"), "the user's own clip");
+  EXPECT_NEAR(testing::media_duration(out / "clip (2).mp4"), 1.0, 0.2) << log_text();
+  EXPECT_EQ((*storage::load_history())[0].file_path, path_to_utf8(out / "clip (2).mp4"));
+}
+
 // The user's own files that look like pieces of a download of that title stay when one of
 // the pair is cancelled, and the other finishes whole.
 TEST_F(RealTools, CancellingOneOfAPairLeavesTheOtherAndTheUsersFiles) {
