@@ -143,7 +143,7 @@ class Queue : public ::testing::Test {
 TEST_F(Queue, CancelEndsTheWholeProcessTreeAndRemovesOnlyItsOwnPieces) {
   const auto helper_pid = profile.root() / "helper";
   // The user's own files that look like pieces of the download, and a finished one.
-  const fs::path video = folder() / "片.mp4";
+  const fs::path video = folder() / path_from_utf8("片.mp4");
   const std::vector<fs::path> users = {suffixed(video, ".ytdl"),
                                        suffixed(video, ".part-Frag-notes.txt"),
                                        suffixed(video, ".part"), folder() / "done.mp4"};
@@ -159,7 +159,7 @@ TEST_F(Queue, CancelEndsTheWholeProcessTreeAndRemovesOnlyItsOwnPieces) {
   }));
   const long ytdlp = ytdlp_pid(id);
   const long helper = std::stol(testing::read_text(helper_pid));
-  ASSERT_TRUE(fs::exists(work(id) / "片.mp4.part"));
+  ASSERT_TRUE(fs::exists(work(id) / path_from_utf8("片.mp4.part")));
 
   ASSERT_TRUE(call("cancel_download", {{"id", id}}));
   wait_status(id, "cancelled");
@@ -169,7 +169,8 @@ TEST_F(Queue, CancelEndsTheWholeProcessTreeAndRemovesOnlyItsOwnPieces) {
   EXPECT_FALSE(fs::exists(work(id)));
   for (const auto& file : users) EXPECT_EQ(testing::read_text(file), "mine") << file;
   EXPECT_THAT(log_lines(id),
-              ::testing::Contains("已删除未完成的文件：" + path_to_utf8(work(id) / "片.mp4.part")));
+              ::testing::Contains("已删除未完成的文件：" +
+                                  path_to_utf8(work(id) / path_from_utf8("片.mp4.part"))));
 
   const auto items = history();
   ASSERT_EQ(items.size(), 1u);
@@ -222,7 +223,7 @@ TEST_F(Queue, PauseKeepsThePartFileAndResumeRunsTheSameCommandOnIt) {
   EXPECT_TRUE(history().empty());
   ASSERT_EQ(stored_jobs().size(), 1u);
   EXPECT_EQ(stored_jobs()[0].state, JobState::Paused);
-  EXPECT_EQ(stored_jobs()[0].files.downloads, std::vector{path_to_utf8(video)});
+  EXPECT_EQ(stored_jobs()[0].files.downloads, std::vector{path_to_utf8(work(id)) + "/v.mp4"});
   auto listed = call("list_jobs");
   ASSERT_TRUE(listed && listed->size() == 1u);
   EXPECT_EQ((*listed)[0]["state"], "paused");
