@@ -32,6 +32,7 @@ void run_queue(const testing::TempProfile& profile, bool persist) {
   TaskRunner tasks;
   {
     downloader::JobQueue queue(events, tasks, {.ended = nullptr, .persist = persist});
+    queue.apply_settings({.max_concurrent = kLimit});
     const downloader::DownloadOptions options{false, "best", (profile.root() / "out").string(),
                                               "original"};
     for (int n = 0; n < kJobs; ++n)

@@ -52,6 +52,10 @@ void CommandTable::add(std::string name, Runs runs, Handler handler) {
   commands_.insert_or_assign(std::move(name), Command{runs, std::move(handler)});
 }
 
+void CommandTable::add_followed(std::string name, FollowedHandler handler) {
+  commands_.insert_or_assign(std::move(name), Command{Runs::Async, {}, std::move(handler)});
+}
+
 const Command* CommandTable::find(std::string_view name) const {
   auto it = commands_.find(name);
   return it == commands_.end() ? nullptr : &it->second;
@@ -119,9 +123,25 @@ bool dispatch(AppContext& context, std::string_view command, Json args, Reply re
     return true;
   }
   Reply answer = answer_once(std::move(reply));
-  auto task = [&context, handler = entry->handler, name = std::string(command),
-               args = std::move(args), answer]() mutable {
-    answer(run_handler(handler, context, Args(std::move(name), std::move(args))));
+  auto task = [&context, handler = entry->handler, followed = entry->followed,
+               name = std::string(command), args = std::move(args), answer]() mutable {
+    if (!followed) {
+      answer(run_handler(handler, context, Args(std::move(name), std::move(args))));
+      return;
+    }
+    std::function<void()> then;
+    answer(run_handler(
+        [&](AppContext& c, const Args& a) {
+          auto result = followed(c, a);
+          then = std::move(result.then);
+          return std::move(result.answer);
+        },
+        context, Args(std::move(name), std::move(args))));
+    try {
+      if (then) then();
+    } catch (const std::exception&) {
+      // The answer has gone; what follows it has no one left to tell.
+    }
   };
   try {
     context.tasks.spawn(std::move(task));

@@ -69,14 +69,27 @@ enum class Runs { Sync, Async };
 
 using Handler = std::function<Answer(AppContext&, const Args&)>;
 
+// An answer and what the command does once it is on its way: a download job's first event
+// must not reach the page before the job's id.
+struct FollowedAnswer {
+  FollowedAnswer(Answer result, std::function<void()> after = {})
+      : answer(std::move(result)), then(std::move(after)) {}
+  FollowedAnswer(std::unexpected<std::string> refusal) : answer(std::move(refusal)) {}
+  Answer answer;
+  std::function<void()> then;
+};
+using FollowedHandler = std::function<FollowedAnswer(AppContext&, const Args&)>;
+
 struct Command {
   Runs runs;
   Handler handler;
+  FollowedHandler followed{};  // instead of `handler`, for an async command
 };
 
 class CommandTable {
  public:
   void add(std::string name, Runs runs, Handler handler);
+  void add_followed(std::string name, FollowedHandler handler);  // runs async
   const Command* find(std::string_view name) const;
   std::vector<std::string> names() const;  // in alphabetical order
 

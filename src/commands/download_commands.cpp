@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <atomic>
+
 #include "commands/dispatcher.hpp"
 #include "commands/downloads.hpp"
 #include "commands/stored_settings.hpp"
@@ -14,29 +17,45 @@ namespace vidlark::commands {
 class DownloadJobs {
  public:
   explicit DownloadJobs(AppContext& context)
-      : queue(context.events, context.tasks,
-              {.ended = [&context](const auto& job, auto end) { notify_end(context, job, end); },
-               .settings = [&context] { return download_settings(context); }}) {}
-  downloader::JobQueue queue;
+      : context_(context),
+        queue(context.events, context.tasks,
+              {.ended = [this](const auto& job, auto end) { notify_end(job, end); }}) {
+    auto settings = storage::load_settings();
+    apply(settings ? *settings : storage::default_settings());
+  }
+
+  // The one way the settings reach the jobs: read by the caller, never under the queue's lock.
+  void apply(const storage::Settings& settings) {
+    notifications_ = settings.notifications;
+    queue.apply_settings({static_cast<size_t>(std::max(settings.max_concurrent_downloads, 1)),
+                          {settings.ytdlp, context_.config.sponsorblock_api}});
+  }
 
  private:
+  AppContext& context_;
+  std::atomic<bool> notifications_{true};
+
   // Only the outcomes the user did not cause himself, and only while the setting allows.
-  static void notify_end(AppContext& context, const downloader::JobRecord& job,
-                         downloader::JobEnd end) {
-    if (end == downloader::JobEnd::Cancelled) return;
-    auto settings = storage::load_settings();
-    if (settings && !settings->notifications) return;
-    context.windows.notify({job.id, end == downloader::JobEnd::Finished ? "下载完成" : "下载失败",
-                            job.metadata.title});
+  void notify_end(const downloader::JobRecord& job, downloader::JobEnd end) {
+    if (end == downloader::JobEnd::Cancelled || !notifications_) return;
+    context_.windows.notify({job.id, end == downloader::JobEnd::Finished ? "下载完成" : "下载失败",
+                             job.metadata.title});
   }
+
+ public:
+  downloader::JobQueue queue;
 };
 
 namespace {
 
-downloader::JobQueue& jobs(AppContext& context) {
+DownloadJobs& download_jobs(AppContext& context) {
   std::call_once(context.download_jobs_made,
                  [&] { context.download_jobs = std::make_shared<DownloadJobs>(context); });
-  return context.download_jobs->queue;
+  return *context.download_jobs;
+}
+
+downloader::JobQueue& jobs(AppContext& context) {
+  return download_jobs(context).queue;
 }
 
 Answer fetch_metadata(AppContext& context, const Args& args) {
@@ -50,7 +69,7 @@ Answer fetch_metadata(AppContext& context, const Args& args) {
   return downloader::to_json(*result);
 }
 
-Answer start_download(AppContext& context, const Args& args) {
+FollowedAnswer start_download(AppContext& context, const Args& args) {
   auto url = args.string("url");
   if (!url) return std::unexpected(url.error());
   auto options = args.record("options", downloader::download_options_schema());
@@ -66,7 +85,8 @@ Answer start_download(AppContext& context, const Args& args) {
   // a resumed job cuts the same part.
   if (decoded.section)
     decoded.section = downloader::with_known_end(*decoded.section, video.duration);
-  return Json(jobs(context).start(std::move(*url), std::move(decoded), std::move(video)));
+  std::string id = jobs(context).add(std::move(*url), std::move(decoded), std::move(video));
+  return {Json(id), [&context, id] { jobs(context).admit(id); }};
 }
 
 // The job commands share one form: an id, and nothing but success or the reason for refusal.
@@ -96,7 +116,7 @@ Answer fetch_image(AppContext& context, const Args& args) {
 
 void register_download_commands(CommandTable& table) {
   table.add("fetch_metadata", Runs::Async, fetch_metadata);
-  table.add("start_download", Runs::Async, start_download);
+  table.add_followed("start_download", start_download);
   table.add("fetch_image", Runs::Async, fetch_image);
   // Async: a change of a job's state waits for jobs.json to be written.
   table.add("cancel_download", Runs::Async, on_job<&downloader::JobQueue::cancel>);
@@ -108,6 +128,10 @@ void register_download_commands(CommandTable& table) {
 
 size_t unfinished_downloads(AppContext& context) {
   return jobs(context).unfinished();
+}
+
+void settings_changed(AppContext& context, const storage::Settings& settings) {
+  download_jobs(context).apply(settings);
 }
 
 void end_downloads_for_exit(AppContext& context, DownloadsOnExit choice) {

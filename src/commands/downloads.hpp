@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+namespace vidlark::storage {
+struct Settings;
+}
+
 namespace vidlark::commands {
 
 struct AppContext;
@@ -12,6 +16,10 @@ struct AppContext;
 
 // Jobs that are downloading or waiting for a free slot: what closing the window would end.
 size_t unfinished_downloads(AppContext& context);
+
+// Stored settings that were changed reach the jobs here (a raised limit starts waiting jobs
+// at once; a run takes the yt-dlp settings in effect as it starts).
+void settings_changed(AppContext& context, const storage::Settings& settings);
 
 // Closing the application while downloads run: either cancel them (their partial files go
 // and the history records them; waits a bounded time for that) or end their processes and

@@ -1,4 +1,5 @@
 #include "commands/dispatcher.hpp"
+#include "commands/downloads.hpp"
 #include "commands/set_aside_reporter.hpp"
 #include "downloader/events.hpp"
 #include "downloader/job_store.hpp"
@@ -38,14 +39,17 @@ Answer get_settings(AppContext&, const Args&) {
   return storage::to_json(*settings);
 }
 
-Answer save_settings(AppContext&, const Args& args) {
+Answer save_settings(AppContext& context, const Args& args) {
   if (const Json* sent = args.raw("settings")) {
     if (auto fits = storage::check_settings_members(*sent); !fits) return error_text(fits.error());
   }
   auto json = args.record("settings", storage::settings_schema());
   if (!json) return std::unexpected(json.error());
   if (auto valid = storage::check_settings_values(*json); !valid) return error_text(valid.error());
-  return to_answer(storage::store_settings(storage::settings_from_checked(*json)));
+  const auto settings = storage::settings_from_checked(*json);
+  if (auto stored = storage::store_settings(settings); !stored) return error_text(stored.error());
+  settings_changed(context, settings);
+  return Json(nullptr);
 }
 
 std::string_view keeping_name(storage::PasswordKeeping keeping) {

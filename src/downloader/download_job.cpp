@@ -1,7 +1,9 @@
 #include "downloader/download_job.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
+#include <system_error>
 
 #include "downloader/events.hpp"
 #include "downloader/run_access.hpp"
@@ -314,6 +316,62 @@ std::string job_output_folder(const DownloadOptions& options) {
   return output_folder(options.output_path, platform::downloads_dir(), platform::home_dir());
 }
 
+std::filesystem::path job_work_folder(const std::string& id, const DownloadOptions& options) {
+  return downloader::job_work_folder(path_from_utf8(job_output_folder(options)), id);
+}
+
+namespace {
+
+// Passes everything on to the owner's observer, and ends the run at the first file yt-dlp
+// names outside the work folder: a template that the settings let through, or that a
+// newer yt-dlp expands differently, must not write anywhere else.
+class FolderGuard : public RunObserver {
+ public:
+  FolderGuard(RunObserver& owner, std::filesystem::path work)
+      : owner_(owner), work_(std::move(work)) {}
+
+  bool started(platform::Child& child) override {
+    child_ = &child;
+    return owner_.started(child);
+  }
+  void ended() override {
+    child_ = nullptr;
+    owner_.ended();
+  }
+  bool stop_requested() const override { return owner_.stop_requested(); }
+  void wrote(const WrittenFile& file) override {
+    if (!stray_ && !lies_inside(path_from_utf8(file.path), work_)) {
+      stray_ = path_from_utf8(file.path);
+      if (child_) child_->kill();
+    }
+    owner_.wrote(file);
+  }
+  void progressed(double percent) override { owner_.progressed(percent); }
+  void saved(const std::vector<std::filesystem::path>& files) override { owner_.saved(files); }
+
+  const std::optional<std::filesystem::path>& stray() const { return stray_; }
+
+ private:
+  RunObserver& owner_;
+  std::filesystem::path work_;
+  platform::Child* child_ = nullptr;
+  std::optional<std::filesystem::path> stray_;
+};
+
+RunEnd end_with_stray_file(EventSink& events, const std::string& id,
+                           const std::filesystem::path& stray,
+                           std::filesystem::file_time_type since) {
+  const std::string text = std::string(kPathOutsideFolder) + path_to_utf8(stray);
+  emit_log(events, {id, text, "error"});
+  for (const auto& removed : remove_stray_file(stray, since))
+    emit_log(events, {id, "已删除文件夹之外的文件：" + path_to_utf8(removed), "info"});
+  emit_progress(events, failed_event(id, {text, std::string(kJobWroteOutsideFolder), {},
+                                          path_to_utf8(stray)}));
+  return RunEnd::Failed;
+}
+
+}  // namespace
+
 RunEnd run_download(EventSink& events, const std::string& id, const std::string& url,
                     const DownloadOptions& options, RunObserver& observer,
                     const DownloadSettings& settings, double start_percent) {
@@ -325,16 +383,27 @@ RunEnd run_download(EventSink& events, const std::string& id, const std::string&
   if (!tools) return end_before_run(events, id, "无法获取工具目录：", tools.error());
   auto access = RunAccess::prepare(settings.ytdlp);
   if (!access) return end_before_run(events, id, "下载未能开始：", access.error());
+  const std::filesystem::path chosen = path_from_utf8(job_output_folder(options));
+  const std::filesystem::path work = job_work_folder(id, options);
+  if (std::error_code ec; !std::filesystem::create_directories(work, ec) && ec)
+    return end_before_run(events, id, "无法创建下载文件夹：", Error(os_error_message(ec)));
   DownloadOptions resolved = options;
-  resolved.output_path = job_output_folder(options);
+  resolved.output_path = path_to_utf8(work);
   const auto args = download_arguments(*tools, url, resolved, settings, access->arguments());
   const Redactor& redactor = access->redactor();
   emit_log(events, {id, redactor.apply(command_log_message(tools->ytdlp, args)), "info"});
 
-  auto child = platform::Child::spawn({tools->ytdlp, args});
+  // Anything changed from here on may be the run's own.
+  const auto run_start = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(2);
+  auto child = platform::Child::spawn({tools->ytdlp, args, job_lock_file(work)});
+  if (!child && child.error().message() == platform::kLockHeldMessage) {
+    emit_log(events, {id, std::string(kFilesStillHeld), "error"});
+    return RunEnd::Held;
+  }
   if (!child) return end_before_run(events, id, "无法启动 yt-dlp：", child.error());
-  if (!observer.started(*child)) child->kill();
-  LineHandler handler(events, id, &observer, redactor);
+  FolderGuard guard(observer, work);
+  if (!guard.started(*child)) child->kill();
+  LineHandler handler(events, id, &guard, redactor);
   handler.set_last_percent(start_percent);
   std::optional<std::string_view> hint;
   std::string last_error, last_line;  // of standard error, its secrets hidden
@@ -348,11 +417,17 @@ RunEnd run_download(EventSink& events, const std::string& id, const std::string&
     last_line = std::move(shown);
   });
   wait_for_end(*child);
-  observer.ended();
+  guard.ended();
   auto exit = child->wait();
+  if (guard.stray()) return end_with_stray_file(events, id, *guard.stray(), run_start);
   if (!exit)
     return end_before_run(events, id, "无法等待 yt-dlp 结束：", exit.error(), kJobLostYtdlp);
   if (exit->success()) {
+    auto saved = move_finished_files(work, chosen);
+    if (!saved) return end_before_run(events, id, "", saved.error());
+    for (const auto& file : *saved) emit_log(events, {id, "已保存：" + path_to_utf8(file), "info"});
+    remove_work_folder(work);
+    guard.saved(*saved);
     emit_progress(events, {id, 100.0, "-", "finished"});
     return RunEnd::Succeeded;
   }
@@ -365,16 +440,26 @@ RunEnd run_download(EventSink& events, const std::string& id, const std::string&
 Status run_download(EventSink& events, const std::string& id, const std::string& url,
                     const DownloadOptions& options, const DownloadSettings& settings) {
   RunObserver unobserved;
-  if (run_download(events, id, url, options, unobserved, settings) != RunEnd::Succeeded)
-    return fail("the download did not succeed");
-  return {};
+  const RunEnd end = run_download(events, id, url, options, unobserved, settings);
+  if (end == RunEnd::Succeeded) return {};
+  // Files an earlier run still holds are that run's to finish or leave.
+  if (end != RunEnd::Held) remove_work_folder(job_work_folder(id, options));
+  return fail("the download did not succeed");
 }
 
 storage::HistoryItem history_item_for(const std::string& id, const std::string& url,
                                       const DownloadOptions& options, const VideoMetadata& metadata,
-                                      std::string_view status, Timestamp ended) {
-  return {id,    metadata.title,      metadata.thumbnail,   url, options.output_path,
-          ended, std::string(status), options.output_format};
+                                      std::string_view status, Timestamp ended,
+                                      std::string file_path) {
+  return {id,
+          metadata.title,
+          metadata.thumbnail,
+          url,
+          options.output_path,
+          ended,
+          std::string(status),
+          options.output_format,
+          std::move(file_path)};
 }
 
 }  // namespace vidlark::downloader

@@ -145,12 +145,28 @@ class RunObserver {
   virtual bool stop_requested() const { return false; }
   virtual void wrote(const WrittenFile& file) { (void)file; }
   virtual void progressed(double percent) { (void)percent; }
+  // The finished files, in the folder the user chose, the video first.
+  virtual void saved(const std::vector<std::filesystem::path>& files) { (void)files; }
 };
 
-enum class RunEnd { Succeeded, Failed, Stopped };
+enum class RunEnd {
+  Succeeded,
+  Failed,
+  Stopped,
+  Held,  // did not start: a process of an earlier run still holds the job's files
+};
 
-// Drives one yt-dlp process from start to exit. Sends the final event itself ("finished"
-// or "error"), except for a run that its observer stopped.
+inline constexpr std::string_view kFilesStillHeld =
+    "上一次运行的进程仍在使用该任务的文件，请等它结束后再继续";
+inline constexpr std::string_view kPathOutsideFolder =
+    "yt-dlp 要写入下载文件夹之外的文件，已停止下载：";
+
+// Drives one yt-dlp process from start to exit. yt-dlp writes into the job's work folder
+// only (job_work_folder); a run that succeeds moves its files from there into the chosen
+// folder, never over a file that is there. A line naming a file outside the work folder
+// ends the run as failed at once. Sends the final event itself ("finished" or "error"),
+// except for a run that its observer stopped or that could not start because an earlier
+// run still holds the job's files.
 RunEnd run_download(EventSink& events, const std::string& id, const std::string& url,
                     const DownloadOptions& options, RunObserver& observer,
                     const DownloadSettings& settings = {}, double start_percent = 0);
@@ -158,11 +174,14 @@ RunEnd run_download(EventSink& events, const std::string& id, const std::string&
 Status run_download(EventSink& events, const std::string& id, const std::string& url,
                     const DownloadOptions& options, const DownloadSettings& settings = {});
 
-// The folder the job's files go to, as `run_download` resolves it.
+// The folder the job's files go to, as `run_download` resolves it, and inside it the job's
+// own work folder.
 std::string job_output_folder(const DownloadOptions& options);
+std::filesystem::path job_work_folder(const std::string& id, const DownloadOptions& options);
 
 storage::HistoryItem history_item_for(const std::string& id, const std::string& url,
                                       const DownloadOptions& options, const VideoMetadata& metadata,
-                                      std::string_view status, Timestamp ended);
+                                      std::string_view status, Timestamp ended,
+                                      std::string file_path = {});
 
 }  // namespace vidlark::downloader

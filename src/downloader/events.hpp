@@ -25,6 +25,7 @@ struct FailureReason {
 // sight of yt-dlp.
 inline constexpr std::string_view kJobNotStarted = "download.not_started";
 inline constexpr std::string_view kJobLostYtdlp = "download.ytdlp_lost";
+inline constexpr std::string_view kJobWroteOutsideFolder = "download.outside_folder";
 
 struct ProgressPayload {
   std::string id;

@@ -24,11 +24,6 @@ constexpr std::string_view kJobsNotStored = "下载任务列表未能保存：";
 // How long closing the application waits for cancelled jobs to clean up.
 constexpr auto kExitCleanupBound = std::chrono::seconds(30);
 
-int concurrent_limit() {
-  auto settings = storage::load_settings();
-  return settings ? settings->max_concurrent_downloads : storage::kDefaultConcurrentDownloads;
-}
-
 const char* history_status(JobEnd end) {
   switch (end) {
     case JobEnd::Finished:
@@ -47,7 +42,7 @@ const char* history_status(JobEnd end) {
 // run's thread and takes the queue's lock.
 class JobQueue::Observer : public RunObserver {
  public:
-  Observer(JobQueue& queue, Job& job) : queue_(queue), job_(job) {}
+  Observer(JobQueue& queue, Job& job) : queue_(queue), job_(job), percent_(job.percent) {}
 
   bool started(platform::Child& child) override {
     std::lock_guard lock(queue_.mutex_);
@@ -72,13 +67,18 @@ class JobQueue::Observer : public RunObserver {
     if (job_.record.files != before) queue_.store(job_);
   }
   void progressed(double percent) override { percent_ = percent; }
+  void saved(const std::vector<std::filesystem::path>& files) override {
+    if (files.empty()) return;
+    std::lock_guard lock(queue_.mutex_);
+    job_.saved_file = path_to_utf8(files.front());
+  }
 
   double percent() const { return percent_; }
 
  private:
   JobQueue& queue_;
   Job& job_;
-  double percent_ = 0;  // written and read on the run's thread only
+  double percent_;  // written and read on the run's thread only
 };
 
 JobQueue::JobQueue(EventSink& events, TaskRunner& tasks, Hooks hooks)
@@ -110,7 +110,7 @@ void JobQueue::recover() {
   }
 }
 
-std::string JobQueue::start(std::string url, DownloadOptions options, VideoMetadata metadata) {
+std::string JobQueue::add(std::string url, DownloadOptions options, VideoMetadata metadata) {
   std::lock_guard lock(mutex_);
   Job& job = jobs_.emplace_back(Job{{platform::random_uuid_v4(),
                                      std::move(url),
@@ -118,10 +118,31 @@ std::string JobQueue::start(std::string url, DownloadOptions options, VideoMetad
                                      std::move(metadata),
                                      JobState::Queued,
                                      {}}});
+  job.admitted = false;
   store(job);
-  schedule();
-  if (job.record.state == JobState::Queued) emit_state(job, "queued");
   return job.record.id;
+}
+
+void JobQueue::admit(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  Job* job = find_listed(id);
+  if (!job || job->admitted) return;
+  job->admitted = true;
+  if (job->record.state != JobState::Queued) return;  // paused before it was admitted
+  schedule();
+  if (job->record.state == JobState::Queued) emit_state(*job, "queued");
+}
+
+std::string JobQueue::start(std::string url, DownloadOptions options, VideoMetadata metadata) {
+  std::string id = add(std::move(url), std::move(options), std::move(metadata));
+  admit(id);
+  return id;
+}
+
+void JobQueue::apply_settings(Settings settings) {
+  std::lock_guard lock(mutex_);
+  settings_ = std::move(settings);
+  schedule();
 }
 
 Status JobQueue::cancel(const std::string& id) {
@@ -183,10 +204,7 @@ Status JobQueue::remove(const std::string& id) {
     return fail(std::string(kCannotRemove));
   job->ending = true;
   lock.unlock();
-  for (const auto& piece : remove_partial_files(
-           job->record.files, path_from_utf8(job_output_folder(job->record.options)))) {
-    emit_log(events_, {id, std::string(kPieceRemoved) + path_to_utf8(piece), "info"});
-  }
+  remove_pieces(job->record);
   lock.lock();
   erase(*job);
   return {};
@@ -272,13 +290,13 @@ void JobQueue::report_store_failure(const Error& error) {
 
 void JobQueue::schedule() {
   if (closing_ || holding_) return;
-  const auto limit = static_cast<size_t>(concurrent_limit());
+  const size_t limit = settings_.max_concurrent;
   auto running = static_cast<size_t>(std::count_if(jobs_.begin(), jobs_.end(), [](const Job& job) {
     return job.record.state == JobState::Running;
   }));
   for (auto& job : jobs_) {
     if (running >= limit) break;
-    if (job.ending || job.record.state != JobState::Queued) continue;
+    if (job.ending || !job.admitted || job.record.state != JobState::Queued) continue;
     job.record.state = JobState::Running;
     job.stop = Stop::None;
     store(job);
@@ -307,7 +325,11 @@ void JobQueue::run(Job& job) {
   const std::string id = job.record.id;
   const std::string url = job.record.url;
   const DownloadOptions options = job.record.options;
-  const DownloadSettings settings = hooks_.settings ? hooks_.settings() : DownloadSettings{};
+  DownloadSettings settings;
+  {
+    std::lock_guard lock(mutex_);
+    settings = settings_.download;
+  }
   Observer observer(*this, job);
   const RunEnd end = run_download(events_, id, url, options, observer, settings, job.percent);
 
@@ -324,6 +346,13 @@ void JobQueue::run(Job& job) {
   }
   job.percent = observer.percent();
   const Stop stop = std::exchange(job.stop, Stop::None);
+  if (end == RunEnd::Held) {
+    job.record.state = JobState::Interrupted;
+    store(job);
+    emit_state(job, "interrupted");
+    schedule();
+    return done();
+  }
   if (end != RunEnd::Succeeded && stop == Stop::Pause) {
     job.record.state = JobState::Paused;
     store(job);
@@ -346,21 +375,24 @@ void JobQueue::run(Job& job) {
 // The job's last steps, outside the lock: its files, its final event and its history entry.
 void JobQueue::finish(Job& job, JobEnd end) {
   const JobRecord& record = job.record;
-  if (end != JobEnd::Finished) {
-    for (const auto& piece :
-         remove_partial_files(record.files, path_from_utf8(job_output_folder(record.options)))) {
-      emit_log(events_, {record.id, std::string(kPieceRemoved) + path_to_utf8(piece), "info"});
-    }
-  }
+  if (end != JobEnd::Finished) remove_pieces(record);
   if (end == JobEnd::Cancelled) emit_progress(events_, {record.id, 0.0, "-", "cancelled"});
-  auto recorded = storage::add_history_item(history_item_for(record.id, record.url, record.options,
-                                                             record.metadata, history_status(end),
-                                                             Timestamp::now()));
+  auto recorded = storage::add_history_item(
+      history_item_for(record.id, record.url, record.options, record.metadata, history_status(end),
+                       Timestamp::now(), end == JobEnd::Finished ? job.saved_file : ""));
   if (!recorded) {
     emit_log(events_,
              {record.id, std::string(kHistoryNotRecorded) + recorded.error().message(), "error"});
   }
   if (hooks_.ended) hooks_.ended(record, end);
+}
+
+// The job's work folder holds all that its runs wrote and nothing else. Files that an
+// earlier version listed beside the user's own are left: their names alone cannot tell
+// them from the user's.
+void JobQueue::remove_pieces(const JobRecord& record) {
+  for (const auto& piece : remove_work_folder(job_work_folder(record.id, record.options)))
+    emit_log(events_, {record.id, std::string(kPieceRemoved) + path_to_utf8(piece), "info"});
 }
 
 void JobQueue::erase(Job& job) {

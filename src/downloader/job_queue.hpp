@@ -41,9 +41,13 @@ class JobQueue {
     std::function<void(const JobRecord& job, JobEnd end)> ended;
     // jobs.json is written on every change; off only to measure what that costs.
     bool persist = true;
-    // What the settings add to a run, asked for as each run starts, so that a changed
-    // setting reaches the next run; unset: the defaults.
-    std::function<DownloadSettings()> settings{};
+  };
+
+  // What the settings decide about the queue. They reach it only through `apply_settings`,
+  // read by the caller outside the queue's lock; until then, the defaults.
+  struct Settings {
+    size_t max_concurrent = storage::kDefaultConcurrentDownloads;
+    DownloadSettings download{};  // for each run as it starts
   };
 
   JobQueue(EventSink& events, TaskRunner& tasks, Hooks hooks);
@@ -53,8 +57,14 @@ class JobQueue {
   JobQueue(const JobQueue&) = delete;
   JobQueue& operator=(const JobQueue&) = delete;
 
-  // Adds the job behind all others and answers its new id at once.
-  std::string start(std::string url, DownloadOptions options, VideoMetadata metadata);
+  // Lists and stores the job behind all others and answers its new id; it neither runs nor
+  // sends an event until it is admitted, so its id can reach the page first.
+  std::string add(std::string url, DownloadOptions options, VideoMetadata metadata);
+  void admit(const std::string& id);
+  std::string start(std::string url, DownloadOptions options, VideoMetadata metadata);  // both
+
+  // A raised limit starts waiting jobs at once; a lowered one lets running jobs finish.
+  void apply_settings(Settings settings);
   // Each fails with a text for the user, changing nothing, on a job that is not listed or
   // is in no state for it.
   Status cancel(const std::string& id);
@@ -72,8 +82,10 @@ class JobQueue {
     JobRecord record;
     Stop stop = Stop::None;
     bool ending = false;               // taken out of the user's hands on its way out of the list
+    bool admitted = true;              // false from `add` until `admit`
     platform::Child* child = nullptr;  // while yt-dlp runs and may be killed
     double percent = 0;                // the last one reported, for a paused row
+    std::string saved_file{};          // the video, where a finished run put it
   };
   class Observer;
 
@@ -86,6 +98,7 @@ class JobQueue {
   void run(Job& job);
   void finish(Job& job, JobEnd end);
   void erase(Job& job);
+  void remove_pieces(const JobRecord& record);
   void emit_state(const Job& job, const char* status);
   void recover();
 
@@ -93,6 +106,7 @@ class JobQueue {
   TaskRunner& tasks_;
   Hooks hooks_;
   mutable std::mutex mutex_;
+  Settings settings_;
   std::condition_variable changed_;
   std::list<Job> jobs_;  // stable addresses: a running job's thread holds its own
   size_t threads_ = 0;

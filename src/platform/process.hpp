@@ -19,7 +19,14 @@ namespace vidlark::platform {
 struct CommandLine {
   std::filesystem::path program;
   std::vector<std::string> args;
+  // When set, the child and everything it starts hold an exclusive lock on this file (made
+  // when missing) for as long as any of them runs, also past the end of this process; a
+  // spawn while another holder has it fails with `kLockHeldMessage`, starting nothing.
+  std::filesystem::path lock_file{};
 };
+
+inline constexpr std::string_view kLockHeldMessage =
+    "another process still holds the lock file of this command";
 
 // Exit code, or none when the child was ended by a signal (Linux only: a killed Windows
 // process has an exit code).
@@ -53,7 +60,8 @@ struct ReadBounds {
 // CREATE_NO_WINDOW, so no console flashes up, and Python's streams set to UTF-8:
 // platform/windows/child_environment.hpp). The child and everything it starts form
 // one group (a process group of its own on Linux, a job object on Windows), so `kill`
-// ends all of them. Its system handles stay inside the platform layer.
+// ends all of them, and the group ends with this process however it ends (a crash, a
+// kill -9). Its system handles stay inside the platform layer.
 class Child {
  public:
   struct Handles;  // the system's process, group and pipe handles

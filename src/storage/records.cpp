@@ -29,7 +29,8 @@ const schema::TypePtr& history_item_schema() {
                                                           {"output_path", schema::string()},
                                                           {"timestamp", schema::timestamp()},
                                                           {"status", schema::string()},
-                                                          {"format", schema::string()}});
+                                                          {"format", schema::string()},
+                                                          {"file_path", schema::string(), false}});
   return type;
 }
 
@@ -66,6 +67,7 @@ Json to_json(const HistoryItem& item) {
   json["timestamp"] = format_rfc3339(item.timestamp);
   json["status"] = item.status;
   json["format"] = item.format;
+  if (!item.file_path.empty()) json["file_path"] = item.file_path;
   return json;
 }
 
@@ -157,10 +159,16 @@ Status check_settings_members(const Json& sent) {
 
 HistoryItem history_item_from_checked(const Json& json) {
   const auto text = [&](const char* key) { return json.at(key).get<std::string>(); };
-  return HistoryItem{text("id"),          text("title"),
-                     text("thumbnail"),   text("url"),
-                     text("output_path"), parse_rfc3339(text("timestamp")).value_or(Timestamp{}),
-                     text("status"),      text("format")};
+  return HistoryItem{text("id"),
+                     text("title"),
+                     text("thumbnail"),
+                     text("url"),
+                     text("output_path"),
+                     parse_rfc3339(text("timestamp")).value_or(Timestamp{}),
+                     text("status"),
+                     text("format"),
+                     json.contains("file_path") && json["file_path"].is_string() ? text("file_path")
+                                                                                 : std::string()};
 }
 
 Result<Settings> parse_settings(std::string_view text) {

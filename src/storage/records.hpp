@@ -43,6 +43,9 @@ struct HistoryItem {
   Timestamp timestamp;
   std::string status;  // "success" or "failed"
   std::string format;
+  // The downloaded file itself (each job's is its own, so two of one title differ); empty
+  // for a job that saved none and in entries of earlier versions.
+  std::string file_path{};
   bool operator==(const HistoryItem&) const = default;
 };
 

@@ -290,6 +290,53 @@ TEST(LineHandler, ClassifiesEachLine) {
   }
 }
 
+// Every line in which yt-dlp names a file is checked against the job's folder; a form
+// missed here is one whose file could land anywhere.
+TEST(WrittenFileIn, NamesTheFileOfEveryLineThatWritesOne) {
+  using enum WrittenKind;
+  const struct {
+    const char* line;
+    std::optional<WrittenFile> written;
+  } cases[] = {
+      {"[download] Destination: /v/a.mp4", WrittenFile{Download, "/v/a.mp4"}},
+      {"[Merger] Merging formats into \"/v/a b.mkv\"", WrittenFile{Merge, "/v/a b.mkv"}},
+      {"[ExtractAudio] Destination: /v/a.mp3", WrittenFile{Download, "/v/a.mp3"}},
+      {"[ExtractAudio] Not converting audio /v/a; b.m4a; file is already in target format m4a",
+       WrittenFile{Download, "/v/a; b.m4a"}},
+      {"[VideoConvertor] Converting video from mp4 to mkv; Destination: /v/a.mkv",
+       WrittenFile{Download, "/v/a.mkv"}},
+      {"[info] Writing video subtitles to: /v/a.en.vtt", WrittenFile{Download, "/v/a.en.vtt"}},
+      {"[info] Writing video thumbnail 3 to: /v/a.webp", WrittenFile{Download, "/v/a.webp"}},
+      {"[download] /v/a.mp4 has already been downloaded", WrittenFile{Download, "/v/a.mp4"}},
+      {"[download] The file has already been downloaded", std::nullopt},
+      {"[download] Destination: ", std::nullopt},
+      {"[download]  45.3% of 10.00MiB", std::nullopt},
+      {"Destination: /v/a.mp4", std::nullopt},
+      {"[info] Downloading video thumbnail 3 ...", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(written_file_in(c.line), c.written) << c.line;
+}
+
+TEST(NumberedName, TheNumberGoesAfterTheSharedStem) {
+  const struct {
+    const char* name;
+    const char* stem;
+    unsigned number;
+    const char* numbered;
+  } cases[] = {
+      {"Trailer.mp4", "Trailer", 1, "Trailer.mp4"},
+      {"Trailer.mp4", "Trailer", 2, "Trailer (2).mp4"},
+      {"Trailer.en.srt", "Trailer", 3, "Trailer (3).en.srt"},
+      {"Mr. Smith.mp4", "Mr. Smith", 2, "Mr. Smith (2).mp4"},
+      {"cover.jpg", "Trailer", 2, "cover (2).jpg"},
+      {"Trailerish.mp4", "Trailer", 2, "Trailerish (2).mp4"},
+      {"noext", "noext", 2, "noext (2)"},
+      {".hidden", "", 2, ".hidden (2)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(numbered_name(c.name, c.stem, c.number), c.numbered) << c.name << " " << c.number;
+}
+
 TEST(LineHandler, LinesWithoutAPercentageKeepTheLastOne) {
   testing::RecordingEvents events;
   LineHandler handler(events, "job");
@@ -321,7 +368,8 @@ TEST(Payloads, MembersInOrder) {
             R"({"id":"i","message":"m","level":"info"})");
 }
 
-const DownloadOptions kVideoBest{false, "best", "/out\\", "original"};
+// The profile's Downloads folder.
+const DownloadOptions kVideoBest{false, "best", "", "original"};
 
 Json start_args(const std::string& url, const DownloadOptions& options = kVideoBest) {
   return {{"url", url},
@@ -389,12 +437,16 @@ Json failed_event(const std::string& id, const std::string& text, const std::str
 
 TEST_F(StartDownload, ReportsLinesProgressAndASuccessEntry) {
   install_fake_ytdlp(profile, {"out",
-                               "[download] Destination: a.mp4\n"
+                               "[download] Destination: {out}/a.mp4\n"
                                "[download]  45.3% of 10.00MiB at 1.00MiB/s ETA 00:05\n"
                                "[download] 100% of 10.00MiB\n",
                                "err", "WARNING: late\n"});
   const auto before = Timestamp::now();
-  const std::string id = start(start_args("https://v/1"));
+  // Kept as sent, the trailing backslash too (a folder's name may end in one on Linux).
+  DownloadOptions options = kVideoBest;
+  options.output_path = path_to_utf8(profile.root() / "out") + "\\";
+  const std::string id = start(start_args("https://v/1", options));
+  const std::string work = path_to_utf8(job_work_folder(id, options));
   EXPECT_TRUE(std::regex_match(
       id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
 
@@ -404,13 +456,13 @@ TEST_F(StartDownload, ReportsLinesProgressAndASuccessEntry) {
               ElementsAre("正在执行命令: " + tool(names.ytdlp_file) +
                               " --js-runtimes quickjs:" + tool(names.quickjs_file) +
                               " --ffmpeg-location " + tool(names.ffmpeg_file) + " https://v/1 -o " +
-                              output_template("/out") + " --parse-metadata " + kSafeTitle +
+                              output_template(work) + " --parse-metadata " + kSafeTitle +
                               " --replace-in-metadata title " + kOnlyDots +
                               " _ -f bestvideo+bestaudio/best --encoding utf-8 --embed-metadata "
                               "--embed-chapters "
                               "--socket-timeout 20 --retries 5 "
                               "--fragment-retries 5 --newline",
-                          "[download] Destination: a.mp4"));
+                          "[download] Destination: " + work + "/a.mp4"));
   EXPECT_THAT(messages(id, "error"), ElementsAre("WARNING: late"));
   EXPECT_EQ(recorded_ytdlp_args(profile).size(), 26u);
   const auto progress = payloads(kDownloadProgressEvent, id);
@@ -438,7 +490,7 @@ TEST_F(StartDownload, ReportsLinesProgressAndASuccessEntry) {
   EXPECT_EQ(items[0].title, "标题");
   EXPECT_EQ(items[0].thumbnail, "data:image/jpeg;base64,");
   EXPECT_EQ(items[0].url, "https://v/1");
-  EXPECT_EQ(items[0].output_path, "/out\\");
+  EXPECT_EQ(items[0].output_path, options.output_path);
   EXPECT_EQ(items[0].status, "success");
   EXPECT_EQ(items[0].format, "original");
   EXPECT_GE(items[0].timestamp, before);
@@ -560,13 +612,16 @@ TEST_F(StartDownload, AnEmptyFolderMeansTheDownloadsFolderElseHomeLinuxOnly) {
     const auto o = std::find(args.begin(), args.end(), "-o");
     return o != args.end() && o + 1 != args.end() ? *(o + 1) : std::string();
   };
-  start(start_args("https://v/1", no_folder));
-  EXPECT_EQ(template_of_last_run(), profile.downloads().string() + "/%(title).191B.%(ext)s");
+  const auto work_in = [](const std::filesystem::path& folder, const std::string& id) {
+    return (folder / (".vidlark-" + id)).string() + "/%(title).191B.%(ext)s";
+  };
+  const std::string first = start(start_args("https://v/1", no_folder));
+  EXPECT_EQ(template_of_last_run(), work_in(profile.downloads(), first));
 
   std::filesystem::remove(profile.root() / "config" / "user-dirs.dirs");
-  std::filesystem::remove(profile.downloads());
-  start(start_args("https://v/2", no_folder));
-  EXPECT_EQ(template_of_last_run(), (profile.root() / "home").string() + "/%(title).191B.%(ext)s");
+  std::filesystem::remove_all(profile.downloads());
+  const std::string second = start(start_args("https://v/2", no_folder));
+  EXPECT_EQ(template_of_last_run(), work_in(profile.root() / "home", second));
   for (const auto& item : history()) EXPECT_EQ(item.output_path, "");
 }
 

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
 #include <set>
 
 #include "downloader/download_job.hpp"
@@ -13,6 +15,7 @@
 #include "storage/store.hpp"
 #include "support/https_server.hpp"
 #include "support/temp_profile.hpp"
+#include "util/paths.hpp"
 
 namespace vidlark::downloader {
 namespace {
@@ -88,7 +91,48 @@ class RealTools : public ::testing::Test {
                   "\"><meta property=\"og:video:type\" content=\"video/mp4\"></head></html>",
               "text/html; charset=utf-8");
         });
+    // Two different clips behind pages of one title.
+    server.routes().Get(R"(/pair/(\d+))", [this](const httplib::Request& request,
+                                                 httplib::Response& response) {
+      const std::string video = server.origin() + "/media/pair" + request.matches[1].str() + ".mp4";
+      response.set_content(
+          "<html><head><title>Trailer</title><meta property=\"og:title\" "
+          "content=\"Trailer\"><meta property=\"og:video\" content=\"" +
+              video +
+              "\"><meta property=\"og:video:type\" "
+              "content=\"video/mp4\"></head></html>",
+          "text/html; charset=utf-8");
+    });
     server.start();
+  }
+
+  // pair1.mp4 lasts one second, pair2.mp4 two: which file is whose shows in its length.
+  void make_pair() {
+    for (int n = 1; n <= 2; ++n) {
+      auto made = testing::make_clip(media / ("pair" + std::to_string(n) + ".mp4"), n);
+      ASSERT_TRUE(made) << made.error().message();
+    }
+  }
+
+  // Starts without waiting; the answer's id lands in `id`.
+  void start_async(Json args, std::string& id) {
+    ASSERT_TRUE(commands::dispatch(harness.context(), "start_download", std::move(args),
+                                   [&id](const commands::Answer& answer) {
+                                     if (answer) id = answer->get<std::string>();
+                                   }));
+  }
+
+  Json pair_args(int n) {
+    Json args = start_args(server.origin() + "/pair/" + std::to_string(n), false, "original");
+    args["metadata"]["title"] = "Trailer";
+    return args;
+  }
+
+  std::vector<fs::path> files_in(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
   }
 
   Json start_args(const std::string& url, bool audio, const std::string& format) {
@@ -199,6 +243,95 @@ TEST_F(RealTools, EveryTitleDownloadsIntoTheFolderAndNowhereElse) {
   for (const char* stored : {"history.json", "history.json.lock", "jobs.json", "jobs.json.lock"})
     elsewhere_after.erase(profile.data_dir() / stored);
   EXPECT_EQ(elsewhere_after, elsewhere_before);
+}
+
+// Two videos of one title into one folder at once: each job keeps its own files, and the
+// history says which file is whose.
+TEST_F(RealTools, TwoVideosOfOneTitleEachGetTheirOwnFile) {
+  make_pair();
+  std::string ids[2];
+  for (int n = 0; n < 2; ++n) start_async(pair_args(n + 1), ids[n]);
+  harness.tasks.drain();
+  EXPECT_THAT(files_in(out), ::testing::ElementsAre(out / "Trailer (2).mp4", out / "Trailer.mp4"))
+      << log_text();
+  const auto history = storage::load_history();
+  ASSERT_TRUE(history && history->size() == 2u);
+  for (int n = 0; n < 2; ++n) {
+    const auto entry = std::find_if(history->begin(), history->end(),
+                                    [&](const auto& item) { return item.id == ids[n]; });
+    ASSERT_NE(entry, history->end());
+    EXPECT_EQ(entry->status, "success") << log_text();
+    EXPECT_NEAR(testing::media_duration(path_from_utf8(entry->file_path)), n + 1, 0.2)
+        << entry->file_path;
+    EXPECT_EQ(testing::probe(path_from_utf8(entry->file_path), "stream=codec_type"),
+              (std::vector<std::string>{"video", "audio"}));
+  }
+}
+
+// A file of the name already there is never taken as this video ("has already been
+// downloaded") nor replaced: the download gets a name of its own.
+TEST_F(RealTools, AFileOfTheSameNameIsNeitherTakenNorReplaced) {
+  fs::create_directories(out);
+  testing::write_text(out / "clip.mp4", "the user's own clip");
+  auto answer = harness.invoke("start_download", start_args(clip_url, false, "original"));
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(progress(*answer).back()["status"], "finished") << log_text();
+  EXPECT_EQ(testing::read_text(out / "clip.mp4"), "the user's own clip");
+  EXPECT_NEAR(testing::media_duration(out / "clip (2).mp4"), 1.0, 0.2) << log_text();
+  EXPECT_EQ((*storage::load_history())[0].file_path, path_to_utf8(out / "clip (2).mp4"));
+}
+
+// The user's own files that look like pieces of a download of that title stay when one of
+// the pair is cancelled, and the other finishes whole.
+TEST_F(RealTools, CancellingOneOfAPairLeavesTheOtherAndTheUsersFiles) {
+  make_pair();
+  auto settings = storage::default_settings();
+  settings.ytdlp.rate_limit = "20K";  // slow enough to be caught running
+  ASSERT_TRUE(storage::store_settings(settings));
+  fs::create_directories(out);
+  const std::vector<fs::path> users = {out / "Trailer.mp4.ytdl",
+                                       out / "Trailer.mp4.part-Frag-notes.txt"};
+  for (const auto& file : users) testing::write_text(file, "mine");
+  std::string cancelled, kept;
+  start_async(pair_args(2), cancelled);
+  start_async(pair_args(1), kept);
+  ASSERT_TRUE(harness.events.wait_for([&](const testing::RecordedEvent& e) {
+    return e.name == kDownloadProgressEvent && e.payload["id"] == cancelled &&
+           e.payload["status"] == "downloading" && e.payload["progress"] > 0.0;
+  })) << log_text();
+  std::promise<commands::Answer> answered;
+  commands::dispatch(harness.context(), "cancel_download", {{"id", cancelled}},
+                     [&](commands::Answer a) { answered.set_value(std::move(a)); });
+  ASSERT_TRUE(answered.get_future().get());
+  harness.tasks.drain();
+
+  EXPECT_EQ(progress(cancelled).back()["status"], "cancelled");
+  EXPECT_EQ(progress(kept).back()["status"], "finished") << log_text();
+  for (const auto& file : users) EXPECT_EQ(testing::read_text(file), "mine") << file;
+  std::vector<fs::path> expected = users;
+  expected.push_back(out / "Trailer.mp4");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files_in(out), expected);
+  EXPECT_NEAR(testing::media_duration(out / "Trailer.mp4"), 1.0, 0.2);
+}
+
+// What a template may make of a title is yt-dlp's business and can change with its version;
+// wherever it leads, the job writes nowhere but into its folder.
+TEST_F(RealTools, ATemplateThatLeadsOutOfTheFolderFailsAndLeavesNothingThere) {
+  for (const char* name_template : {"%(title&..|x)s/esc1.%(ext)s", "%(nonexist|..)s/x.%(ext)s"}) {
+    const fs::path folder = out / "deep" / "er";
+    DownloadSettings settings;
+    settings.ytdlp.filename_template = name_template;
+    fs::create_directories(folder);
+    const auto before = files_outside(profile.root(), folder);
+    auto done = run_download(harness.events, "escape", clip_url,
+                             {false, "best", folder.string(), "original"}, settings);
+    EXPECT_FALSE(done) << name_template;
+    EXPECT_THAT(log_text(), ::testing::HasSubstr("yt-dlp 要写入下载文件夹之外的文件"))
+        << name_template;
+    EXPECT_EQ(files_outside(profile.root(), folder), before) << name_template << "\n" << log_text();
+    EXPECT_FALSE(fs::exists(folder / ".vidlark-escape")) << name_template;
+  }
 }
 
 TEST_F(RealTools, AudioDownloadIsConvertedToMp3) {

@@ -1,13 +1,9 @@
 // The download queue through its commands, with stand-in yt-dlp processes that announce
-// their files, grow part files and wait at gates the test opens.
+// their files, grow part files and wait at gates the test opens. "{out}" in a stand-in's
+// step is its job's work folder.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +16,8 @@
 #include "downloader/events.hpp"
 #include "downloader/job_store.hpp"
 #include "fake_ytdlp.hpp"
+#include "platform/file_lock.hpp"
+#include "platform/process.hpp"
 #include "storage/store.hpp"
 #include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
@@ -126,6 +124,13 @@ class Queue : public ::testing::Test {
     return jobs ? *jobs : std::vector<JobRecord>{};
   }
 
+  fs::path work(const std::string& id) const { return folder() / (".vidlark-" + id); }
+
+  void save_settings(const storage::Settings& settings) {
+    auto saved = call("save_settings", {{"settings", storage::to_json(settings)}});
+    ASSERT_TRUE(saved) << saved.error();
+  }
+
   // The stand-in's own number, from its "pid N" line.
   long ytdlp_pid(const std::string& id) {
     for (const auto& line : log_lines(id)) {
@@ -136,39 +141,36 @@ class Queue : public ::testing::Test {
 };
 
 TEST_F(Queue, CancelEndsTheWholeProcessTreeAndRemovesOnlyItsOwnPieces) {
-  const fs::path video = folder() / "片.mp4";
-  const fs::path outside = profile.root() / "elsewhere.mp4";
   const auto helper_pid = profile.root() / "helper";
-  // yt-dlp's pieces of the file, a finished file beside them, and one outside the folder
-  // that a misleading line names.
-  for (const auto& piece : {suffixed(video, ".part-Frag1"), suffixed(video, ".ytdl"),
-                            suffixed(outside, ".part"), folder() / "done.mp4"}) {
-    testing::write_text(piece, "x");
-  }
+  // The user's own files that look like pieces of the download, and a finished one.
+  const fs::path video = folder() / path_from_utf8("片.mp4");
+  const std::vector<fs::path> users = {suffixed(video, ".ytdl"),
+                                       suffixed(video, ".part-Frag-notes.txt"),
+                                       suffixed(video, ".part"), folder() / "done.mp4"};
+  for (const auto& file : users) testing::write_text(file, "mine");
   testing::install_fake_ytdlp(
-      profile,
-      {"pid", "out", "[download] Destination: " + path_to_utf8(video) + "\n", "out",
-       "[download] Destination: " + path_to_utf8(outside) + "\n", "append",
-       path_to_utf8(video) + ".part", "partial", "helper", "600000", path_to_utf8(helper_pid),
-       "out", "[download]  10.0% of 1.00MiB\n", "wait-for", path_to_utf8(gate())});
+      profile, {"pid", "out", "[download] Destination: {out}/片.mp4\n", "append",
+                "{out}/片.mp4.part", "partial", "append", "{out}/片.mp4.part-Frag1", "x", "helper",
+                "600000", path_to_utf8(helper_pid), "out", "[download]  10.0% of 1.00MiB\n",
+                "wait-for", path_to_utf8(gate())});
   const std::string id = start(1);
   ASSERT_TRUE(events.wait_for([&](const auto& e) {
     return has_status(e, id, "downloading") && e.payload["progress"] == 10.0;
   }));
   const long ytdlp = ytdlp_pid(id);
   const long helper = std::stol(testing::read_text(helper_pid));
+  ASSERT_TRUE(fs::exists(work(id) / path_from_utf8("片.mp4.part")));
 
   ASSERT_TRUE(call("cancel_download", {{"id", id}}));
   wait_status(id, "cancelled");
   tasks.drain();
   EXPECT_TRUE(testing::process_ends_soon(ytdlp));
   EXPECT_TRUE(testing::process_ends_soon(helper));
-  EXPECT_FALSE(fs::exists(suffixed(video, ".part")));
-  EXPECT_FALSE(fs::exists(suffixed(video, ".part-Frag1")));
-  EXPECT_FALSE(fs::exists(suffixed(video, ".ytdl")));
-  EXPECT_TRUE(fs::exists(folder() / "done.mp4"));
-  EXPECT_TRUE(fs::exists(suffixed(outside, ".part")));
-  EXPECT_THAT(log_lines(id), ::testing::Contains(HasSubstr("已删除未完成的文件：")));
+  EXPECT_FALSE(fs::exists(work(id)));
+  for (const auto& file : users) EXPECT_EQ(testing::read_text(file), "mine") << file;
+  EXPECT_THAT(log_lines(id),
+              ::testing::Contains("已删除未完成的文件：" +
+                                  path_to_utf8(work(id) / path_from_utf8("片.mp4.part"))));
 
   const auto items = history();
   ASSERT_EQ(items.size(), 1u);
@@ -189,30 +191,30 @@ TEST_F(Queue, CancelEndsTheWholeProcessTreeAndRemovesOnlyItsOwnPieces) {
 
 // A name outside the system's code page, as yt-dlp prints it: the part file is still found.
 TEST_F(Queue, AFailureRemovesThePartFileAndSaysSo) {
-  const fs::path video = folder() / path_from_utf8("视频 第一集.mp4");
   testing::install_fake_ytdlp(
-      profile, {"out", "[download] Destination: " + path_to_utf8(video) + "\n", "append",
-                path_to_utf8(video) + ".part", "half", "err",
+      profile, {"out", "[download] Destination: {out}/视频 第一集.mp4\n", "append",
+                "{out}/视频 第一集.mp4.part", "half", "err",
                 "ERROR: [Errno 28] No space left on device\n", "exit", "1"});
   const std::string id = start(1);
   wait_status(id, "error");
   tasks.drain();
-  EXPECT_FALSE(fs::exists(suffixed(video, ".part")));
+  EXPECT_FALSE(fs::exists(work(id)));
   EXPECT_THAT(log_lines(id),
-              ::testing::Contains("已删除未完成的文件：" + path_to_utf8(video) + ".part"));
+              ::testing::Contains("已删除未完成的文件：" +
+                                  path_to_utf8(work(id) / path_from_utf8("视频 第一集.mp4.part"))));
   ASSERT_EQ(history().size(), 1u);
   EXPECT_EQ(history()[0].status, "failed");
   EXPECT_THAT(windows.calls(), ElementsAre("notify 下载失败: 第 1 个"));
 }
 
 TEST_F(Queue, PauseKeepsThePartFileAndResumeRunsTheSameCommandOnIt) {
-  const fs::path video = folder() / "v.mp4";
-  const fs::path part = suffixed(video, ".part");
+  // The stand-in grows the file itself, so what the second run found shows in the end.
   testing::install_fake_ytdlp(
-      profile, {"out", "[download] Destination: " + path_to_utf8(video) + "\n", "append",
-                path_to_utf8(part), "chunk;", "out", "[download]  50.0% of 2.00MiB\n", "wait-for",
-                path_to_utf8(gate()), "out", "[download] 100% of 2.00MiB\n"});
+      profile, {"out", "[download] Destination: {out}/v.mp4\n", "append", "{out}/v.mp4", "chunk;",
+                "out", "[download]  50.0% of 2.00MiB\n", "wait-for", path_to_utf8(gate()), "out",
+                "[download] 100% of 2.00MiB\n"});
   const std::string id = start(1);
+  const fs::path video = work(id) / "v.mp4";
   ASSERT_TRUE(events.wait_for([&](const auto& e) {
     return has_status(e, id, "downloading") && e.payload["progress"] == 50.0;
   }));
@@ -220,11 +222,11 @@ TEST_F(Queue, PauseKeepsThePartFileAndResumeRunsTheSameCommandOnIt) {
 
   ASSERT_TRUE(call("pause_download", {{"id", id}}));
   wait_status(id, "paused");
-  EXPECT_EQ(testing::read_text(part), "chunk;");
+  EXPECT_EQ(testing::read_text(video), "chunk;");
   EXPECT_TRUE(history().empty());
   ASSERT_EQ(stored_jobs().size(), 1u);
   EXPECT_EQ(stored_jobs()[0].state, JobState::Paused);
-  EXPECT_EQ(stored_jobs()[0].files.downloads, std::vector{path_to_utf8(video)});
+  EXPECT_EQ(stored_jobs()[0].files.downloads, std::vector{path_to_utf8(work(id)) + "/v.mp4"});
   EXPECT_EQ(stored_jobs()[0].progress, 50.0);
   auto listed = call("list_jobs");
   ASSERT_TRUE(listed && listed->size() == 1u);
@@ -237,7 +239,8 @@ TEST_F(Queue, PauseKeepsThePartFileAndResumeRunsTheSameCommandOnIt) {
   ASSERT_TRUE(call("resume_download", {{"id", id}}));
   wait_status(id, "finished");
   tasks.drain();
-  EXPECT_EQ(testing::read_text(part), "chunk;chunk;");
+  EXPECT_EQ(testing::read_text(folder() / "v.mp4"), "chunk;chunk;");
+  EXPECT_FALSE(fs::exists(work(id)));
   EXPECT_EQ(testing::recorded_ytdlp_args(profile), first_run);
   ASSERT_EQ(history().size(), 1u);
   EXPECT_EQ(history()[0].status, "success");
@@ -283,14 +286,14 @@ bool contains_pair(const std::vector<std::string>& args, std::string_view option
   return false;
 }
 
-// A job's own options are part of it in jobs.json, so a resumed job cuts the same clip; the
-// settings are read as each run starts, so a changed one reaches the next run.
+// A job's own options are part of it in jobs.json, so a resumed job cuts the same clip; a
+// run takes the settings in effect as it starts, so a changed one reaches the next run.
 TEST_F(Queue, AJobKeepsItsSubtitlesAndClipWhileEachRunTakesTheSettingsOfItsStart) {
   testing::install_fake_ytdlp(
       profile, {"out", "[download]  10.0% of 2.00MiB\n", "wait-for", path_to_utf8(gate())});
   auto settings = storage::default_settings();
   settings.ytdlp.rate_limit = "2M";
-  ASSERT_TRUE(storage::store_settings(settings));
+  save_settings(settings);
   Json args = start_args(1, folder());
   args["options"]["subtitles"] = {
       {"languages", {"en", "zh-Hans"}}, {"embed", true}, {"auto", false}};
@@ -314,7 +317,7 @@ TEST_F(Queue, AJobKeepsItsSubtitlesAndClipWhileEachRunTakesTheSettingsOfItsStart
   EXPECT_EQ(stored.section, (ClipSection{"0:05", "21"}));
 
   settings.ytdlp.rate_limit = "500K";
-  ASSERT_TRUE(storage::store_settings(settings));
+  save_settings(settings);
   testing::write_text(gate(), "");
   ASSERT_TRUE(call("resume_download", {{"id", id}}));
   wait_status(id, "finished");
@@ -402,11 +405,10 @@ TEST_F(Queue, TenJobsWithALimitOfThreeNeverRunMoreThanThreeAndStartInOrder) {
 
 TEST_F(Queue, ClosingEitherCancelsTheJobsOrKeepsThemForTheNextStart) {
   set_limit(1);
-  const fs::path video = folder() / "v.mp4";
-  testing::install_fake_ytdlp(
-      profile, {"out", "[download] Destination: " + path_to_utf8(video) + "\n", "append",
-                path_to_utf8(video) + ".part", "x", "wait-for", path_to_utf8(gate())});
+  testing::install_fake_ytdlp(profile, {"out", "[download] Destination: {out}/v.mp4\n", "append",
+                                        "{out}/v.mp4.part", "x", "wait-for", path_to_utf8(gate())});
   const std::string first = start(1);
+  const fs::path part = work(first) / "v.mp4.part";
   const std::string second = start(2);
   wait_status(second, "queued");
   ASSERT_TRUE(events.wait_for([&](const testing::RecordedEvent& e) {
@@ -418,7 +420,7 @@ TEST_F(Queue, ClosingEitherCancelsTheJobsOrKeepsThemForTheNextStart) {
   commands::end_downloads_for_exit(*context, commands::DownloadsOnExit::Keep);
   context.reset();
   tasks.drain();
-  EXPECT_TRUE(fs::exists(suffixed(video, ".part")));
+  EXPECT_TRUE(fs::exists(part));
   EXPECT_TRUE(history().empty());
 
   // The next start offers both; stopping them at its own exit cancels them.
@@ -435,7 +437,7 @@ TEST_F(Queue, ClosingEitherCancelsTheJobsOrKeepsThemForTheNextStart) {
   commands::end_downloads_for_exit(*context, commands::DownloadsOnExit::Stop);
   context.reset();
   tasks.drain();
-  EXPECT_FALSE(fs::exists(suffixed(video, ".part")));
+  EXPECT_FALSE(fs::exists(work(first)));
   const auto items = history();
   ASSERT_EQ(items.size(), 2u);
   for (const auto& item : items) EXPECT_EQ(item.status, "cancelled");
@@ -475,66 +477,156 @@ TEST_F(Queue, AnUnreadableJobListIsSetAsideReportedAndTheNextJobsKept) {
   EXPECT_EQ(history().size(), 1u);
 }
 
-// The application is a forked copy of this test, killed with SIGKILL; fork is Linux's.
-TEST_F(Queue, AfterAKilledApplicationItsJobsAreInterruptedAndResumeLinuxOnly) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the killed application is a forked process";
-#else
-  set_limit(2);
-  testing::install_fake_ytdlp(
-      profile, {"note", path_to_utf8(notes()), "start", "wait-for", path_to_utf8(gate())});
-  const pid_t application = fork();
-  ASSERT_GE(application, 0);
-  if (application == 0) {
-    Config child_config;
-    testing::RecordingEvents child_events;
-    TaskRunner child_tasks;
-    auto* child_context =
-        new commands::AppContext(child_config, child_events, child_tasks, windows);
-    for (int n = 0; n < 3; ++n) {
-      std::promise<void> answered;
-      commands::dispatch(*child_context, "start_download", start_args(n, folder()),
-                         [&](commands::Answer) { answered.set_value(); });
-      answered.get_future().wait();
-    }
-    for (;;) pause();
-  }
-  // Two are running once both stand-ins have noted their start, and all three are listed.
-  EXPECT_TRUE(testing::eventually([&] {
-    auto listed = load_jobs();
-    return lines_of(notes()).size() >= 2 && listed && listed->size() == 3;
-  }));
-  const auto before = stored_jobs();
-  ::kill(application, SIGKILL);
-  ::waitpid(application, nullptr, 0);
-  // What the killed application started lives on in its own groups; end it as a new start
-  // of the application would find it: gone.
-  for (const auto& line : lines_of(notes())) {
-    std::istringstream words(line);
-    std::string word;
-    pid_t pid = 0;
-    words >> word >> pid;
-    ::kill(-pid, SIGKILL);
-  }
-  ASSERT_EQ(before.size(), 3u);
-  EXPECT_EQ(before[0].state, JobState::Running);
-  EXPECT_EQ(before[1].state, JobState::Running);
-  EXPECT_EQ(before[2].state, JobState::Queued);
+TEST_F(Queue, RaisingTheLimitStartsTheWaitingJobsAtOnce) {
+  set_limit(1);
+  testing::install_fake_ytdlp(profile, {"wait-for", path_to_utf8(gate())});
+  const std::string first = start(1);
+  const std::string second = start(2);
+  const std::string third = start(3);
+  wait_status(third, "queued");
+  auto settings = storage::default_settings();
+  settings.max_concurrent_downloads = 3;
+  save_settings(settings);
+  // The first still runs: nothing ended to make room.
+  wait_status(second, "downloading");
+  wait_status(third, "downloading");
+  testing::write_text(gate(), "");
+  wait_status(first, "finished");
+  tasks.drain();
+}
 
-  auto listed = call("list_jobs");
-  ASSERT_TRUE(listed);
-  ASSERT_EQ(listed->size(), 3u);
-  for (size_t n = 0; n < 3; ++n) {
-    EXPECT_EQ((*listed)[n]["id"], before[n].id);
-    EXPECT_EQ((*listed)[n]["state"], "interrupted");
-    EXPECT_EQ((*listed)[n]["url"], "https://v/" + std::to_string(n));
+// The page adds a row for the id it was answered and drops events of ids it does not know,
+// so no event of a new job may come before its id: neither the running one's nor the
+// waiting one's.
+TEST_F(Queue, ANewJobsIdIsAnsweredBeforeAnyOfItsEvents) {
+  set_limit(1);
+  testing::install_fake_ytdlp(profile, {"wait-for", path_to_utf8(gate())});
+  for (int n = 1; n <= 2; ++n) {
+    std::promise<std::string> answered;
+    ASSERT_TRUE(commands::dispatch(
+        *context, "start_download", start_args(n, folder()), [&](commands::Answer answer) {
+          const std::string id = answer ? answer->get<std::string>() : "";
+          events.emit("answer", {{"id", id}});
+          answered.set_value(id);
+        }));
+    const std::string id = answered.get_future().get();
+    wait_status(id, n == 1 ? "downloading" : "queued");
+    const auto all = events.events();
+    const auto first_of_id =
+        std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.payload["id"] == id; });
+    ASSERT_NE(first_of_id, all.end());
+    EXPECT_EQ(first_of_id->name, "answer") << "job " << n;
   }
   testing::write_text(gate(), "");
-  for (const auto& job : before) ASSERT_TRUE(call("resume_download", {{"id", job.id}}));
-  for (const auto& job : before) wait_status(job.id, "finished");
   tasks.drain();
-  EXPECT_EQ(history().size(), 3u);
-  EXPECT_TRUE(stored_jobs().empty());
+}
+
+// A name yt-dlp reports outside the folder (a template a newer yt-dlp expands differently)
+// ends the job at once: the file it began there goes, what was there before stays.
+TEST_F(Queue, AFileOutsideTheFolderFailsTheJobAndIsRemoved) {
+  const fs::path stray = profile.root() / "stray.mp4";
+  const fs::path older = profile.root() / "older.mp4";
+  testing::write_text(older, "the user's");
+  fs::last_write_time(older, fs::last_write_time(older) - std::chrono::hours(1));
+  testing::install_fake_ytdlp(
+      profile,
+      {"out", "[download] Destination: {out}/../../" + path_to_utf8(stray.filename()) + "\n",
+       "append", path_to_utf8(stray) + ".part", "x", "out",
+       "[download] " + path_to_utf8(older) + " has already been downloaded\n", "wait-for",
+       path_to_utf8(gate())});
+  const std::string id = start(1);
+  wait_status(id, "error");
+  tasks.drain();
+  EXPECT_FALSE(fs::exists(suffixed(stray, ".part")));
+  EXPECT_EQ(testing::read_text(older), "the user's");
+  EXPECT_FALSE(fs::exists(work(id)));
+  EXPECT_THAT(log_lines(id), ::testing::Contains(HasSubstr("yt-dlp 要写入下载文件夹之外的文件")));
+  ASSERT_EQ(history().size(), 1u);
+  EXPECT_EQ(history()[0].status, "failed");
+}
+
+// The lock on the job's files is held by yt-dlp and all it starts, so it outlives an
+// application that was killed while they ran on.
+TEST_F(Queue, AResumeWaitsWhileAnOlderProcessStillHoldsTheJobsFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows child does not hold the job's lock file yet";
+#else
+  testing::install_fake_ytdlp(
+      profile, {"note", path_to_utf8(notes()), "start", "wait-for", path_to_utf8(gate())});
+  const std::string id = start(1);
+  wait_status(id, "downloading");
+  ASSERT_TRUE(testing::eventually([&] { return lines_of(notes()).size() == 1; }));
+  ASSERT_TRUE(call("pause_download", {{"id", id}}));
+  wait_status(id, "paused");
+  {
+    platform::FileLock older_run;
+    ASSERT_TRUE(older_run.acquire(job_lock_file(work(id))));
+    ASSERT_TRUE(call("resume_download", {{"id", id}}));
+    wait_status(id, "interrupted");
+    EXPECT_THAT(log_lines(id), ::testing::Contains(std::string(kFilesStillHeld)));
+    EXPECT_EQ(lines_of(notes()).size(), 1u);  // no second yt-dlp
+    ASSERT_EQ(stored_jobs().size(), 1u);
+    EXPECT_EQ(stored_jobs()[0].state, JobState::Interrupted);
+  }
+  testing::write_text(gate(), "");
+  ASSERT_TRUE(call("resume_download", {{"id", id}}));
+  wait_status(id, "finished");
+  tasks.drain();
+  EXPECT_EQ(lines_of(notes()).size(), 2u);
+  EXPECT_EQ(history().size(), 1u);
+#endif
+}
+
+// The application is vidlark-invoke, which runs its job to the end; it is killed as a crash
+// or kill -9 would end it, and nothing it started may run on.
+TEST(KilledApplication, EveryChildEndsWithinASecondAndTheJobResumesOnItsFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Child::kill ends a Windows job object with the jobs nested in it, so the "
+                  "children would end here whether or not they end with their owner";
+#else
+  if (auto why = testing::ChildProfile::unavailable()) GTEST_SKIP() << *why;
+  testing::ChildProfile profile;
+  const fs::path folder = profile.root() / "videos";
+  const fs::path notes = profile.root() / "notes", gate = profile.root() / "gate",
+                 helper_file = profile.root() / "helper";
+  testing::install_fake_ytdlp(
+      profile, {"note", path_to_utf8(notes), "start", "append", "{out}/v.mp4", "x", "helper",
+                "600000", path_to_utf8(helper_file), "wait-for", path_to_utf8(gate)});
+  auto owner = platform::Child::spawn(
+      {VIDLARK_INVOKE_PATH, {"start_download", write_compact_json(start_args(1, folder))}});
+  ASSERT_TRUE(owner) << owner.error().message();
+  std::optional<long> helper;
+  ASSERT_TRUE(
+      testing::eventually([&] { return (helper = testing::read_pid(helper_file)).has_value(); }));
+  const auto started = lines_of(notes);
+  ASSERT_EQ(started.size(), 1u);
+  const long ytdlp = std::stol(started[0].substr(started[0].find(' ') + 1));
+
+  owner->kill();  // the owner alone: its children lead groups of their own
+  ASSERT_TRUE(owner->wait());
+  for (const long pid : {ytdlp, *helper})
+    EXPECT_TRUE(testing::process_ends_soon(pid, std::chrono::seconds(1))) << pid;
+
+  Config config;
+  testing::RecordingEvents events;
+  testing::RecordingWindows windows;
+  TaskRunner tasks;
+  commands::AppContext context(config, events, tasks, windows);
+  const auto call = [&](std::string_view command, Json args) {
+    std::promise<commands::Answer> answered;
+    commands::dispatch(context, command, std::move(args),
+                       [&](commands::Answer a) { answered.set_value(std::move(a)); });
+    return answered.get_future().get();
+  };
+  auto listed = call("list_jobs", Json::object());
+  ASSERT_TRUE(listed && listed->size() == 1u);
+  EXPECT_EQ((*listed)[0]["state"], "interrupted");
+  testing::write_text(gate, "");
+  const std::string id = (*listed)[0]["id"];
+  ASSERT_TRUE(call("resume_download", {{"id", id}}));
+  ASSERT_TRUE(events.wait_for([&](const auto& e) { return has_status(e, id, "finished"); }));
+  tasks.drain();
+  EXPECT_EQ(testing::read_text(folder / "v.mp4"), "xx");
 #endif
 }
 

@@ -190,7 +190,8 @@ TEST(YtdlpErrors, TheDeclaredCodesAreTheOnesTheBackendSends) {
     for (const auto& name : params) names.insert(name.get<std::string>());
   }
   std::map<std::string, std::set<std::string>> sent = {{std::string(kJobNotStarted), {}},
-                                                       {std::string(kJobLostYtdlp), {}}};
+                                                       {std::string(kJobLostYtdlp), {}},
+                                                       {std::string(kJobWroteOutsideFolder), {}}};
   for (const auto code : ytdlp_error_codes()) sent[std::string(code)];
   for (const auto& row : kLines) {
     for (const auto& [name, value] : row.params) sent[row.code].insert(name);

@@ -14,6 +14,11 @@ const QUESTION = '关闭 Vidlark';
 
 const ctx = withApp();
 
+// The part file in the job's own folder inside Downloads.
+function partFile(jobId) {
+  return path.join(ctx.env.profile.downloads, `.vidlark-${jobId}`, 'clip.mp4.part');
+}
+
 function closeMainWindow() {
   execFileSync(process.env.VIDLARK_CLOSE_WINDOW, [xWindowVisible(MAIN_TITLE).split('\n')[0]]);
 }
@@ -36,6 +41,10 @@ test('closing during a download asks, Escape keeps the window, Enter keeps the d
   }, 60000, 'the download to run');
   const pid = ctx.app.pid();
   assert.ok(pid && processAlive(pid));
+  // A row turns to per cent as the job starts; its part file comes with yt-dlp's first bytes.
+  const jobsFile = path.join(ctx.env.profile.dataDir, 'jobs.json');
+  const part = partFile(JSON.parse(fs.readFileSync(jobsFile, 'utf8'))[0].id);
+  await waitFor(() => fs.existsSync(part), 30000, 'the part file');
 
   closeMainWindow();
   await waitFor(() => xWindowVisible(QUESTION), 15000, 'the question');
@@ -50,11 +59,11 @@ test('closing during a download asks, Escape keeps the window, Enter keeps the d
   await waitFor(() => xWindowVisible(QUESTION), 15000, 'the question again');
   answerQuestion('Return');
   await waitFor(() => !processAlive(pid), 15000, 'the application to end');
-  const jobs = JSON.parse(fs.readFileSync(path.join(ctx.env.profile.dataDir, 'jobs.json'), 'utf8'));
+  const jobs = JSON.parse(fs.readFileSync(jobsFile, 'utf8'));
   assert.equal(jobs.length, 1);
   // How far it had got goes with it, for its row at the next start.
   assert.ok(jobs[0].progress > 0, JSON.stringify(jobs[0].progress));
-  assert.equal(fs.existsSync(path.join(ctx.env.profile.downloads, 'clip.mp4.part')), true);
+  assert.equal(fs.existsSync(part), true);
   await ctx.app.quit();
 
   // The next start offers it again.
@@ -69,5 +78,5 @@ test('closing during a download asks, Escape keeps the window, Enter keeps the d
   await screenshot(ctx.app.driver, 'close-interrupted');
   await row.findElement(By.css('[data-testid="task-remove"]')).click();
   await waitFor(async () => (await ctx.app.driver.findElements(By.css('[data-testid="task"]'))).length === 0, 10000, 'the row to go');
-  assert.equal(fs.existsSync(path.join(ctx.env.profile.downloads, 'clip.mp4.part')), false);
+  assert.equal(fs.existsSync(part), false);
 });

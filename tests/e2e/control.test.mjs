@@ -20,7 +20,12 @@ async function waitRow(driver, wanted, what) {
 
 test('pause keeps the part file, resume runs on, stop removes it and History says 已取消', async () => {
   const { driver } = ctx.app;
-  const part = path.join(ctx.env.profile.downloads, 'clip.mp4.part');
+  // yt-dlp writes into the job's own folder inside Downloads.
+  const partIn = () => {
+    const downloads = ctx.env.profile.downloads;
+    const work = fs.readdirSync(downloads).find((name) => name.startsWith('.vidlark-'));
+    return work ? path.join(downloads, work, 'clip.mp4.part') : path.join(downloads, 'clip.mp4.part');
+  };
   const field = await driver.findElement(By.xpath("//input[@aria-label='链接']"));
   await field.sendKeys(`${ctx.env.server.origin}/slow/clip.mp4`);
   await click(driver, byLabel('解析'));
@@ -31,6 +36,7 @@ test('pause keeps the part file, resume runs on, stop removes it and History say
 
   await click(driver, byLabel('暂停 clip'));
   await waitRow(driver, (t) => t === '已暂停', '已暂停');
+  const part = partIn();
   assert.ok(fs.existsSync(part), fs.readdirSync(ctx.env.profile.downloads).join(', '));
   await screenshot(driver, 'control-paused');
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "support/waits.hpp"
 
 namespace vidlark::testing {
 
@@ -33,8 +36,8 @@ bool has_tool_file_mode(const std::filesystem::path& file);
 // a few places the tests note.
 bool running_under_wine();
 
-// Whether the process `pid` ends within the generous bound (a Linux zombie counts as ended).
-bool process_ends_soon(long pid);
+// Whether the process `pid` ends within `bound` (a Linux zombie counts as ended).
+bool process_ends_soon(long pid, std::chrono::milliseconds bound = kGenerousBound);
 
 // Whether the process `pid` is still there: on Linux until it is reaped (a zombie counts),
 // on Windows until it has ended.

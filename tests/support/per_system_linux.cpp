@@ -73,13 +73,15 @@ bool running_under_wine() {
   return false;
 }
 
-bool process_ends_soon(long pid) {
-  return eventually([pid] {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const auto state = text.rfind(')');
-    return text.empty() || (state != std::string::npos && text.substr(state + 2, 1) == "Z");
-  });
+bool process_ends_soon(long pid, std::chrono::milliseconds bound) {
+  return eventually(
+      [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const auto state = text.rfind(')');
+        return text.empty() || (state != std::string::npos && text.substr(state + 2, 1) == "Z");
+      },
+      bound);
 }
 
 bool process_still_exists(long pid) {

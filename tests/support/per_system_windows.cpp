@@ -143,11 +143,11 @@ bool running_under_wine() {
   return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
-bool process_ends_soon(long pid) {
+bool process_ends_soon(long pid, std::chrono::milliseconds bound) {
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
   if (!process) return true;  // already gone
   const bool ended =
-      WaitForSingleObject(process, static_cast<DWORD>(kGenerousBound.count())) == WAIT_OBJECT_0;
+      WaitForSingleObject(process, static_cast<DWORD>(bound.count())) == WAIT_OBJECT_0;
   CloseHandle(process);
   return ended;
 }

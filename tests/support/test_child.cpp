@@ -23,7 +23,8 @@
 //   exit CODE                  end with CODE
 // Copied into a tool folder as a stand-in tool, it runs the steps of the file beside it
 // named like itself plus ".steps" (separated by NUL bytes); a step "record-args FILE" then
-// writes the arguments it was started with to FILE, each ended by a NUL byte. As a stand-in
+// writes the arguments it was started with to FILE, each ended by a NUL byte, and "{out}"
+// in any step stands for the folder of the output template that follows "-o". As a stand-in
 // tool on Windows, "out" and "err" write their text as Python writes to a pipe there: in the
 // ANSI code page, unless PYTHONIOENCODING asks for UTF-8.
 #include <cctype>
@@ -192,6 +193,17 @@ std::vector<std::string> stand_in_steps(const std::vector<std::string>& argv,
   size_t start = 0;
   for (size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
     steps.push_back(text.substr(start, end - start));
+  // "{out}" in a step is the folder of the output template after "-o", as yt-dlp would
+  // write there.
+  for (size_t k = 0; k + 1 < tool_args.size(); ++k) {
+    if (tool_args[k] != "-o") continue;
+    const std::string& output = tool_args[k + 1];
+    const std::string folder = output.substr(0, output.rfind('/'));
+    for (auto& step : steps) {
+      for (size_t at; (at = step.find("{out}")) != std::string::npos;) step.replace(at, 5, folder);
+    }
+    break;
+  }
   return steps;
 }
 

@@ -262,3 +262,44 @@ TEST(LineReader, StopsAfterTheGraceWhenAHelperOfTheExitedChildHoldsThePipes) {
 
 }  // namespace
 }  // namespace vidlark::platform
+
+namespace vidlark::platform {
+namespace {
+
+// What the tool starts holds the lock too: a helper that outlives it still keeps a second
+// spawn on the same lock file from starting anything.
+TEST(Process, ALockFileIsHeldWhileTheChildOrAnythingItStartedRuns) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows child does not hold a lock file yet";
+#else
+  testing::TempProfile scratch;
+  const auto lock = scratch.root() / "job.lock";
+  const auto helper_file = scratch.root() / "helper";
+  const auto ran = scratch.root() / "ran";
+  auto first = Child::spawn({TEST_CHILD, {"helper", "30000", path_to_utf8(helper_file)}, lock});
+  ASSERT_TRUE(first) << first.error().message();
+  ASSERT_TRUE(first->wait());  // the tool has ended; its helper runs on
+  std::optional<long> helper;
+  ASSERT_TRUE(
+      testing::eventually([&] { return (helper = testing::read_pid(helper_file)).has_value(); }));
+
+  auto refused = Child::spawn({TEST_CHILD, {"pid-file", path_to_utf8(ran)}, lock});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), kLockHeldMessage);
+  EXPECT_FALSE(std::filesystem::exists(ran));
+
+  testing::end_process(*helper);
+  ASSERT_TRUE(testing::process_ends_soon(*helper));
+  std::optional<Result<Child> > second;
+  // The helper's end releases the lock as soon as the system has closed its descriptors.
+  ASSERT_TRUE(testing::eventually([&] {
+    second = Child::spawn({TEST_CHILD, {"pid-file", path_to_utf8(ran)}, lock});
+    return second->has_value();
+  }));
+  ASSERT_TRUE((*second)->wait());
+  EXPECT_TRUE(testing::read_pid(ran));
+#endif
+}
+
+}  // namespace
+}  // namespace vidlark::platform

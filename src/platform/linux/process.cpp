@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <thread>
 
@@ -43,12 +47,6 @@ class SpawnSetup {
   }
   posix_spawn_file_actions_t* actions() { return &actions_; }
   posix_spawnattr_t* attributes() { return &attributes_; }
-
-  // The child leads a process group of its own, which everything it starts joins.
-  void own_process_group() {
-    posix_spawnattr_setpgroup(&attributes_, 0);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP);
-  }
 
  private:
   posix_spawn_file_actions_t actions_;
@@ -100,6 +98,144 @@ bool has_ended(const Child::Handles& handles) {
   return info.si_pid == handles.pid;
 }
 
+// A descriptor that no process but this one can write to: its read end reaches end of pipe
+// exactly when this process has ended, however it ended. Both ends stay open until then.
+int lifeline_read_end() {
+  static const int read_end = [] {
+    int ends[2];
+    return pipe2(ends, O_CLOEXEC) == 0 ? ends[0] : -1;
+  }();
+  return read_end;
+}
+
+// A program without a folder is looked for on PATH, as a shell would; the search happens
+// here because the forked child may only make system calls.
+Result<std::filesystem::path> program_path(const std::filesystem::path& program) {
+  const std::string text = program.string();
+  if (text.find('/') != std::string::npos) return program;
+  const char* search = std::getenv("PATH");
+  std::string_view folders = search ? search : "/usr/local/bin:/usr/bin:/bin";
+  int first_failure = ENOENT;
+  while (true) {
+    const size_t colon = folders.find(':');
+    const std::string_view folder = folders.substr(0, colon);
+    const std::filesystem::path candidate =
+        std::filesystem::path(folder.empty() ? "." : std::string(folder)) / text;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (errno == EACCES && first_failure == ENOENT) first_failure = EACCES;
+    if (colon == std::string_view::npos) break;
+    folders.remove_prefix(colon + 1);
+  }
+  return fail_os(first_failure);
+}
+
+Status lock_at_once(int fd) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return fail(std::string(kLockHeldMessage));
+    return fail_os(errno);
+  }
+  return {};
+}
+
+// The descriptors of one spawn, closed by whoever still holds them at the end.
+struct SpawnFds {
+  int out[2] = {-1, -1};
+  int err[2] = {-1, -1};
+  int status[2] = {-1, -1};  // the child's reason for not starting, as an errno
+  int null = -1;
+  int lock = -1;
+  void close_child_ends() {
+    close_fd(out[1]);
+    close_fd(err[1]);
+    close_fd(status[1]);
+    close_fd(null);
+    close_fd(lock);  // the lock lives on in the child's copy
+  }
+  ~SpawnFds() {
+    close_child_ends();
+    close_fd(out[0]);
+    close_fd(err[0]);
+    close_fd(status[0]);
+  }
+};
+
+// Where the guard puts what it keeps; everything else of this process it closes.
+enum GuardFd { kIn = 0, kOut = 1, kErr = 2, kStatus = 3, kLifeline = 4, kLock = 5, kFirstFree = 6 };
+
+[[noreturn]] void report_and_exit(int code) {
+  (void)!::write(kStatus, &code, sizeof code);
+  _exit(127);
+}
+
+void close_from(int first) {
+#ifdef SYS_close_range
+  if (::syscall(SYS_close_range, first, ~0U, 0) == 0) return;
+#endif
+  for (int fd = first; fd < 65536; ++fd) ::close(fd);
+}
+
+// The forked copy of this process may only make system calls: another thread may have
+// held a lock of the allocator at the fork. It becomes the leader of the tool's process
+// group, starts the tool in it and stays beside it: it passes on the tool's exit, and
+// once this process has ended (the lifeline reads end of pipe) it ends the whole group.
+[[noreturn]] void run_guard(const SpawnFds& fds, int lifeline, const char* program,
+                            char* const* argv) {
+  ::setpgid(0, 0);
+  // An ignored SIGCHLD would let the system collect the tool before the guard reads its
+  // exit; the tool itself starts with the disposition this process had.
+  struct sigaction inherited {};
+  struct sigaction collect {};
+  collect.sa_handler = SIG_DFL;
+  ::sigaction(SIGCHLD, &collect, &inherited);
+  const int wanted[] = {fds.null, fds.out[1], fds.err[1], fds.status[1], lifeline, fds.lock};
+  int moved[std::size(wanted)];
+  // Out of the way first, so that moving one into place never overwrites another.
+  for (size_t i = 0; i < std::size(wanted); ++i)
+    moved[i] = wanted[i] < 0 ? -1 : ::fcntl(wanted[i], F_DUPFD_CLOEXEC, 16);
+  for (size_t i = 0; i < std::size(wanted); ++i) {
+    // A slot left empty must not keep what held that number before (it could be a write
+    // end of the lifeline, which would then never end).
+    if (moved[i] >= 0) {
+      ::dup2(moved[i], static_cast<int>(i));
+    } else {
+      ::close(static_cast<int>(i));
+    }
+  }
+  close_from(kFirstFree);
+  ::fcntl(kStatus, F_SETFD, FD_CLOEXEC);
+
+  const pid_t guard = ::getpid();
+  const pid_t tool = _Fork();
+  if (tool < 0) report_and_exit(errno);
+  if (tool == 0) {
+    ::close(kLifeline);
+    // Should the guard be killed on its own, the tool goes with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != guard) _exit(127);
+    ::sigaction(SIGCHLD, &inherited, nullptr);
+    ::execve(program, argv, environ);
+    report_and_exit(errno);
+  }
+  for (const int fd : {kIn, kOut, kErr, kStatus, kLock}) ::close(fd);
+  const int tool_exit = static_cast<int>(::syscall(SYS_pidfd_open, tool, 0));
+  for (;;) {
+    pollfd watched[2] = {{kLifeline, POLLIN, 0}, {tool_exit, POLLIN, 0}};
+    const int ready = ::poll(watched, tool_exit >= 0 ? 2 : 1, tool_exit >= 0 ? -1 : kExitCheckMs);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0 && watched[0].revents != 0) break;  // this process has ended
+    int status = 0;
+    const pid_t collected = ::waitpid(tool, &status, WNOHANG);
+    if (collected == tool) {
+      if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+      break;  // killed: the group follows it, and so does the guard's own end
+    }
+    if (collected < 0 && errno != EINTR) break;
+  }
+  ::kill(0, SIGKILL);
+  _exit(137);
+}
+
 int open_exit_fd(pid_t pid) {
   return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
@@ -121,29 +257,45 @@ std::optional<Deadline> earliest(std::optional<Deadline> a, std::optional<Deadli
 }  // namespace
 
 Result<Child> Child::spawn(const CommandLine& command) {
-  int out[2], err[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return fail_os(errno);
-  if (pipe2(err, O_CLOEXEC) != 0) {
-    const int code = errno;
-    ::close(out[0]);
-    ::close(out[1]);
-    return fail_os(code);
+  auto program = program_path(command.program);
+  if (!program) return std::unexpected(program.error());
+  std::string program_text = program->string();
+  std::vector<char*> argv = {program_text.data()};
+  for (const auto& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  SpawnFds fds;
+  if (pipe2(fds.out, O_CLOEXEC) != 0 || pipe2(fds.err, O_CLOEXEC) != 0 ||
+      pipe2(fds.status, O_CLOEXEC) != 0)
+    return fail_os(errno);
+  fds.null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fds.null < 0) return fail_os(errno);
+  if (!command.lock_file.empty()) {
+    fds.lock = ::open(command.lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fds.lock < 0) return fail_os(errno);
+    if (auto locked = lock_at_once(fds.lock); !locked) return std::unexpected(locked.error());
   }
-  SpawnSetup setup;
-  posix_spawn_file_actions_addopen(setup.actions(), 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(setup.actions(), out[1], 1);
-  posix_spawn_file_actions_adddup2(setup.actions(), err[1], 2);
-  setup.own_process_group();
-  pid_t pid = -1;
-  const int code = spawn_process(pid, command, setup);
-  ::close(out[1]);
-  ::close(err[1]);
-  if (code != 0) {
-    ::close(out[0]);
-    ::close(err[0]);
-    return fail_os(code);
+  const int lifeline = lifeline_read_end();
+  if (lifeline < 0) return fail_os(errno);
+
+  const pid_t guard = _Fork();
+  if (guard < 0) return fail_os(errno);
+  if (guard == 0) run_guard(fds, lifeline, program_text.c_str(), argv.data());
+  ::setpgid(guard, guard);  // also here, so that a kill right after this finds the group
+
+  // The status pipe ends without a word once the tool has started.
+  fds.close_child_ends();
+  int child_errno = 0;
+  ssize_t got;
+  while ((got = ::read(fds.status[0], &child_errno, sizeof child_errno)) < 0 && errno == EINTR) {
   }
-  return Child(std::make_unique<Handles>(Handles{pid, out[0], err[0], open_exit_fd(pid)}));
+  if (got == sizeof child_errno) {
+    wait_for(guard);
+    return fail_os(child_errno);
+  }
+  const int out = std::exchange(fds.out[0], -1);
+  const int err = std::exchange(fds.err[0], -1);
+  return Child(std::make_unique<Handles>(Handles{guard, out, err, open_exit_fd(guard)}));
 }
 
 Child::Child(std::unique_ptr<Handles> handles) : handles_(std::move(handles)) {}

@@ -96,6 +96,10 @@ export const FAILURE_WORDS: Record<string, CodeWords> = {
   [UNKNOWN_CODE]: { zh: 'yt-dlp 报告了一个错误', en: 'yt-dlp reported an error' },
   'download.not_started': { zh: '下载未能开始', en: 'The download could not start' },
   'download.ytdlp_lost': { zh: '无法等待 yt-dlp 结束', en: 'Lost track of yt-dlp' },
+  'download.outside_folder': {
+    zh: 'yt-dlp 要写入下载文件夹之外的文件，已停止下载',
+    en: 'yt-dlp was about to write outside the download folder, so the download was stopped',
+  },
 };
 
 export const ACTION_WORDS: Record<FailureAction, Words & { busy?: Words }> = {

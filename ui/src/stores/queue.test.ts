@@ -23,6 +23,15 @@ describe('queue store', () => {
     expect(queue.tasks).toEqual([task('a'), { ...task('b'), progress: 42.5, speed: null, status: 'downloading' }]);
   });
 
+  it('applies the newest event that came before its row once the row is added', async () => {
+    const queue = useQueueStore();
+    await queue.initListener();
+    shell.emit('download-progress', { id: 'a', progress: 0, speed: '待定', status: 'downloading' });
+    shell.emit('download-progress', { id: 'a', progress: 0, speed: '-', status: 'queued' });
+    queue.addTask(task('a'));
+    expect(queue.tasks).toEqual([{ ...task('a'), speed: '-', status: 'queued' }]);
+  });
+
   it('leaves speed missing when the event has none', async () => {
     const queue = useQueueStore();
     queue.addTask(task('a'));

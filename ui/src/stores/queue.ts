@@ -66,12 +66,28 @@ const ACTIONS: Record<Exclude<TaskAction, 'retry'>, (id: string) => Promise<null
   remove: (id) => backend.removeJob(id),
 };
 
+// The backend answers a new job's id before its first event, but the shell may deliver an
+// answer and a batch of events in either order: the newest event of an id without a row
+// waits here for its row (a few, not every id the page never adds).
+const EARLY_KEPT = 32;
+
 export const useQueueStore = defineStore('queue', () => {
   const tasks = ref<Task[]>([]);
+  const early = new Map<string, ProgressPayload>();
   let listening = false;
 
   function addTask(task: Task): void {
     tasks.value.push(task);
+    const waiting = early.get(task.id);
+    early.delete(task.id);
+    if (waiting) applyProgress(tasks.value, waiting);
+  }
+
+  function onProgress(payload: ProgressPayload): void {
+    if (tasks.value.some((task) => task.id === payload.id)) return applyProgress(tasks.value, payload);
+    early.delete(payload.id);
+    early.set(payload.id, payload);
+    if (early.size > EARLY_KEPT) early.delete(early.keys().next().value as string);
   }
 
   /** Drops the rows of ended jobs from the list; their history entries stay. */
@@ -83,7 +99,7 @@ export const useQueueStore = defineStore('queue', () => {
     if (listening) return;
     listening = true;
     try {
-      backend.listen('download-progress', (payload) => applyProgress(tasks.value, payload));
+      backend.listen('download-progress', onProgress);
     } catch (error) {
       console.error('Failed to listen for download progress', error);
     }
