@@ -74,7 +74,9 @@ using Handler = std::function<Answer(AppContext&, const Args&)>;
 struct FollowedAnswer {
   FollowedAnswer(Answer result, std::function<void()> after = {})
       : answer(std::move(result)), then(std::move(after)) {}
-  FollowedAnswer(std::unexpected<std::string> refusal) : answer(std::move(refusal)) {}
+  FollowedAnswer(std::unexpected<std::string> refusal)
+      : answer(std::unexpected(CommandError(std::move(refusal).error()))) {}
+  FollowedAnswer(std::unexpected<CommandError> refusal) : answer(std::move(refusal)) {}
   Answer answer;
   std::function<void()> then;
 };

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +35,8 @@ namespace {
 
 // Without a pidfd, the end of a child is looked for this often.
 constexpr int kExitCheckMs = 50;
+// What asks a tool's guard to end the tool and its group.
+constexpr int kKillRequest = SIGUSR1;
 
 class SpawnSetup {
  public:
@@ -179,8 +182,16 @@ void close_from(int first) {
 // held a lock of the allocator at the fork. It becomes the leader of the tool's process
 // group, starts the tool in it and stays beside it: it passes on the tool's exit, and
 // once this process has ended (the lifeline reads end of pipe) it ends the whole group.
+// Asked to stop (kKillRequest), it kills and collects the tool before it ends the rest of
+// the group with itself: the tool's parent is then the one that reaps it, so it never
+// lingers as a zombie of the system's init.
 [[noreturn]] void run_guard(const SpawnFds& fds, int lifeline, const char* program,
                             char* const* argv) {
+  sigset_t kill_request;
+  sigemptyset(&kill_request);
+  sigaddset(&kill_request, kKillRequest);
+  sigset_t inherited_mask;
+  ::sigprocmask(SIG_BLOCK, &kill_request, &inherited_mask);
   ::setpgid(0, 0);
   // An ignored SIGCHLD would let the system collect the tool before the guard reads its
   // exit; the tool itself starts with the disposition this process had.
@@ -214,16 +225,26 @@ void close_from(int first) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != guard) _exit(127);
     ::sigaction(SIGCHLD, &inherited, nullptr);
+    ::sigprocmask(SIG_SETMASK, &inherited_mask, nullptr);
     ::execve(program, argv, environ);
     report_and_exit(errno);
   }
   for (const int fd : {kIn, kOut, kErr, kStatus, kLock}) ::close(fd);
   const int tool_exit = static_cast<int>(::syscall(SYS_pidfd_open, tool, 0));
+  const int asked_to_stop = ::signalfd(-1, &kill_request, SFD_CLOEXEC);
   for (;;) {
-    pollfd watched[2] = {{kLifeline, POLLIN, 0}, {tool_exit, POLLIN, 0}};
-    const int ready = ::poll(watched, tool_exit >= 0 ? 2 : 1, tool_exit >= 0 ? -1 : kExitCheckMs);
+    pollfd watched[3] = {
+        {kLifeline, POLLIN, 0}, {asked_to_stop, POLLIN, 0}, {tool_exit, POLLIN, 0}};
+    const int ready = ::poll(watched, tool_exit >= 0 ? 3 : 2, tool_exit >= 0 ? -1 : kExitCheckMs);
     if (ready < 0 && errno != EINTR) break;
     if (ready > 0 && watched[0].revents != 0) break;  // this process has ended
+    if (ready > 0 && watched[1].revents != 0) {
+      ::kill(tool, SIGKILL);
+      int status = 0;
+      while (::waitpid(tool, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
     int status = 0;
     const pid_t collected = ::waitpid(tool, &status, WNOHANG);
     if (collected == tool) {
@@ -373,8 +394,9 @@ bool Child::wait_until(Deadline deadline) {
 
 void Child::kill() {
   if (!handles_ || handles_->reaped || handles_->pid <= 0) return;
-  ::kill(-handles_->pid, SIGKILL);
-  ::kill(handles_->pid, SIGKILL);  // in case it left its group
+  // The guard ends the tool and its group; a guard that has not yet set itself up to hear
+  // this ends at once, and the tool with it through its parent-death signal.
+  ::kill(handles_->pid, kKillRequest);
 }
 
 Result<ExitStatus> Child::wait() {
