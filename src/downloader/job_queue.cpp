@@ -24,6 +24,13 @@ constexpr std::string_view kJobsNotStored = "下载任务列表未能保存：";
 // How long closing the application waits for cancelled jobs to clean up.
 constexpr auto kExitCleanupBound = std::chrono::seconds(30);
 
+// A clip cut short is no part of anything the user asked for, so what it finished goes too;
+// a whole video keeps the files it finished.
+Leftovers leftovers_of(const DownloadOptions& options) {
+  const bool clip = options.section && (options.section->start || options.section->end);
+  return clip ? Leftovers::PiecesAndFinished : Leftovers::Pieces;
+}
+
 int concurrent_limit() {
   auto settings = storage::load_settings();
   return settings ? settings->max_concurrent_downloads : storage::kDefaultConcurrentDownloads;
@@ -180,7 +187,8 @@ Status JobQueue::remove(const std::string& id) {
   job->ending = true;
   lock.unlock();
   for (const auto& piece : remove_partial_files(
-           job->record.files, path_from_utf8(job_output_folder(job->record.options)))) {
+           job->record.files, path_from_utf8(job_output_folder(job->record.options)),
+           leftovers_of(job->record.options))) {
     emit_log(events_, {id, std::string(kPieceRemoved) + path_to_utf8(piece), "info"});
   }
   lock.lock();
@@ -333,7 +341,8 @@ void JobQueue::finish(Job& job, JobEnd end) {
   const JobRecord& record = job.record;
   if (end != JobEnd::Finished) {
     for (const auto& piece :
-         remove_partial_files(record.files, path_from_utf8(job_output_folder(record.options)))) {
+         remove_partial_files(record.files, path_from_utf8(job_output_folder(record.options)),
+                              leftovers_of(record.options))) {
       emit_log(events_, {record.id, std::string(kPieceRemoved) + path_to_utf8(piece), "info"});
     }
   }

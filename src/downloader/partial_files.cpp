@@ -79,15 +79,22 @@ fs::path merge_temp_name(const fs::path& target) {
   return temp;
 }
 
-std::vector<fs::path> remove_partial_files(const WrittenFiles& files, const fs::path& folder) {
+std::vector<fs::path> remove_partial_files(const WrittenFiles& files, const fs::path& folder,
+                                           Leftovers which) {
   const fs::path inside = resolved(folder);
+  const bool finished_too = which == Leftovers::PiecesAndFinished;
   std::vector<fs::path> candidates;
   for (const auto& download : files.downloads) {
-    const auto pieces = pieces_of_download(resolved(path_from_utf8(download)));
+    const auto destination = resolved(path_from_utf8(download));
+    const auto pieces = pieces_of_download(destination);
     candidates.insert(candidates.end(), pieces.begin(), pieces.end());
+    if (finished_too) candidates.push_back(destination);
   }
-  for (const auto& merge : files.merges)
-    candidates.push_back(merge_temp_name(resolved(path_from_utf8(merge))));
+  for (const auto& merge : files.merges) {
+    const auto target = resolved(path_from_utf8(merge));
+    candidates.push_back(merge_temp_name(target));
+    if (finished_too) candidates.push_back(target);
+  }
 
   std::vector<fs::path> removed;
   for (const auto& candidate : candidates) {

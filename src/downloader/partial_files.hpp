@@ -33,10 +33,15 @@ void remember(WrittenFiles& files, const WrittenFile& file);
 // "a.mp4" → "a.temp.mp4", as yt-dlp names a merge in progress.
 std::filesystem::path merge_temp_name(const std::filesystem::path& target);
 
+// What goes of a job that did not finish: its unfinished pieces, or also the files it
+// finished (a clip that failed is no part of the video anyone asked for).
+enum class Leftovers { Pieces, PiecesAndFinished };
+
 // Removes the unfinished pieces of `files` that exist, but only inside `folder` (the job's
 // own output folder): the paths come from yt-dlp's output, and a title must never steer a
-// removal elsewhere. Finished files stay. Answers what was removed.
+// removal elsewhere. Finished files stay unless asked for. Answers what was removed.
 std::vector<std::filesystem::path> remove_partial_files(const WrittenFiles& files,
-                                                        const std::filesystem::path& folder);
+                                                        const std::filesystem::path& folder,
+                                                        Leftovers which = Leftovers::Pieces);
 
 }  // namespace vidlark::downloader

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
-#include <span>
 #include <iterator>
 #include <limits>
+#include <span>
 
 #include "util/ascii.hpp"
 #include "util/paths.hpp"
@@ -79,7 +79,7 @@ std::string section_argument(const ClipSection& section) {
 }
 
 constexpr std::string_view kVideoFormats[] = {"original", "mp4", "webm", "mkv", "flv", "avi"};
-constexpr std::string_view kAudioFormats[] = {"original", "mp3", "m4a",  "aac",
+constexpr std::string_view kAudioFormats[] = {"original", "mp3", "m4a",    "aac",
                                               "opus",     "wav", "vorbis", "flac"};
 
 // A picture height: "1080", "2160"; no sign, no leading zero, no more than a height can be.

@@ -204,6 +204,40 @@ TEST_F(Queue, AFailureRemovesThePartFileAndSaysSo) {
   EXPECT_THAT(windows.calls(), ElementsAre("notify 下载失败: 第 1 个"));
 }
 
+// yt-dlp renames a clip that FFmpeg cut from nothing and fails only in the step after.
+TEST_F(Queue, AFailedClipLeavesNoFileWhileAFailedWholeVideoKeepsWhatItFinished) {
+  const fs::path clip = folder() / "clip.mp4";
+  const fs::path merged = folder() / "clip.mkv";
+  const fs::path whole = folder() / "whole.f137.mp4";
+  const auto fails_after_writing = [](const fs::path& file, std::vector<std::string> more) {
+    std::vector<std::string> steps = {"out", "[download] Destination: " + path_to_utf8(file) + "\n",
+                                      "append", path_to_utf8(file), "262 bytes"};
+    steps.insert(steps.end(), more.begin(), more.end());
+    steps.insert(steps.end(), {"err", "ERROR: Postprocessing: Conversion failed!\n", "exit", "1"});
+    return steps;
+  };
+  testing::install_fake_ytdlp(
+      profile, fails_after_writing(
+                   clip, {"out", "[Merger] Merging formats into \"" + path_to_utf8(merged) + "\"\n",
+                          "append", path_to_utf8(merged), "merged"}));
+  Json clip_args = start_args(1, folder());
+  clip_args["options"]["section"] = {{"start", "1:30"}, {"end", nullptr}};
+  auto answer = call("start_download", clip_args);
+  ASSERT_TRUE(answer) << answer.error();
+  const std::string clip_id = answer->get<std::string>();
+  wait_status(clip_id, "error");
+  tasks.drain();
+  EXPECT_FALSE(fs::exists(clip));
+  EXPECT_FALSE(fs::exists(merged));
+  EXPECT_THAT(log_lines(clip_id), ::testing::Contains("已删除未完成的文件：" + path_to_utf8(clip)));
+
+  testing::install_fake_ytdlp(profile, fails_after_writing(whole, {}));
+  const std::string whole_id = start(2);
+  wait_status(whole_id, "error");
+  tasks.drain();
+  EXPECT_EQ(testing::read_text(whole), "262 bytes");
+}
+
 TEST_F(Queue, PauseKeepsThePartFileAndResumeRunsTheSameCommandOnIt) {
   const fs::path video = folder() / "v.mp4";
   const fs::path part = suffixed(video, ".part");

@@ -236,9 +236,8 @@ TEST(ClipTime, ReadsHoursMinutesAndSecondsOrPlainSeconds) {
   const Json cases = clip_cases();
   ASSERT_FALSE(cases.value("times", Json::array()).empty());
   for (const auto& row : cases.at("times")) {
-    const auto expected = row.at("seconds").is_null()
-                              ? std::nullopt
-                              : std::optional(row.at("seconds").get<double>());
+    const auto expected =
+        row.at("seconds").is_null() ? std::nullopt : std::optional(row.at("seconds").get<double>());
     EXPECT_EQ(parse_clip_time(row.at("text").get<std::string>()), expected) << row.dump();
   }
 }
@@ -276,7 +275,8 @@ TEST(DownloadChoices, SubtitlesQualityAndFormatMustBeOnesThePagesOffer) {
       {true, "1080", "mp3", ""},
       {true, "Best", "original", ""},
       {false, "Best", "mp4", "画质 “Best” 无效：应为 best 或画面高度，例如 1080"},
-      {false, "1080]+bestaudio", "mp4", "画质 “1080]+bestaudio” 无效：应为 best 或画面高度，例如 1080"},
+      {false, "1080]+bestaudio", "mp4",
+       "画质 “1080]+bestaudio” 无效：应为 best 或画面高度，例如 1080"},
       {false, "0720", "mp4", "画质 “0720” 无效：应为 best 或画面高度，例如 1080"},
       {false, "", "mp4", "画质 “” 无效：应为 best 或画面高度，例如 1080"},
       {false, "1080", "mp3", "视频格式 “mp3” 无效：可选 original、mp4、webm、mkv、flv、avi"},
