@@ -238,6 +238,23 @@ TEST_F(Queue, AFailedClipLeavesNoFileWhileAFailedWholeVideoKeepsWhatItFinished) 
   EXPECT_EQ(testing::read_text(whole), "262 bytes");
 }
 
+// A jobs.json written by hand, or by a version that let such a time through, is read like
+// the page's arguments: the job ends with the refusal, and nothing reaches yt-dlp.
+TEST_F(Queue, AStoredClipTimeTooLongForANumberEndsTheResumedJobWithItsRefusal) {
+  testing::install_fake_ytdlp(profile, {"exit", "0"});
+  const std::string time = std::string(400, '9') + ":00";
+  DownloadOptions options{false, "best", path_to_utf8(folder()), "original"};
+  options.section = ClipSection{time, {}};
+  ASSERT_TRUE(save_job(
+      {"stored-1", "https://v/1", options, {"v", "t", "", {}, {}, {}}, JobState::Paused, {}}));
+  ASSERT_TRUE(call("resume_download", {{"id", "stored-1"}}));
+  wait_status("stored-1", "error");
+  tasks.drain();
+  EXPECT_THAT(log_lines("stored-1"),
+              ElementsAre("下载未能开始：片段时间 “" + time + "” 过长：最多 999:59:59"));
+  EXPECT_FALSE(fs::exists(profile.root() / "ytdlp-args"));
+}
+
 TEST_F(Queue, PauseKeepsThePartFileAndResumeRunsTheSameCommandOnIt) {
   const fs::path video = folder() / "v.mp4";
   const fs::path part = suffixed(video, ".part");
