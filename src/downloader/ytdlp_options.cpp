@@ -209,7 +209,9 @@ std::optional<double> parse_clip_time(std::string_view text) {
 }
 
 std::string duration_text(double seconds) {
-  const auto whole = static_cast<long long>(std::floor(std::max(seconds, 0.0)));
+  // Bounded first: a length from outside may be any double, and no integer holds them all.
+  const double bounded = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, 1e15);
+  const auto whole = static_cast<long long>(std::floor(bounded));
   const auto rest = whole % 60;
   return std::to_string(whole / 60) + ":" + (rest < 10 ? "0" : "") + std::to_string(rest);
 }
