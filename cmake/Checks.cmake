@@ -8,6 +8,10 @@ if(VIDLARK_CHECKED)
     message(FATAL_ERROR "VIDLARK_CHECKED is for the Linux test build")
   endif()
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
-  add_compile_options(-fsanitize=undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=undefined)
+  # Without the vptr check: the program's instrumented copies of libstdc++'s inline functions
+  # also serve the calls of WebKit's JavaScript engine (ELF symbol interposition), whose
+  # objects carry no type information the check can read, so it would flag them.
+  add_compile_options(-fsanitize=undefined -fno-sanitize=vptr -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=undefined -fno-sanitize=vptr)
 endif()
