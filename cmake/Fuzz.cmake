@@ -11,6 +11,8 @@ if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 16)
 elseif(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 19)
   add_compile_options(-U__cpp_concepts -D__cpp_concepts=202002L -Wno-builtin-macro-redefined)
 endif()
+# libstdc++'s assertions too: an empty optional read is no memory fault for ASan to see.
+add_compile_definitions(_GLIBCXX_ASSERTIONS)
 add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined
                     -fno-omit-frame-pointer -g)
 add_link_options(-fsanitize=address,undefined)

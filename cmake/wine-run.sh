@@ -3,13 +3,24 @@
 # discovery's emulator. Debian's 64-bit loader is not on PATH, so it is found through its
 # package. The Wine prefix is the build's own, made once, so tests never touch ~/.wine.
 #   wine-run.sh [--own-prefix DIR] PROGRAM ARGS...
+#   wine-run.sh [--restart-silent SECONDS] [--own-prefix DIR] PROGRAM ARGS...
 # --own-prefix runs in the prefix DIR, which belongs to these tests alone; the program sees
 # VIDLARK_OWN_WINE_PREFIX=1 and may change that prefix's user settings.
+# --restart-silent is for test programs, which print as soon as they start: now and then
+# Wine leaves a starting program waiting for its server's answer for good (on two cores about
+# one start in four of a program that starts many threads). A program that printed nothing
+# in SECONDS is killed and started again, twice at most; once it has printed anything it
+# runs to its end and its outcome stands, a failure included.
 set -euo pipefail
-if [[ ${1:-} == --own-prefix ]]; then
-  export VIDLARK_WINEPREFIX="$2" VIDLARK_OWN_WINE_PREFIX=1
+restart_silent=0
+while (($#)); do
+  case $1 in
+    --own-prefix) export VIDLARK_WINEPREFIX="$2" VIDLARK_OWN_WINE_PREFIX=1 ;;
+    --restart-silent) restart_silent="$2" ;;
+    *) break ;;
+  esac
   shift 2
-fi
+done
 wine="$(dpkg -L wine64 2>/dev/null | grep -m1 '/wine64$' || true)"
 [[ -x "$wine" ]] || wine=/usr/lib/wine/wine64
 if [[ ! -x "$wine" ]]; then
@@ -34,4 +45,34 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
     [[ -f "$WINEPREFIX/system.reg" ]] || "$wine" wineboot --init >/dev/null 2>&1
   ) 9>"$WINEPREFIX.lock"
 fi
-exec "$wine" "$@"
+((restart_silent > 0)) || exec "$wine" "$@"
+
+running() {
+  local state
+  state="$(ps -o stat= -p "$1" 2>/dev/null)" && [[ $state != Z* ]]
+}
+
+out="$(mktemp)" err="$(mktemp)"
+trap 'rm -f "$out" "$err"' EXIT
+for start in 1 2 3; do
+  "$wine" "$@" >"$out" 2>"$err" </dev/null &
+  program=$!
+  deadline=$((SECONDS + restart_silent))
+  while running "$program" && [[ ! -s $out && ! -s $err ]] && ((SECONDS < deadline)); do
+    sleep 0.2
+  done
+  if [[ -s $out || -s $err ]] || ! running "$program"; then
+    tail -s 0.1 -c +1 -f --pid="$program" "$out" &
+    out_tail=$!
+    tail -s 0.1 -c +1 -f --pid="$program" "$err" >&2 &
+    err_tail=$!
+    status=0
+    wait "$program" || status=$?
+    wait "$out_tail" "$err_tail" || true
+    exit "$status"
+  fi
+  kill -KILL "$program" 2>/dev/null || true
+  wait "$program" 2>/dev/null || true
+  echo "wine-run: $1 printed nothing in $restart_silent s (start $start of 3), killed" >&2
+done
+exit 124

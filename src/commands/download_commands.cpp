@@ -81,6 +81,10 @@ FollowedAnswer start_download(AppContext& context, const Args& args) {
   if (auto checked = downloader::check_download_options(decoded); !checked)
     return error_text(checked.error());
   auto video = downloader::video_metadata_from_checked(*metadata);
+  if (decoded.section) {
+    if (auto checked = downloader::check_clip_section(*decoded.section, video.duration); !checked)
+      return error_text(checked.error());
+  }
   // A clip without an end runs to the video's known length: the end is fixed now, so that
   // a resumed job cuts the same part.
   if (decoded.section)

@@ -51,6 +51,10 @@ DownloadOptions download_options_from_checked(const Json& json) {
 }
 
 Status check_download_options(const DownloadOptions& options) {
+  if (auto checked =
+          check_format_choice(options.is_audio_only, options.quality, options.output_format);
+      !checked)
+    return checked;
   if (options.subtitles) {
     if (auto checked = check_subtitle_options(*options.subtitles); !checked) return checked;
   }

@@ -1,7 +1,6 @@
 #include "downloader/image.hpp"
 
 #include "http/http.hpp"
-#include "util/utf8.hpp"
 
 namespace vidlark::downloader {
 
@@ -33,12 +32,22 @@ std::string base64_encode(std::string_view bytes) {
   return out;
 }
 
-std::string_view image_media_type(std::string_view url) {
-  return to_lower_unicode(url).ends_with(".png") ? "image/png" : "image/jpeg";
+std::optional<std::string_view> image_media_type(std::string_view bytes) {
+  const auto at = [&](size_t offset, std::string_view magic) {
+    return bytes.size() >= offset + magic.size() && bytes.substr(offset, magic.size()) == magic;
+  };
+  if (at(0, "\x89PNG\r\n\x1a\n")) return "image/png";
+  if (at(0, "\xff\xd8\xff")) return "image/jpeg";
+  if (at(0, "GIF87a") || at(0, "GIF89a")) return "image/gif";
+  if (at(0, "RIFF") && at(8, "WEBP")) return "image/webp";
+  if (at(4, "ftypavif") || at(4, "ftypavis")) return "image/avif";
+  return std::nullopt;
 }
 
-std::string image_data_url(std::string_view url, std::string_view body) {
-  return "data:" + std::string(image_media_type(url)) + ";base64," + base64_encode(body);
+Result<std::string> image_data_url(std::string_view url, std::string_view body) {
+  const auto type = image_media_type(body);
+  if (!type) return fail("返回的内容不是图片（PNG、JPEG、GIF、WebP 或 AVIF）: " + std::string(url));
+  return "data:" + std::string(*type) + ";base64," + base64_encode(body);
 }
 
 Result<std::string> fetch_image(const std::string& url, const std::optional<std::string>& ca_file,

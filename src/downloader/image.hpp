@@ -16,13 +16,16 @@ inline constexpr std::string_view kImageUserAgent =
 // RFC 4648 standard alphabet with "=" padding and no line breaks.
 std::string base64_encode(std::string_view bytes);
 
-// Chosen from the requested address, not from what the server says it sent.
-std::string_view image_media_type(std::string_view url);
+// The type that the bytes' own signature names (PNG, JPEG, GIF, WebP, AVIF), not what the
+// address or the server says; none for anything else.
+std::optional<std::string_view> image_media_type(std::string_view bytes);
 
-std::string image_data_url(std::string_view url, std::string_view body);
+// Refuses bytes that are no image: a page that puts the answer in an <img> must never be
+// handed a subtitle file, a script or an error page as a picture.
+Result<std::string> image_data_url(std::string_view url, std::string_view body);
 
 // GETs the image (http and https only, also on redirects) and answers it as a data URL,
-// whatever the status: an error page is encoded like an image.
+// whatever the status, as long as the body is an image.
 // Thumbnails are small; a larger body is refused rather than held and encoded.
 inline constexpr uint64_t kMaxImageBytes = uint64_t{32} << 20;
 

@@ -110,7 +110,9 @@ class JobQueue {
   std::condition_variable changed_;
   std::list<Job> jobs_;  // stable addresses: a running job's thread holds its own
   size_t threads_ = 0;
-  bool closing_ = false;  // the application is ending: nothing starts, no state changes
+  // The application is ending: nothing starts, and a job that ends now is neither recorded
+  // nor changed in jobs.json, which still learns the files it reports (for the next start).
+  bool closing_ = false;
   bool holding_ = false;  // cancelling everything on the way out: nothing new starts
   bool reported_store_failure_ = false;
 };

@@ -59,17 +59,29 @@ std::string hide_cookie_headers(std::string_view text) {
   return out;
 }
 
-// Everything after a message that quotes a cookies-file line is hidden.
-std::string hide_quoted_cookie_lines(std::string text) {
+// The rest of the line after a message that quotes a cookies-file line is hidden; the lines
+// after it stay, since a failure's text often carries the real error below such a warning.
+std::string hide_quoted_cookie_lines(std::string_view text) {
   const std::string lowered = ascii_lower(text);
-  for (std::string_view message : kQuotingMessages) {
-    const auto at = lowered.find(message);
-    if (at == std::string::npos) continue;
-    const auto colon = lowered.find(": ", at + message.size());
-    const auto cut = colon == std::string::npos ? at + message.size() : colon + 2;
-    return text.substr(0, cut) + std::string(kRedacted);
+  std::string out;
+  size_t copied = 0;
+  while (copied < text.size()) {
+    size_t at = std::string::npos;
+    std::string_view found;
+    for (std::string_view message : kQuotingMessages) {
+      const auto hit = lowered.find(message, copied);
+      if (hit < at) at = hit, found = message;
+    }
+    if (at == std::string::npos) break;
+    const auto line_end = std::min(lowered.find_first_of("\r\n", at), text.size());
+    const auto colon = lowered.find(": ", at + found.size());
+    const auto cut = colon < line_end ? colon + 2 : at + found.size();
+    out.append(text.substr(copied, cut - copied));
+    if (cut < line_end) out.append(kRedacted);
+    copied = line_end;
   }
-  return text;
+  out.append(text.substr(std::min(copied, text.size())));
+  return out;
 }
 
 // How Python's repr() writes a line: backslashes doubled, tabs and line ends escaped.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
+#include <span>
 
 #include "util/ascii.hpp"
 #include "util/paths.hpp"
@@ -25,10 +27,17 @@ bool all_digits(std::string_view text) {
   return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::optional<double> number(std::string_view text) {
+// Digits with at most one fraction, checked by the caller. Too many digits for a double is
+// a time beyond any limit, unless all of them before the point are zeros.
+double number(std::string_view text) {
   double value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    const auto whole = text.substr(0, text.find('.'));
+    return whole.find_first_not_of('0') == std::string_view::npos
+               ? 0.0
+               : std::numeric_limits<double>::infinity();
+  }
   return value;
 }
 
@@ -67,6 +76,25 @@ std::string section_argument(const ClipSection& section) {
     return seconds ? seconds_text(*seconds) : std::string(open);
   };
   return "*" + end_text(true, "0") + "-" + end_text(false, "inf");
+}
+
+constexpr std::string_view kVideoFormats[] = {"original", "mp4", "webm", "mkv", "flv", "avi"};
+constexpr std::string_view kAudioFormats[] = {"original", "mp3", "m4a",    "aac",
+                                              "opus",     "wav", "vorbis", "flac"};
+
+// A picture height: "1080", "2160"; no sign, no leading zero, no more than a height can be.
+bool is_height(std::string_view quality) {
+  return !quality.empty() && quality.size() <= 5 && quality[0] != '0' && all_digits(quality);
+}
+
+std::string listed(std::span<const std::string_view> names) {
+  std::string text;
+  for (const auto name : names) text += (text.empty() ? "" : "、") + std::string(name);
+  return text;
+}
+
+std::string bad_clip_time(std::string_view text) {
+  return "片段时间 “" + std::string(text) + "” 无效：应为 时:分:秒 或秒数，例如 1:30:00 或 90";
 }
 
 bool is_language_code(std::string_view code) {
@@ -171,7 +199,7 @@ std::optional<double> parse_clip_time(std::string_view text) {
   }
   if (parts.size() == 1) return plain_seconds(parts[0]);
   if (parts.size() > 3 || !all_digits(parts[0])) return std::nullopt;
-  double seconds = *number(parts[0]);
+  double seconds = number(parts[0]);
   for (size_t i = 1; i < parts.size(); ++i) {
     const auto part = sixty_part(parts[i], i + 1 == parts.size());
     if (!part) return std::nullopt;
@@ -180,17 +208,31 @@ std::optional<double> parse_clip_time(std::string_view text) {
   return seconds;
 }
 
-Status check_clip_section(const ClipSection& section) {
+std::string duration_text(double seconds) {
+  // Bounded first: a length from outside may be any double, and no integer holds them all.
+  const double bounded = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, 1e15);
+  const auto whole = static_cast<long long>(std::floor(bounded));
+  const auto rest = whole % 60;
+  return std::to_string(whole / 60) + ":" + (rest < 10 ? "0" : "") + std::to_string(rest);
+}
+
+Status check_clip_section(const ClipSection& section, std::optional<double> duration) {
   std::optional<double> seconds[2];
   for (const bool start : {true, false}) {
     const auto& text = clip_end(section, start);
     if (!text) continue;
-    seconds[start ? 0 : 1] = parse_clip_time(*text);
-    if (!seconds[start ? 0 : 1])
-      return fail("片段时间 “" + *text + "” 无效：应为 时:分:秒 或秒数，例如 1:30:00 或 90");
+    auto& time = seconds[start ? 0 : 1];
+    time = parse_clip_time(*text);
+    if (!time) return fail(bad_clip_time(*text));
+    if (!(*time < kClipTimeLimitSeconds))
+      return fail("片段时间 “" + *text + "” 过长：最多 999:59:59");
   }
   if (seconds[0] && seconds[1] && *seconds[0] >= *seconds[1])
     return fail("片段的开始时间应早于结束时间");
+  // yt-dlp would start such a clip, and FFmpeg make a file without a single frame of it.
+  if (seconds[0] && duration && std::isfinite(*duration) && *duration > 0 &&
+      *seconds[0] >= *duration)
+    return fail("开始时间超出视频长度 " + duration_text(*duration));
   return {};
 }
 
@@ -204,6 +246,19 @@ Status check_subtitle_options(const SubtitleOptions& subtitles) {
   if (subtitles.languages.empty()) return fail("请至少选择一种字幕语言");
   for (const auto& code : subtitles.languages) {
     if (!is_language_code(code)) return fail("字幕语言代码 “" + code + "” 无效");
+  }
+  return {};
+}
+
+Status check_format_choice(bool audio_only, std::string_view quality,
+                           std::string_view output_format) {
+  if (!audio_only && quality != "best" && !is_height(quality))
+    return fail("画质 “" + std::string(quality) + "” 无效：应为 best 或画面高度，例如 1080");
+  const auto formats = audio_only ? std::span<const std::string_view>(kAudioFormats)
+                                  : std::span<const std::string_view>(kVideoFormats);
+  if (std::ranges::find(formats, output_format) == formats.end()) {
+    return fail(std::string(audio_only ? "音频" : "视频") + "格式 “" + std::string(output_format) +
+                "” 无效：可选 " + listed(formats));
   }
   return {};
 }

@@ -39,15 +39,27 @@ std::optional<ClipSection> clip_section_from_checked(const Json& options);
 void write_extra_options(const std::optional<SubtitleOptions>& subtitles,
                          const std::optional<ClipSection>& section, Json& options);
 
-// Seconds of "h:mm:ss", "m:ss" or a plain number of seconds ("90", "12.5").
+// Seconds of "h:mm:ss", "m:ss" or a plain number of seconds ("90", "12.5"); a time of that
+// form too large for a double reads as infinity, which check_clip_section refuses.
 std::optional<double> parse_clip_time(std::string_view text);
-// Refuses times of another form, and a start that is not before the end.
-Status check_clip_section(const ClipSection& section);
+// A clip time must stay below this (1000 hours), so every accepted time is an ordinary number
+// on its way to yt-dlp.
+inline constexpr double kClipTimeLimitSeconds = 1000.0 * 3600;
+// Refuses times of another form or beyond the limit, a start that is not before the end, and
+// a start at or past the video's end when its length is known.
+Status check_clip_section(const ClipSection& section, std::optional<double> duration = {});
+// A video's length as its card shows it: "m:ss" with the minutes unfolded ("62:05").
+std::string duration_text(double seconds);
 // A clip without an end runs to the video's end: its length when known, with a second to
 // spare since sites round it down. (yt-dlp's own word for it, "inf", makes some releases
 // hand FFmpeg a length it refuses.)
 ClipSection with_known_end(ClipSection section, std::optional<double> duration);
 Status check_subtitle_options(const SubtitleOptions& subtitles);
+
+// The choices the pages offer: a quality of "best" or a picture height, and an output format of
+// the video or the audio list. Anything else would only fail inside yt-dlp.
+Status check_format_choice(bool audio_only, std::string_view quality,
+                           std::string_view output_format);
 
 // Where this run's cookies come from: the settings' browser, or a file (the private copy
 // of the user's file that this run reads).

@@ -1,17 +1,10 @@
 #include <windows.h>
 
 #include "util/error.hpp"
+#include "util/utf16.hpp"
 
 namespace vidlark {
 namespace {
-
-std::string to_utf8(const wchar_t* text, size_t length) {
-  const int size = static_cast<int>(length);
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, size, out.data(), bytes, nullptr, nullptr);
-  return out;
-}
 
 // The system's text for a Win32 error code, in the user's language.
 std::string system_text(DWORD code) {
@@ -19,7 +12,7 @@ std::string system_text(DWORD code) {
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text = length ? to_utf8(buffer, length) : "Unknown error";
+  std::string text = length ? narrow({buffer, length}) : "Unknown error";
   LocalFree(buffer);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
     text.pop_back();

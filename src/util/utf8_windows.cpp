@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "util/utf16.hpp"
 #include "util/utf8.hpp"
 
 // Without ICU (not built for MinGW, and icu.dll is missing before Windows 10 1903 and
@@ -27,7 +28,7 @@ bool is_continuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
 
-// The code point of the valid sequence text[begin, end), or none.
+// The code point that `sequence` spells when it is one valid UTF-8 sequence, or none.
 std::optional<char32_t> code_point(std::string_view sequence) {
   if (sequence.empty() || !is_valid_utf8(sequence)) return std::nullopt;
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(sequence[i]); };
@@ -69,20 +70,14 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
 
 std::string to_lower_unicode(std::string_view text) {
   if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int wide_length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(wide_length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), wide_length);
+  const std::wstring wide = widen(text);
+  const int wide_length = static_cast<int>(wide.size());
   const int lower_length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, wide.data(),
                                          wide_length, nullptr, 0, nullptr, nullptr, 0);
   std::wstring lower(static_cast<size_t>(lower_length), L'\0');
   LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, wide.data(), wide_length, lower.data(),
                 lower_length, nullptr, nullptr, 0);
-  const int bytes =
-      WideCharToMultiByte(CP_UTF8, 0, lower.data(), lower_length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, lower.data(), lower_length, out.data(), bytes, nullptr, nullptr);
-  return out;
+  return narrow(lower);
 }
 
 }  // namespace vidlark

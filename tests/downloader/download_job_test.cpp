@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -741,6 +742,39 @@ TEST_F(StartDownload, AddressesOfNoWebPageAreRefusedBeforeAnyProcessStarts) {
     ASSERT_FALSE(analysed) << address;
     ASSERT_FALSE(started) << address;
     EXPECT_EQ(analysed.error(), refusal);
+    EXPECT_EQ(started.error(), refusal);
+  }
+  harness.tasks.drain();
+  EXPECT_TRUE(harness.events.events().empty());
+  EXPECT_FALSE(std::filesystem::exists(profile.root() / "ytdlp-args"));
+  EXPECT_TRUE(history().empty());
+}
+
+TEST_F(StartDownload, ChoicesThePageDoesNotOfferAreRefusedBeforeAnyProcessStarts) {
+  install_fake_ytdlp(profile, {"exit", "0"});
+  const auto with = [](std::function<void(Json&)> change) {
+    Json args = start_args("https://v/1");
+    change(args);
+    return args;
+  };
+  const auto clip = [&](Json start, double duration) {
+    return with([=](Json& args) {
+      args["options"]["section"] = {{"start", start}, {"end", nullptr}};
+      args["metadata"]["duration"] = duration;
+    });
+  };
+  const std::string nines(400, '9');
+  const std::pair<Json, std::string> cases[] = {
+      {with([](Json& args) { args["options"]["quality"] = "1080]/worst"; }),
+       "画质 “1080]/worst” 无效：应为 best 或画面高度，例如 1080"},
+      {with([](Json& args) { args["options"]["output_format"] = "exe"; }),
+       "视频格式 “exe” 无效：可选 original、mp4、webm、mkv、flv、avi"},
+      {clip("50", 40.0), "开始时间超出视频长度 0:40"},
+      {clip(nines + ":00", 40.0), "片段时间 “" + nines + ":00” 过长：最多 999:59:59"},
+  };
+  for (const auto& [args, refusal] : cases) {
+    auto started = harness.invoke("start_download", args);
+    ASSERT_FALSE(started) << refusal;
     EXPECT_EQ(started.error(), refusal);
   }
   harness.tasks.drain();

@@ -346,6 +346,24 @@ TEST_F(RealTools, AudioDownloadIsConvertedToMp3) {
   EXPECT_EQ((*storage::load_history())[0].format, "mp3");
 }
 
+// yt-dlp takes a clip that starts past the end, and FFmpeg makes a file of no duration
+// before a later step fails: refused where the length is known, cleaned up where it is not.
+TEST_F(RealTools, AClipPastTheVideosEndIsRefusedOrLeavesNoFile) {
+  Json args = start_args(clip_url, false, "mp4");
+  args["options"]["section"] = {{"start", "20"}, {"end", "30"}};
+  args["metadata"]["duration"] = 1.0;
+  auto answer = harness.invoke("start_download", args);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "开始时间超出视频长度 0:01");
+
+  args["metadata"].erase("duration");
+  answer = harness.invoke("start_download", args);
+  ASSERT_TRUE(answer) << answer.error();
+  harness.tasks.drain();
+  EXPECT_EQ(progress(*answer).back()["status"], "error") << log_text();
+  EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out)) << log_text();
+}
+
 TEST_F(RealTools, MissingClipEndsWithErrorAndAFailedEntry) {
   auto answer = harness.invoke("start_download",
                                start_args(server.origin() + "/media/gone.mp4", false, "mp4"));

@@ -207,6 +207,43 @@ TEST_F(Queue, AFailureRemovesThePartFileAndSaysSo) {
   EXPECT_THAT(windows.calls(), ElementsAre("notify 下载失败: 第 1 个"));
 }
 
+// yt-dlp renames a clip that FFmpeg cut from nothing and fails only in the step after.
+TEST_F(Queue, AFailedClipLeavesNoFile) {
+  testing::install_fake_ytdlp(
+      profile, {"out", "[download] Destination: {out}/clip.mp4\n", "append", "{out}/clip.mp4",
+                "262 bytes", "out", "[Merger] Merging formats into \"{out}/clip.mkv\"\n", "append",
+                "{out}/clip.mkv", "merged", "err", "ERROR: Postprocessing: Conversion failed!\n",
+                "exit", "1"});
+  Json clip_args = start_args(1, folder());
+  clip_args["options"]["section"] = {{"start", "1:30"}, {"end", nullptr}};
+  auto answer = call("start_download", clip_args);
+  ASSERT_TRUE(answer) << answer.error();
+  const std::string clip_id = answer->get<std::string>();
+  wait_status(clip_id, "error");
+  tasks.drain();
+  EXPECT_FALSE(fs::exists(work(clip_id)));
+  EXPECT_TRUE(fs::is_empty(folder()));
+  EXPECT_THAT(log_lines(clip_id), ::testing::Contains("已删除未完成的文件：" +
+                                                      path_to_utf8(work(clip_id) / "clip.mp4")));
+}
+
+// A jobs.json written by hand, or by a version that let such a time through, is read like
+// the page's arguments: the job ends with the refusal, and nothing reaches yt-dlp.
+TEST_F(Queue, AStoredClipTimeTooLongForANumberEndsTheResumedJobWithItsRefusal) {
+  testing::install_fake_ytdlp(profile, {"exit", "0"});
+  const std::string time = std::string(400, '9') + ":00";
+  DownloadOptions options{false, "best", path_to_utf8(folder()), "original"};
+  options.section = ClipSection{time, {}};
+  ASSERT_TRUE(save_job(
+      {"stored-1", "https://v/1", options, {"v", "t", "", {}, {}, {}}, JobState::Paused, {}}));
+  ASSERT_TRUE(call("resume_download", {{"id", "stored-1"}}));
+  wait_status("stored-1", "error");
+  tasks.drain();
+  EXPECT_THAT(log_lines("stored-1"),
+              ElementsAre("下载未能开始：片段时间 “" + time + "” 过长：最多 999:59:59"));
+  EXPECT_FALSE(fs::exists(profile.root() / "ytdlp-args"));
+}
+
 TEST_F(Queue, PauseKeepsThePartFileAndResumeRunsTheSameCommandOnIt) {
   // The stand-in grows the file itself, so what the second run found shows in the end.
   testing::install_fake_ytdlp(

@@ -8,6 +8,7 @@
 #include "downloader/download_job.hpp"
 #include "downloader/redaction.hpp"
 #include "platform/profile.hpp"
+#include "support/temp_profile.hpp"
 
 namespace vidlark::downloader {
 namespace {
@@ -219,28 +220,75 @@ TEST(YtdlpArguments, TheDownloadPutsThemBeforeItsLastArgumentAndNamesFilesByTheT
                   "--fragment-retries", "5", "--newline"));
 }
 
+// The rows the Download page's tests read as well, so both sides refuse alike.
+Json clip_cases() {
+  auto parsed = parse_json(testing::read_text(VIDLARK_CLIP_CASES_FILE));
+  EXPECT_TRUE(parsed) << VIDLARK_CLIP_CASES_FILE;
+  return parsed ? *parsed : Json::object();
+}
+
+std::optional<std::string> typed(const Json& row, const char* key) {
+  const auto& text = row.at(key).get_ref<const std::string&>();
+  return text.empty() ? std::nullopt : std::optional(text);
+}
+
 TEST(ClipTime, ReadsHoursMinutesAndSecondsOrPlainSeconds) {
-  const std::pair<const char*, std::optional<double>> cases[] = {
-      {"90", 90},        {"12.5", 12.5},   {"0", 0},         {"1:30", 90}, {"00:01:30", 90},
-      {"1:02:03", 3723}, {"1:30.5", 90.5}, {"100:00", 6000}, {"", {}},     {"1:3", {}},
-      {"1:60", {}},      {"1:60:00", {}},  {"a", {}},        {"-5", {}},   {"1:2:3:4", {}},
-      {"1:", {}},        {":30", {}},      {"1.2.3", {}},    {" 90", {}},  {"1:30.5:00", {}},
-      {"1e3", {}},       {"0x10", {}},     {"１:30", {}},
-  };
-  for (const auto& [text, seconds] : cases) EXPECT_EQ(parse_clip_time(text), seconds) << text;
+  const Json cases = clip_cases();
+  ASSERT_FALSE(cases.value("times", Json::array()).empty());
+  for (const auto& row : cases.at("times")) {
+    const auto expected =
+        row.at("seconds").is_null() ? std::nullopt : std::optional(row.at("seconds").get<double>());
+    EXPECT_EQ(parse_clip_time(row.at("text").get<std::string>()), expected) << row.dump();
+  }
 }
 
 TEST(ClipTime, ASectionIsCheckedBeforeTheDownload) {
-  EXPECT_TRUE(check_clip_section({"1:30", "2:00"}));
-  EXPECT_TRUE(check_clip_section({{}, "5"}));
-  EXPECT_TRUE(check_clip_section({}));
-  EXPECT_EQ(check_clip_section({"2:00", "1:30"}).error().message(), "片段的开始时间应早于结束时间");
-  EXPECT_EQ(check_clip_section({"90", "1:30"}).error().message(), "片段的开始时间应早于结束时间");
-  EXPECT_EQ(check_clip_section({"1:3", {}}).error().message(),
-            "片段时间 “1:3” 无效：应为 时:分:秒 或秒数，例如 1:30:00 或 90");
+  const Json cases = clip_cases();
+  ASSERT_FALSE(cases.value("clips", Json::array()).empty());
+  for (const auto& row : cases.at("clips")) {
+    const ClipSection section{typed(row, "start"), typed(row, "end")};
+    const auto duration = row.at("duration").is_null()
+                              ? std::nullopt
+                              : std::optional(row.at("duration").get<double>());
+    const auto checked = check_clip_section(section, duration);
+    EXPECT_EQ(checked ? "" : checked.error().message(), row.at("refusal").get<std::string>())
+        << row.dump();
+  }
+}
+
+TEST(DownloadChoices, SubtitlesQualityAndFormatMustBeOnesThePagesOffer) {
   EXPECT_EQ(check_subtitle_options({{}, false, false}).error().message(), "请至少选择一种字幕语言");
   EXPECT_EQ(check_subtitle_options({{"en", "all,-live_chat"}, false, false}).error().message(),
             "字幕语言代码 “all,-live_chat” 无效");
+  struct Case {
+    bool audio_only;
+    const char* quality;
+    const char* format;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {false, "best", "original", ""},
+      {false, "2160", "mkv", ""},
+      {false, "360", "avi", ""},
+      {true, "best", "flac", ""},
+      // Audio takes no picture height, so whatever the page kept from video mode is ignored.
+      {true, "1080", "mp3", ""},
+      {true, "Best", "original", ""},
+      {false, "Best", "mp4", "画质 “Best” 无效：应为 best 或画面高度，例如 1080"},
+      {false, "1080]+bestaudio", "mp4",
+       "画质 “1080]+bestaudio” 无效：应为 best 或画面高度，例如 1080"},
+      {false, "0720", "mp4", "画质 “0720” 无效：应为 best 或画面高度，例如 1080"},
+      {false, "", "mp4", "画质 “” 无效：应为 best 或画面高度，例如 1080"},
+      {false, "1080", "mp3", "视频格式 “mp3” 无效：可选 original、mp4、webm、mkv、flv、avi"},
+      {false, "1080", "MP4", "视频格式 “MP4” 无效：可选 original、mp4、webm、mkv、flv、avi"},
+      {true, "best", "mp4",
+       "音频格式 “mp4” 无效：可选 original、mp3、m4a、aac、opus、wav、vorbis、flac"},
+      {true, "best", "", "音频格式 “” 无效：可选 original、mp3、m4a、aac、opus、wav、vorbis、flac"},
+  };
+  for (const auto& [audio_only, quality, format, refusal] : cases) {
+    const auto checked = check_format_choice(audio_only, quality, format);
+    EXPECT_EQ(checked ? "" : checked.error().message(), refusal) << quality << " " << format;
+  }
 }
 
 TEST(ClipTime, AnOpenEndIsTheVideosEndWhenItsLengthIsKnown) {
@@ -289,6 +337,13 @@ TEST(Redaction, CookieHeadersAndQuotedCookieFileLinesAreHidden) {
       {"[Cookies] Extracting cookies from firefox", "[Cookies] Extracting cookies from firefox"},
       {"Extracted 12 cookies from firefox", "Extracted 12 cookies from firefox"},
       {"Cookie:", "Cookie:"},
+      // A failure's whole output: only the quoted line goes, the error after it stays.
+      {"WARNING: skipping cookie file entry due to invalid length 3: 'a\\tsecret\\n'\n"
+       "WARNING: Skipping cookie file entry due to invalid length 2: 'b\\tother\\n'\r\n"
+       "ERROR: [generic] Unable to download webpage: HTTP Error 404: Not Found",
+       "WARNING: skipping cookie file entry due to invalid length 3: [已隐藏]\n"
+       "WARNING: Skipping cookie file entry due to invalid length 2: [已隐藏]\r\n"
+       "ERROR: [generic] Unable to download webpage: HTTP Error 404: Not Found"},
   };
   for (const auto& [line, shown] : cases) EXPECT_EQ(redactor.apply(line), shown) << line;
 }

@@ -37,4 +37,4 @@ export DISPLAY=":$(head -n 1 "$display_file")"
 # The prefix's DPI, as Windows keeps it; set once, before any program of the prefix runs.
 "$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true
-VIDLARK_TEST_DPI="$dpi" "$wine_run" "$@"
+VIDLARK_TEST_DPI="$dpi" "$wine_run" --restart-silent 45 "$@"

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "util/utf16.hpp"
+#endif
+
 namespace vidlark {
 namespace {
 
@@ -47,6 +51,17 @@ TEST(Utf8, LowerCasesBeyondAscii) {
   EXPECT_EQ(to_lower_unicode("HTTPS://EXAMPLE.COM/A.PNG"), "https://example.com/a.png");
   EXPECT_EQ(to_lower_unicode("ÄÖÜ.WEBP"), "äöü.webp");
 }
+
+#ifdef _WIN32
+TEST(Utf16, EveryWindowsCallSeesTheSameTextAndIllFormedBytesBecomeReplacements) {
+  const std::string text = "下载 a\u00e9 \U0001F600";
+  EXPECT_EQ(widen(text), L"下载 a\u00e9 \U0001F600");
+  EXPECT_EQ(narrow(widen(text)), text);
+  EXPECT_EQ(widen("a\xFF"), L"a\uFFFD");
+  EXPECT_EQ(narrow(std::wstring(1, wchar_t{0xD800})), "\uFFFD");
+  EXPECT_EQ(widen(""), L"");
+}
+#endif
 
 }  // namespace
 }  // namespace vidlark

@@ -1,8 +1,6 @@
 // The one module that reaches the shell. Pages and stores call `backend`'s typed functions,
 // one per command of protocol.json; tests run it against the fake shell of testing/.
 import { COMMAND_KEYS, type Commands, type EventName, type EventPayloads } from './protocol.gen';
-import { installFakeBridge } from './testing/fakeBridge';
-import { devScript } from './testing/devScript';
 
 // Every record, command and event of the protocol, written from protocol.json at build time.
 export type * from './protocol.gen';
@@ -73,12 +71,8 @@ export function createBackend(bridge: () => Bridge): Backend {
   return api as Backend;
 }
 
-// Under `vite dev` in a plain browser there is no shell: a fake one stands in so the pages
-// can be worked on without the application. Production builds drop this branch.
+// Under `vite dev` the entries install a fake shell first (testing/devShell.ts).
 function shellBridge(): Bridge {
-  if (!window.__VIDLARK__ && import.meta.env.DEV && import.meta.env.MODE !== 'test') {
-    installFakeBridge(devScript());
-  }
   const bridge = window.__VIDLARK__;
   if (!bridge) throw new Error('The application shell is not available');
   return bridge;

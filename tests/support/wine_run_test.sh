@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The emulator's restart rule: only a program that printed nothing is started again; one that
+# printed and failed fails at once, with its output.
+#   wine_run_test.sh WINE_RUN TEST_CHILD_EXE
+set -euo pipefail
+wine_run=$1 child=$2
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+status=0
+"$wine_run" --restart-silent 60 "$child" out "said something" exit 3 >"$work/out" 2>"$work/err" || status=$?
+((status == 3)) || fail "a failing program that printed ended with $status, not its own 3"
+grep -qx "said something" "$work/out" || fail "its output was lost: $(cat "$work/out")"
+! grep -q "printed nothing" "$work/err" || fail "it was started again: $(cat "$work/err")"
+
+status=0
+"$wine_run" --restart-silent 4 "$child" wait-for "Z:$work/never" >"$work/out" 2>"$work/err" || status=$?
+((status == 124)) || fail "a program silent at every start ended with $status, not 124"
+starts="$(grep -c "printed nothing in 4 s" "$work/err" || true)"
+((starts == 3)) || fail "a silent program was killed $starts times, not 3: $(cat "$work/err")"
+echo "ok"
