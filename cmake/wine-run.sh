@@ -9,8 +9,9 @@
 # --restart-silent is for test programs, which print as soon as they start: now and then
 # Wine leaves a starting program waiting for its server's answer for good (on two cores about
 # one start in four of a program that starts many threads). A program that printed nothing
-# in SECONDS is killed and started again, twice at most; once it has printed anything it
-# runs to its end and its outcome stands, a failure included.
+# in SECONDS, or that went silent for twice that after printing without ending (the same
+# hang strikes mid-test too), is killed and started again, twice at most. A program that
+# ends has its outcome stand, a failure included: only a hang is tried again.
 set -euo pipefail
 restart_silent=0
 while (($#)); do
@@ -54,18 +55,26 @@ running() {
 
 out="$(mktemp)" err="$(mktemp)"
 trap 'rm -f "$out" "$err"' EXIT
+printed() { echo $(($(stat -c %s "$out") + $(stat -c %s "$err"))); }
+# Once it has printed, a program that stays silent this long without ending hangs the same
+# way: no test here goes a minute without a line.
+hang_bound=$((restart_silent * 2))
 for start in 1 2 3; do
   "$wine" "$@" >"$out" 2>"$err" </dev/null &
   program=$!
-  deadline=$((SECONDS + restart_silent))
-  while running "$program" && [[ ! -s $out && ! -s $err ]] && ((SECONDS < deadline)); do
+  tail -s 0.1 -c +1 -f --pid="$program" "$out" &
+  out_tail=$!
+  tail -s 0.1 -c +1 -f --pid="$program" "$err" >&2 &
+  err_tail=$!
+  size=0 quiet_since=$SECONDS bound=$restart_silent
+  while running "$program" && ((SECONDS - quiet_since < bound)); do
     sleep 0.2
+    now="$(printed)"
+    if ((now != size)); then
+      size=$now quiet_since=$SECONDS bound=$hang_bound
+    fi
   done
-  if [[ -s $out || -s $err ]] || ! running "$program"; then
-    tail -s 0.1 -c +1 -f --pid="$program" "$out" &
-    out_tail=$!
-    tail -s 0.1 -c +1 -f --pid="$program" "$err" >&2 &
-    err_tail=$!
+  if ! running "$program"; then
     status=0
     wait "$program" || status=$?
     wait "$out_tail" "$err_tail" || true
@@ -73,6 +82,8 @@ for start in 1 2 3; do
   fi
   kill -KILL "$program" 2>/dev/null || true
   wait "$program" 2>/dev/null || true
-  echo "wine-run: $1 printed nothing in $restart_silent s (start $start of 3), killed" >&2
+  wait "$out_tail" "$err_tail" 2>/dev/null || true
+  echo "wine-run: $1 printed nothing for $bound s without ending (start $start of 3), killed" >&2
+  echo "wine-run: what it printed before is above; starting it again" >&2
 done
 exit 124

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The emulator's restart rule: only a program that printed nothing is started again; one that
-# printed and failed fails at once, with its output.
+# The emulator's restart rule: only a program that hangs (silent at its start, or silent for
+# long after printing, without ending) is started again; one that ended with a failure fails
+# at once, with its output.
 #   wine_run_test.sh WINE_RUN TEST_CHILD_EXE
 set -euo pipefail
 wine_run=$1 child=$2
@@ -17,6 +18,13 @@ grep -qx "said something" "$work/out" || fail "its output was lost: $(cat "$work
 status=0
 "$wine_run" --restart-silent 4 "$child" wait-for "Z:$work/never" >"$work/out" 2>"$work/err" || status=$?
 ((status == 124)) || fail "a program silent at every start ended with $status, not 124"
-starts="$(grep -c "printed nothing in 4 s" "$work/err" || true)"
+starts="$(grep -c "printed nothing for 4 s" "$work/err" || true)"
 ((starts == 3)) || fail "a silent program was killed $starts times, not 3: $(cat "$work/err")"
+
+status=0
+"$wine_run" --restart-silent 3 "$child" out "started" wait-for "Z:$work/never" >"$work/out" 2>"$work/err" || status=$?
+((status == 124)) || fail "a program that hung after printing ended with $status, not 124"
+starts="$(grep -c "printed nothing for 6 s" "$work/err" || true)"
+((starts == 3)) || fail "a program hung after printing was killed $starts times, not 3: $(cat "$work/err")"
+grep -qx "started" "$work/out" || fail "what it printed before hanging was lost: $(cat "$work/out")"
 echo "ok"
