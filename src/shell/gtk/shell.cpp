@@ -82,7 +82,10 @@ void Shell::show_window(const std::string& label) {
 }
 
 void Shell::start() {
-  web_context_ = webkit_web_context_get_default();
+  // An ephemeral context (no disk cache, no storage databases; the pages keep nothing there)
+  // saved no memory here and drew the long list about a tenth later: the default one it is.
+  web_context_ = options_.ephemeral_website_data ? webkit_web_context_new_ephemeral()
+                                                 : webkit_web_context_get_default();
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_scheme();
   add_application_actions();
@@ -200,7 +203,8 @@ namespace {
 // process draws into shared memory all the same. Set before GTK and the first web process
 // start (which inherits them); a value the user set in the environment wins. (The script
 // JIT stays on: without it the 10,000-entry list drew about a third slower, although it
-// saved memory.)
+// saved memory. WebKit's allocator stays too: with the C library's in its place, "Malloc=1",
+// the application held about 50 MiB more when idle.)
 void prefer_lean_engine() {
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
   setenv("GDK_GL", "disable", /*overwrite=*/0);
