@@ -12,8 +12,9 @@
 // WebKit's library pages with another program, as on most desktops.
 // --engine adds the pages' own figures in the real window (the 10,000-entry list drawn and
 // scrolled, the Logs page under a flood), as the application sets up the engine, with each
-// of its engine settings turned back to WebKit's default, with the script JIT off, and with
-// only its optimising tiers off.
+// of its engine settings turned back to WebKit's default, with the script JIT off, with
+// only its optimising tiers off, with the C library's allocator, and with an ephemeral web
+// context.
 
 #include <fcntl.h>
 #include <httplib.h>
@@ -560,8 +561,9 @@ void print_startup(const Build& now, const Build* before, const Baselines& basel
 }
 
 // Each engine setting the shell makes, set back to WebKit's default by the environment (a
-// value set there wins over the shell's), and two settings tried and not made: the JIT off,
-// and only its optimising tiers off (the baseline JIT kept).
+// value set there wins over the shell's), and four settings tried and not made: the JIT off,
+// only its optimising tiers off (the baseline JIT kept), the C library's allocator in place
+// of WebKit's, and an ephemeral web context (no disk cache, no storage databases).
 struct EngineVariant {
   const char* name;
   std::map<std::string, std::string> env;
@@ -574,6 +576,9 @@ const EngineVariant kEngineVariants[] = {
     {"GL in the main process", {{"GDK_GL", ""}, {"WEBKIT_WEB_RENDER_DEVICE_FILE", ""}}},
     {"JIT off", {{"JSC_useJIT", "0"}}},
     {"optimising JIT off", {{"JSC_useDFGJIT", "0"}}},
+    {"C library's allocator", {{"Malloc", "1"}}},
+    // A choice of the shell rather than of the environment: the instrumented host makes it.
+    {"website data in memory", {{"VIDLARK_PROBE_WEBSITE_DATA", "memory"}}},
 };
 
 struct PageFigures {
@@ -636,8 +641,9 @@ void print_engine(const std::vector<PageFigures>& figures, int rounds) {
   std::printf(
       "\nengine settings in the real window: median of %d interleaved rounds, the "
       "instrumented application as shipped, with each of the shell's engine settings back at "
-      "WebKit's default, and with the script JIT off, whole or its optimising tiers only (in "
-      "parentheses: against the first column)\n",
+      "WebKit's default, with the script JIT off, whole or its optimising tiers only, with the "
+      "C library's allocator and with the website data in memory (in parentheses: against the "
+      "first column)\n",
       rounds);
   std::printf("%-56s", "figure");
   for (const auto& variant : kEngineVariants) std::printf(" %20s", variant.name);

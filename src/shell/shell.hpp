@@ -36,6 +36,9 @@ struct ShellOptions {
   // console messages copied to standard output.
   std::string probe_script;
   bool console_to_stdout = false;
+  // Instrumented hosts only: the engine's website data (disk cache, storage databases) kept
+  // in memory, to measure it against the engine's default. WebKitGTK only.
+  bool ephemeral_website_data = false;
   // Called on the main thread once the windows exist.
   std::function<void(ShellControl&)> on_started;
 };

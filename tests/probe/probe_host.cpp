@@ -183,12 +183,20 @@ bool apply_config_file(Config& config) {
   return true;
 }
 
+// With VIDLARK_PROBE_WEBSITE_DATA=memory set, the engine keeps its website data in memory
+// only, so a benchmark can measure it against the engine's default.
+bool website_data_in_memory() {
+  const char* value = std::getenv("VIDLARK_PROBE_WEBSITE_DATA");
+  return value && std::string_view(value) == "memory";
+}
+
 }  // namespace
 
 int run_probe(bridge::AssetTable assets) {
   ShellOptions options;
   options.assets = assets;
   if (!apply_config_file(options.config)) return 2;
+  options.ephemeral_website_data = website_data_in_memory();
   options.commands = &probe_table();
   options.probe_script = kProbeScript;
   options.console_to_stdout = true;

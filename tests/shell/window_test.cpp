@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -205,6 +208,81 @@ TEST(Windows, ClosingTheSplashBeforeTheHandOverEndsTheApplication) {
   ASSERT_TRUE(s.wait_x([&] { return (mapped = visible_windows(s)).size() == 1; }));
   close_like_the_user(s, mapped[0]);
   EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
+}
+
+// The web processes the host started: its children named as WebKit names them (the name
+// the kernel keeps is cut to 15 characters).
+std::vector<long> web_processes(long host) {
+  std::vector<long> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    long parent = 0;
+    rest >> state >> parent;
+    if (parent == host && line.substr(open + 1, close - open - 1) == "WebKitWebProces")
+      found.push_back(std::stol(name));
+  }
+  return found;
+}
+
+double now_ms() {
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count());
+}
+
+// When `page`'s scripts started or it had loaded (`key`) after `after`, in the pages' clock.
+std::optional<double> page_time(ProbeSession& s, const char* key, const std::string& page,
+                                double after) {
+  auto report = s.wait_report([&](const Json& r) {
+    return r.is_object() && r.value(key, "") == page && r["at"].get<double>() > after;
+  });
+  if (!report) return std::nullopt;
+  return (*report)["at"].get<double>();
+}
+
+// The pages share one web process. Killed, both pages load again in the usual order and
+// answer; killed again, the pages are taken as broken: the windows go, a box says so, and
+// the application ends with 1 once it is answered.
+TEST(Windows, AKilledWebProcessReloadsThePagesOnceThenTheApplicationSaysSoAndEnds) {
+  ProbeSession s;
+  wait_both_pages(s);
+  auto kill_web_process = [&] {
+    std::vector<long> pids;
+    EXPECT_TRUE(s.wait_x([&] { return !(pids = web_processes(s.pid())).empty(); }));
+    for (long pid : pids) kill(static_cast<pid_t>(pid), SIGKILL);
+    return !pids.empty();
+  };
+
+  const double killed_at = now_ms();
+  ASSERT_TRUE(kill_web_process());
+  const auto splash_loaded = page_time(s, "loaded", "/splashscreen.html", killed_at);
+  const auto main_started = page_time(s, "started", "/", killed_at);
+  ASSERT_TRUE(splash_loaded && main_started);
+  EXPECT_GE(*main_started, *splash_loaded);
+  EXPECT_EQ(s.call("main", "after-reload", "__VIDLARK__.invoke('probe_echo_sync', {text: 'ok'})"),
+            Json({{"name", "after-reload"}, {"ok", "ok"}}));
+  std::vector<std::string> mapped;
+  EXPECT_TRUE(s.wait_x([&] { return (mapped = visible_windows(s)).size() == 1; }));
+
+  ASSERT_TRUE(kill_web_process());
+  std::string box;
+  ASSERT_TRUE(s.wait_x([&] {
+    const auto shown = visible_windows(s);
+    if (shown.size() != 1 || s.x({"xdotool", "getwindowname", shown[0]}) != "Vidlark\n")
+      return false;
+    box = shown[0];
+    return managed(s, box);
+  })) << "the windows stay or no box says why";
+  s.x({"xdotool", "windowactivate", "--sync", box, "key", "Return"});
+  EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 1);
 }
 
 TEST(Assets, UnknownPathsServeTheMainDocument) {

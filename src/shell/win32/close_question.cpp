@@ -3,22 +3,41 @@
 #include <commctrl.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/windows/wide.hpp"
 #include "shell/win32/message_box.hpp"
+#include "shell_core/close_question.hpp"
 
 namespace vidlark::shell::win32 {
 
-std::optional<commands::DownloadsOnExit> close_choice(HRESULT shown, int button) {
-  if (FAILED(shown)) return commands::DownloadsOnExit::Keep;
-  switch (button) {
-    case kStopDownloadsButton:
-      return commands::DownloadsOnExit::Stop;
-    case kKeepDownloadsButton:
-      return commands::DownloadsOnExit::Keep;
-    default:  // "取消", Esc or the title bar's close
-      return std::nullopt;
+namespace {
+
+using shell_core::CloseAnswer;
+
+// The question's answers as the dialog's button ids; the cancel one is also what Esc and the
+// title bar's close give.
+int button_for(CloseAnswer answer) {
+  switch (answer) {
+    case CloseAnswer::StopDownloads:
+      return kStopDownloadsButton;
+    case CloseAnswer::KeepDownloads:
+      return kKeepDownloadsButton;
+    default:
+      return IDCANCEL;
   }
+}
+
+CloseAnswer answer_for(int button) {
+  if (button == kStopDownloadsButton) return CloseAnswer::StopDownloads;
+  if (button == kKeepDownloadsButton) return CloseAnswer::KeepDownloads;
+  return CloseAnswer::Cancel;
+}
+
+}  // namespace
+
+std::optional<commands::DownloadsOnExit> close_choice(HRESULT shown, int button) {
+  return shell_core::close_choice(FAILED(shown) ? CloseAnswer::NotShown : answer_for(button));
 }
 
 namespace {
@@ -34,26 +53,28 @@ HRESULT CALLBACK track_dialog(HWND window, UINT notification, WPARAM, LPARAM, LO
 
 std::optional<commands::DownloadsOnExit> ask_close_question(HWND owner, size_t unfinished,
                                                             HWND* dialog) {
-  const std::wstring heading =
-      platform::windows::widen("还有 " + std::to_string(unfinished) + " 个下载未完成");
-  const TASKDIALOG_BUTTON buttons[] = {
-      {IDCANCEL, L"取消"},
-      {kStopDownloadsButton, L"停止下载并退出"},
-      {kKeepDownloadsButton, L"保留，下次继续"},
-  };
+  using platform::windows::widen;
+  const shell_core::CloseQuestion question = shell_core::close_question(unfinished);
+  const std::wstring title = widen(question.title);
+  const std::wstring heading = widen(question.heading);
+  const std::wstring detail = widen(question.detail);
+  std::vector<std::wstring> texts;
+  std::vector<TASKDIALOG_BUTTON> buttons;
+  for (const auto& button : question.buttons) texts.push_back(widen(button.text));
+  for (size_t i = 0; i < question.buttons.size(); ++i)
+    buttons.push_back({button_for(question.buttons[i].answer), texts[i].c_str()});
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof(config);
   config.hwndParent = owner;
-  // Esc and the title bar's close answer "取消".
+  // Esc and the title bar's close answer the cancel button.
   config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
-  config.pszWindowTitle = L"关闭 Vidlark";
+  config.pszWindowTitle = title.c_str();
   config.pszMainIcon = TD_WARNING_ICON;
   config.pszMainInstruction = heading.c_str();
-  config.pszContent = L"停止这些下载，还是保留它们，下次启动时继续？";
-  config.cButtons = static_cast<UINT>(std::size(buttons));
-  config.pButtons = buttons;
-  // Keeping them loses nothing, so it is what Enter does.
-  config.nDefaultButton = kKeepDownloadsButton;
+  config.pszContent = detail.c_str();
+  config.cButtons = static_cast<UINT>(buttons.size());
+  config.pButtons = buttons.data();
+  config.nDefaultButton = button_for(question.default_answer);
   config.pfCallback = &track_dialog;
   config.lpCallbackData = reinterpret_cast<LONG_PTR>(dialog);
   int button = 0;

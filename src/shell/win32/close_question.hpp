@@ -15,9 +15,7 @@ namespace vidlark::shell::win32 {
 inline constexpr int kStopDownloadsButton = 101;
 inline constexpr int kKeepDownloadsButton = 102;
 
-// The answer from the dialog's result: no choice means the window stays open. A dialog
-// that could not be shown keeps the downloads, which loses nothing, rather than leave a
-// window that cannot be closed.
+// The answer from the dialog's result, as the shell core reads it (shell_core/close_question.hpp).
 std::optional<commands::DownloadsOnExit> close_choice(HRESULT shown, int button);
 
 // Asks, modal to `owner`, and answers close_choice's reading of it. While it is shown,

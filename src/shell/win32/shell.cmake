@@ -18,7 +18,7 @@ vidlark_layer(NAME shell
                       win32/folder_dialog.cpp win32/loader.cpp win32/clipboard.cpp
                       win32/notification.cpp win32/close_question.cpp win32/process_failure.cpp
                       win32/start_failure.cpp win32/message_box.cpp
-              PUBLIC vidlark_bridge vidlark_commands vidlark_config vidlark_util
+              PUBLIC vidlark_shell_core vidlark_bridge vidlark_commands vidlark_config vidlark_util
               PRIVATE vidlark_platform)
 target_include_directories(vidlark_shell PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 # The SDK's headers, and MinGW's spelling of one they include, as system headers; the DLL is

@@ -39,6 +39,8 @@
 #include "shell/win32/start_failure.hpp"
 #include "shell/win32/window_messages.hpp"
 #include "shell/win32/window_rules.hpp"
+#include "shell_core/close_question.hpp"
+#include "shell_core/window_requests.hpp"
 #include "util/events.hpp"
 #include "util/task_runner.hpp"
 
@@ -165,21 +167,10 @@ struct AppWindow {
   bool closing_by_request = false;
 };
 
-class Shell;
-
-class WindowRequests : public commands::WindowHost {
- public:
-  explicit WindowRequests(Shell& shell) : shell_(shell) {}
-  void close_window(std::string_view label) override;
-  void show_window(std::string_view label) override;
-  void quit_application() override;
-  void notify(const Notification& notification) override;
-
- private:
-  Shell& shell_;
-};
-
-class Shell : public ShellControl, public bridge::ShellFacilities, public PageEvents {
+class Shell : public ShellControl,
+              public bridge::ShellFacilities,
+              public PageEvents,
+              public shell_core::WindowPrimitives {
  public:
   Shell(ShellOptions options, WebViewRuntime& runtime)
       : options_(std::move(options)),
@@ -196,7 +187,7 @@ class Shell : public ShellControl, public bridge::ShellFacilities, public PageEv
   int run();
 
   // From any thread: runs `work` on the UI thread in a later turn, in posting order.
-  void post(std::function<void()> work) {
+  void post(std::function<void()> work) override {
     {
       std::lock_guard lock(queue_mutex_);
       queue_.push_back(std::move(work));
@@ -245,9 +236,9 @@ class Shell : public ShellControl, public bridge::ShellFacilities, public PageEv
   void page_process_failed(const std::string& label, COREWEBVIEW2_PROCESS_FAILED_KIND kind,
                            Recovery recovery) override;
 
-  void close_window(const std::string& label);
-  void show_window(const std::string& label);
-  void notify(const commands::WindowHost::Notification& notification) {
+  void close_window(const std::string& label) override;
+  void show_window(const std::string& label) override;
+  void show_notification(const shell_core::Notification& notification) override {
     if (notifier_) notifier_->show(notification);
   }
 
@@ -271,7 +262,8 @@ class Shell : public ShellControl, public bridge::ShellFacilities, public PageEv
   void apply_theme();
   void window_destroyed(const std::string& label);
   void raise_running_window();
-  bool ask_before_closing(AppWindow& main_window);
+  bool user_closes(AppWindow& window);
+  void ask_before_closing(AppWindow& main_window, size_t unfinished);
   void close_after_downloads(commands::DownloadsOnExit choice);
   void recreate_browser();
   void log_line(const std::string& message) {
@@ -302,7 +294,7 @@ class Shell : public ShellControl, public bridge::ShellFacilities, public PageEv
   std::deque<std::function<void()>> queue_;
   bool queue_scheduled_ = false;
   bridge::EventBatcher events_;
-  WindowRequests windows_host_;
+  shell_core::WindowRequests windows_host_;
   TaskRunner tasks_;
   commands::AppContext context_;
   bridge::Bridge bridge_;
@@ -327,22 +319,6 @@ class Shell : public ShellControl, public bridge::ShellFacilities, public PageEv
   HBRUSH light_brush_ = nullptr;
   HBRUSH dark_brush_ = nullptr;
 };
-
-void WindowRequests::close_window(std::string_view label) {
-  shell_.post([this, label = std::string(label)] { shell_.close_window(label); });
-}
-
-void WindowRequests::show_window(std::string_view label) {
-  shell_.post([this, label = std::string(label)] { shell_.show_window(label); });
-}
-
-void WindowRequests::quit_application() {
-  shell_.quit();
-}
-
-void WindowRequests::notify(const Notification& notification) {
-  shell_.post([this, notification] { shell_.notify(notification); });
-}
 
 bool Shell::register_classes() {
   WNDCLASSEXW window_class{};
@@ -560,7 +536,7 @@ void Shell::window_destroyed(const std::string& label) {
   if (it == windows_.end()) return;
   if (it->second.view) it->second.view->close();
   windows_.erase(it);
-  if (label == commands::kMainWindowLabel || windows_.empty()) PostQuitMessage(0);
+  if (shell_core::ends_application(label, !windows_.empty())) PostQuitMessage(0);
 }
 
 // The main window once it shows; before the hand-over the splash; after a failed start the
@@ -607,7 +583,7 @@ LRESULT CALLBACK Shell::message_procedure(HWND window, UINT message, WPARAM w, L
   }
   if (shell && message == kNotificationCallback) {
     if (shell->notifier_ && shell->notifier_->handle(w, l))
-      shell->show_window(commands::kMainWindowLabel);
+      shell->windows_host_.notification_activated();
     return 0;
   }
   return DefWindowProcW(window, message, w, l);
@@ -675,16 +651,7 @@ LRESULT Shell::handle(AppWindow& entry, UINT message, WPARAM w, LPARAM l) {
       if (is_theme_change(reinterpret_cast<const wchar_t*>(l))) apply_theme();
       return 0;
     case WM_CLOSE:
-      // Closing the splash before the hand-over would leave only a hidden window; the user
-      // asked to close the application, so it ends.
-      if (std::string_view(entry.spec->label) == commands::kSplashWindowLabel &&
-          !entry.closing_by_request) {
-        PostQuitMessage(0);
-        return 0;
-      }
-      if (std::string_view(entry.spec->label) == commands::kMainWindowLabel &&
-          !entry.closing_by_request && ask_before_closing(entry))
-        return 0;
+      if (user_closes(entry)) return 0;
       DestroyWindow(entry.window);
       return 0;
     case WM_DESTROY: {
@@ -697,27 +664,42 @@ LRESULT Shell::handle(AppWindow& entry, UINT message, WPARAM w, LPARAM l) {
   }
 }
 
-// A native question rather than one on the page: it is the window's close, and it must be
-// answered also when the page is busy or has failed. One question for all downloads.
-bool Shell::ask_before_closing(AppWindow& main_window) {
-  if (asking_to_close_) {
-    if (close_question_) SetForegroundWindow(close_question_);
-    return true;
+// True keeps the window: the application ends without it (the splash), or a question is
+// open instead.
+bool Shell::user_closes(AppWindow& window) {
+  if (window.closing_by_request) return false;
+  const shell_core::CloseStep step =
+      shell_core::user_close_step(window.spec->label, asking_to_close_,
+                                  [this] { return commands::unfinished_downloads(context_); });
+  switch (step.kind) {
+    case shell_core::CloseStep::Close:
+      return false;
+    case shell_core::CloseStep::EndApplication:
+      PostQuitMessage(0);
+      return true;
+    case shell_core::CloseStep::Ask:
+      ask_before_closing(window, step.unfinished);
+      return true;
+    case shell_core::CloseStep::BringQuestionForward:
+      if (close_question_) SetForegroundWindow(close_question_);
+      return true;
   }
-  const size_t unfinished = commands::unfinished_downloads(context_);
-  if (unfinished == 0) return false;
+  return false;
+}
+
+void Shell::ask_before_closing(AppWindow& main_window, size_t unfinished) {
   asking_to_close_ = true;
   const auto choice = ask_close_question(main_window.window, unfinished, &close_question_);
   asking_to_close_ = false;
   if (choice) close_after_downloads(*choice);
-  return true;
 }
 
 // The windows go at once; ending the jobs waits for them to clean up, off the UI thread, and
 // the application ends after it.
 void Shell::close_after_downloads(commands::DownloadsOnExit choice) {
   for (auto& [label, entry] : windows_) ShowWindow(entry.window, SW_HIDE);
-  notifier_.reset();  // jobs that end now tell no one
+  windows_host_.stop_notifying();
+  notifier_.reset();  // no icon stays behind the hidden windows
   tasks_.spawn([this, choice] {
     commands::end_downloads_for_exit(context_, choice);
     post([] { PostQuitMessage(0); });

@@ -1,0 +1,62 @@
+#pragma once
+
+// Closing a window the user asked to close (title bar, window manager), and the question
+// asked when the main window closes while downloads are unfinished: cancel the close, stop
+// the downloads, or keep them for the next start. The shells show the question natively: it
+// is the window's close, and it must be answered also when the page is busy or has failed.
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands/downloads.hpp"
+
+namespace vidlark::shell_core {
+
+struct CloseStep {
+  enum Kind {
+    Close,                 // the window goes
+    EndApplication,        // the splash before the hand-over: only a hidden window would stay
+    Ask,                   // downloads run: ask, and keep the window until answered
+    BringQuestionForward,  // one question for all downloads: a second close asks nothing
+  };
+  Kind kind = Close;
+  size_t unfinished = 0;  // for Ask
+};
+
+// `unfinished` counts the downloads a close would end; it is asked only for the main window.
+CloseStep user_close_step(std::string_view window, bool question_shown,
+                          const std::function<size_t()>& unfinished);
+
+// The application ends with its main window, or when no window is left.
+bool ends_application(std::string_view destroyed_window, bool windows_left);
+
+enum class CloseAnswer {
+  Cancel,  // the button, Esc or the question's own close
+  StopDownloads,
+  KeepDownloads,
+  NotShown,  // the question could not be shown
+};
+
+struct CloseQuestion {
+  struct Button {
+    CloseAnswer answer;
+    std::string text;
+  };
+  std::string title;
+  std::string heading;
+  std::string detail;
+  std::array<Button, 3> buttons;  // in the order shown
+  CloseAnswer default_answer = CloseAnswer::KeepDownloads;
+};
+
+CloseQuestion close_question(size_t unfinished);
+
+// No choice means the window stays open. A question that could not be shown keeps the
+// downloads, which loses nothing, rather than leave a window that cannot be closed.
+std::optional<commands::DownloadsOnExit> close_choice(CloseAnswer answer);
+
+}  // namespace vidlark::shell_core

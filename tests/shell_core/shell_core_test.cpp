@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell_core/close_question.hpp"
+#include "shell_core/page_recovery.hpp"
+#include "shell_core/window_requests.hpp"
+
+namespace vidlark::shell_core {
+namespace {
+
+using commands::DownloadsOnExit;
+
+TEST(CloseStep, OnlyTheMainWindowAsksAndOnlyItCountsTheDownloads) {
+  struct Case {
+    const char* name;
+    const char* window;
+    bool question_shown;
+    size_t unfinished;
+    CloseStep::Kind expected;
+    bool counted;
+  };
+  const Case cases[] = {
+      {"splash before the hand-over", "splashscreen", false, 3, CloseStep::EndApplication, false},
+      {"main, nothing running", "main", false, 0, CloseStep::Close, true},
+      {"main, downloads running", "main", false, 2, CloseStep::Ask, true},
+      {"main, while the question shows", "main", true, 2, CloseStep::BringQuestionForward, false},
+      {"another window", "about", false, 2, CloseStep::Close, false},
+  };
+  for (const auto& c : cases) {
+    bool counted = false;
+    const CloseStep step = user_close_step(c.window, c.question_shown, [&] {
+      counted = true;
+      return c.unfinished;
+    });
+    EXPECT_EQ(step.kind, c.expected) << c.name;
+    EXPECT_EQ(counted, c.counted) << c.name;
+    if (c.expected == CloseStep::Ask) {
+      EXPECT_EQ(step.unfinished, c.unfinished) << c.name;
+    }
+  }
+}
+
+TEST(CloseStep, TheApplicationEndsWithTheMainWindowOrTheLastOne) {
+  EXPECT_TRUE(ends_application("main", true));
+  EXPECT_FALSE(ends_application("splashscreen", true));
+  EXPECT_TRUE(ends_application("splashscreen", false));
+}
+
+TEST(CloseQuestion, NamesTheCountAndOffersCancelStopAndKeepWithKeepTheDefault) {
+  const CloseQuestion question = close_question(12);
+  EXPECT_EQ(question.title, "关闭 Vidlark");
+  EXPECT_EQ(question.heading, "还有 12 个下载未完成");
+  EXPECT_EQ(question.detail, "停止这些下载，还是保留它们，下次启动时继续？");
+  ASSERT_EQ(question.buttons.size(), 3u);
+  EXPECT_EQ(question.buttons[0].answer, CloseAnswer::Cancel);
+  EXPECT_EQ(question.buttons[0].text, "取消");
+  EXPECT_EQ(question.buttons[1].answer, CloseAnswer::StopDownloads);
+  EXPECT_EQ(question.buttons[1].text, "停止下载并退出");
+  EXPECT_EQ(question.buttons[2].answer, CloseAnswer::KeepDownloads);
+  EXPECT_EQ(question.buttons[2].text, "保留，下次继续");
+  EXPECT_EQ(question.default_answer, CloseAnswer::KeepDownloads);
+}
+
+TEST(CloseQuestion, OnlyStopAndKeepCloseAndAQuestionNotShownKeepsTheDownloads) {
+  EXPECT_EQ(close_choice(CloseAnswer::StopDownloads), DownloadsOnExit::Stop);
+  EXPECT_EQ(close_choice(CloseAnswer::KeepDownloads), DownloadsOnExit::Keep);
+  EXPECT_EQ(close_choice(CloseAnswer::NotShown), DownloadsOnExit::Keep);
+  EXPECT_EQ(close_choice(CloseAnswer::Cancel), std::nullopt);
+}
+
+TEST(PageRecovery, AFailedPageReloadsOnceAndTheBrowserIsMadeAgainOnce) {
+  struct Case {
+    PageFailure failure;
+    bool reloaded;
+    Recovery expected;
+  };
+  const Case cases[] = {
+      {PageFailure::PageProcessEnded, false, Recovery::Reload},
+      {PageFailure::PageProcessEnded, true, Recovery::GiveUp},
+      {PageFailure::PageUnresponsive, false, Recovery::Reload},
+      {PageFailure::PageUnresponsive, true, Recovery::None},
+      {PageFailure::BrowserEnded, false, Recovery::Recreate},
+      {PageFailure::BrowserEnded, true, Recovery::Recreate},
+      {PageFailure::HelperEnded, false, Recovery::None},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(page_recovery(c.failure, c.reloaded), c.expected)
+        << static_cast<int>(c.failure) << " reloaded " << c.reloaded;
+  EXPECT_EQ(browser_recovery(Recovery::Recreate, false), Recovery::Recreate);
+  EXPECT_EQ(browser_recovery(Recovery::Recreate, true), Recovery::GiveUp);
+  EXPECT_EQ(browser_recovery(Recovery::Reload, true), Recovery::Reload);
+}
+
+TEST(PageRecovery, TheTextsNameTheWindowTheFailureAndTheEngineWhereItIsItsOwn) {
+  EXPECT_EQ(failure_log_line("main", PageFailure::PageProcessEnded, Recovery::Reload, "WebKit"),
+            "主窗口：页面进程意外退出，已重新加载页面");
+  EXPECT_EQ(
+      failure_log_line("splashscreen", PageFailure::BrowserEnded, Recovery::Recreate, "WebView2"),
+      "启动窗口：WebView2 浏览器进程意外退出，已重新启动 WebView2");
+  EXPECT_EQ(failure_log_line("main", PageFailure::HelperEnded, Recovery::None, "WebView2"),
+            "主窗口：WebView2 的辅助进程意外退出，由 WebView2 自行恢复");
+  EXPECT_EQ(give_up_text(PageFailure::PageProcessEnded, "WebKit"),
+            "Vidlark 的界面无法恢复：页面进程意外退出。\n\n"
+            "未完成的下载已保留，下次启动 Vidlark 时可以继续。");
+}
+
+// Records the primitives and runs posted work only when told, as a UI thread's turn would.
+class FakeShell : public WindowPrimitives {
+ public:
+  void post(std::function<void()> work) override { queue.push_back(std::move(work)); }
+  void close_window(const std::string& label) override { calls.push_back("close " + label); }
+  void show_window(const std::string& label) override { calls.push_back("show " + label); }
+  void quit() override { calls.push_back("quit"); }
+  void show_notification(const Notification& notification) override {
+    calls.push_back("notify " + notification.id);
+  }
+  void run_queued() {
+    while (!queue.empty()) {
+      auto work = std::move(queue.front());
+      queue.pop_front();
+      work();
+    }
+  }
+
+  std::deque<std::function<void()>> queue;
+  std::vector<std::string> calls;
+};
+
+TEST(WindowRequests, RequestsReachTheUiThreadInCallOrder) {
+  FakeShell shell;
+  WindowRequests requests(shell);
+  requests.close_window("splashscreen");
+  requests.show_window("main");
+  requests.notify({"job-1", "下载完成", "标题"});
+  EXPECT_TRUE(shell.calls.empty()) << "a request ran on the caller's thread";
+  shell.run_queued();
+  EXPECT_EQ(shell.calls,
+            (std::vector<std::string>{"close splashscreen", "show main", "notify job-1"}));
+  requests.notification_activated();
+  EXPECT_EQ(shell.calls.back(), "show main");
+}
+
+TEST(WindowRequests, OnceClosingNoNotificationShowsEvenOneAlreadyOnItsWay) {
+  FakeShell shell;
+  WindowRequests requests(shell);
+  requests.notify({"on-its-way", "下载失败", "标题"});
+  requests.stop_notifying();
+  requests.notify({"later", "下载失败", "标题"});
+  requests.show_window("main");
+  shell.run_queued();
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"show main"}));
+}
+
+}  // namespace
+}  // namespace vidlark::shell_core
