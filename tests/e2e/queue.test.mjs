@@ -36,7 +36,7 @@ async function start(driver, name) {
 // The row's state text of the download named `name` (the newest row comes first).
 async function rowText(driver, name) {
   const found = await driver.findElements(
-    By.xpath(`//*[@data-testid="task"][.//span[@title="${name}"]]//*[@data-testid="task-text"]`),
+    By.xpath(`//*[@data-testid="task"][.//span[@data-tip="${name}"]]//*[@data-testid="task-text"]`),
   );
   return found.length ? found[0].getText() : '';
 }
