@@ -28,6 +28,7 @@ struct DownloadOptions {
   std::string output_format;
   std::optional<SubtitleOptions> subtitles{};
   std::optional<ClipSection> section{};
+  bool operator==(const DownloadOptions&) const = default;
 };
 
 const schema::TypePtr& download_options_schema();
