@@ -306,7 +306,7 @@ TEST(StoredSettings, TheKeyOfTheProxysPasswordIsWrittenLastAndOnlyWhenThereIsOne
   EXPECT_EQ(*parse_stored_settings(text), stored);
   stored.proxy_password_key.clear();
   EXPECT_EQ(write_pretty_json(to_json(stored)), write_pretty_json(to_json(stored.settings)));
-  EXPECT_EQ(to_json(stored.settings).find("proxy_password_key"), to_json(stored.settings).end());
+  EXPECT_FALSE(to_json(stored.settings).contains("proxy_password_key"));
 }
 
 TEST_F(Store, DeletingRemovesEveryEntryWithTheIdAndRewritesOtherwise) {
