@@ -5,7 +5,8 @@
 namespace vidlark::fields {
 
 Codec<std::string> text() {
-  return {schema::string(), [](const Json& value) { return std::optional(value.get<std::string>()); },
+  return {schema::string(),
+          [](const Json& value) { return std::optional(value.get<std::string>()); },
           [](const std::string& value) { return Json(value); }};
 }
 
@@ -73,8 +74,9 @@ bool fits(const Json& value, const schema::Type& type) {
     case schema::Kind::Timestamp:
       return value.is_string() && parse_rfc3339(value.get_ref<const std::string&>()).has_value();
     case schema::Kind::Array:
-      return value.is_array() &&
-             std::ranges::all_of(value, [&](const Json& item) { return fits(item, *type.element); });
+      return value.is_array() && std::ranges::all_of(value, [&](const Json& item) {
+               return fits(item, *type.element);
+             });
     case schema::Kind::Record:
       return value.is_object() && std::ranges::all_of(type.fields, [&](const schema::Field& field) {
                const auto it = value.find(field.name);

@@ -103,7 +103,7 @@ template <class R>
 using Table = std::vector<Member<R>>;
 
 template <class R, class V>
-Member<R> required(std::string name, V R::* member, Codec<V> codec) {
+Member<R> required(std::string name, V R::*member, Codec<V> codec) {
   auto read = codec.read;
   auto write = codec.write;
   return {{std::move(name), codec.type, true},
@@ -114,7 +114,7 @@ Member<R> required(std::string name, V R::* member, Codec<V> codec) {
 }
 
 template <class R, class V>
-Member<R> optional(std::string name, V R::* member, Codec<V> codec) {
+Member<R> optional(std::string name, V R::*member, Codec<V> codec) {
   auto read = codec.read;
   auto write = codec.write;
   return {{std::move(name), schema::nullable(codec.type), false},
@@ -128,7 +128,7 @@ Member<R> optional(std::string name, V R::* member, Codec<V> codec) {
 enum class Absent { Null, LeftOut };
 
 template <class R, class V>
-Member<R> maybe(std::string name, std::optional<V> R::* member, Codec<V> codec,
+Member<R> maybe(std::string name, std::optional<V> R::*member, Codec<V> codec,
                 Absent absent = Absent::Null) {
   auto read = codec.read;
   auto write = codec.write;
@@ -142,7 +142,23 @@ Member<R> maybe(std::string name, std::optional<V> R::* member, Codec<V> codec,
             if (absent == Absent::Null) return Json(nullptr);
             return std::nullopt;
           },
-          nullptr, true};
+          nullptr,
+          true};
+}
+
+// A text written only when it is not empty, which is what a file without it reads as.
+// `type`: schema::nullable(schema::string()) where a file may also hold null for it.
+template <class R>
+Member<R> text_unless_empty(std::string name, std::string R::*member,
+                            schema::TypePtr type = schema::string()) {
+  return {{std::move(name), std::move(type), false},
+          [member](R& record, const Json& value) {
+            if (value.is_string()) record.*member = value.get<std::string>();
+          },
+          [member](const R& record) -> std::optional<Json> {
+            if ((record.*member).empty()) return std::nullopt;
+            return Json(record.*member);
+          }};
 }
 
 template <class R>
@@ -189,18 +205,17 @@ Codec<R> record(std::string name, const Table<R>& table) {
 
 // The members of the record that `member` holds, carried flat in the outer record.
 template <class Outer, class Inner>
-Table<Outer> flatten(Inner Outer::* member, const Table<Inner>& inner) {
+Table<Outer> flatten(Inner Outer::*member, const Table<Inner>& inner) {
   Table<Outer> lifted;
   lifted.reserve(inner.size());
   for (const auto& each : inner) {
-    lifted.push_back({each.field,
-                      [member, read = each.read](Outer& record, const Json& value) {
-                        read(record.*member, value);
-                      },
-                      [member, write = each.write](const Outer& record) {
-                        return write(record.*member);
-                      },
-                      each.wrong_kind, each.null_fits});
+    lifted.push_back(
+        {each.field,
+         [member, read = each.read](Outer& record, const Json& value) {
+           read(record.*member, value);
+         },
+         [member, write = each.write](const Outer& record) { return write(record.*member); },
+         each.wrong_kind, each.null_fits});
   }
   return lifted;
 }
@@ -224,9 +239,9 @@ Status check_sent(const Json& sent, const Table<R>& table) {
   for (const auto& member : table) {
     if (!member.wrong_kind) continue;
     const auto it = sent.find(member.field.name);
-    const bool refused = it == sent.end()
-                             ? member.field.required
-                             : !((member.null_fits && it->is_null()) || fits(*it, *member.field.type));
+    const bool refused =
+        it == sent.end() ? member.field.required
+                         : !((member.null_fits && it->is_null()) || fits(*it, *member.field.type));
     if (refused) return fail(member.wrong_kind);
   }
   return {};

@@ -13,10 +13,12 @@ JobRecord clip_job() {
   DownloadOptions options{false, "1080", "D:\\视频", "mp4"};
   options.subtitles = SubtitleOptions{{"en", "zh-Hans"}, true, false};
   options.section = ClipSection{"0:05", std::nullopt};
-  VideoMetadata metadata{"v1", "标题", "https://i.example/v1.jpg", 62.5, std::nullopt,
-                         "https://v.example/v1"};
-  return {"job-1", "https://v.example/v1", options, metadata, JobState::Paused,
-          WrittenFiles{{"D:\\视频\\a.f137.mp4"}, {"D:\\视频\\a.mp4"}}, 42.5};
+  VideoMetadata metadata{"v1", "标题",       "https://i.example/v1.jpg",
+                         62.5, std::nullopt, "https://v.example/v1"};
+  return {
+      "job-1",  "https://v.example/v1", options,
+      metadata, JobState::Paused,       WrittenFiles{{"D:\\视频\\a.f137.mp4"}, {"D:\\视频\\a.mp4"}},
+      42.5};
 }
 
 Result<std::vector<JobRecord>> read_jobs(std::string_view text) {
@@ -52,8 +54,9 @@ TEST(JobStore, AJobIsWrittenInTheStoredFormatAndReadsBackTheSame) {
   plain.options.section.reset();
   plain.progress = std::numeric_limits<double>::quiet_NaN();
   const Json written = to_json(plain);
-  EXPECT_EQ(written["options"].dump(),
-            R"({"is_audio_only":false,"quality":"1080","output_path":"D:\\视频","output_format":"mp4"})");
+  EXPECT_EQ(
+      written["options"].dump(),
+      R"({"is_audio_only":false,"quality":"1080","output_path":"D:\\视频","output_format":"mp4"})");
   EXPECT_EQ(written["progress"], 0.0);
 }
 

@@ -300,8 +300,9 @@ TEST_F(Store, HistoryIsWrittenInTheStoredFormatAndReadsBackTheSame) {
 TEST(StoredSettings, TheKeyOfTheProxysPasswordIsWrittenLastAndOnlyWhenThereIsOne) {
   StoredSettings stored{Settings{"x", "dark", std::nullopt}, "proxy-1"};
   const std::string text = write_pretty_json(to_json(stored));
-  EXPECT_TRUE(text.ends_with("  \"filename_template\": \"%(title)s.%(ext)s\",\n"
-                             "  \"proxy_password_key\": \"proxy-1\"\n}"))
+  EXPECT_TRUE(
+      text.ends_with("  \"filename_template\": \"%(title)s.%(ext)s\",\n"
+                     "  \"proxy_password_key\": \"proxy-1\"\n}"))
       << text;
   EXPECT_EQ(*parse_stored_settings(text), stored);
   stored.proxy_password_key.clear();
