@@ -92,6 +92,7 @@ Json size_json(const std::optional<double>& size) {
 
 }  // namespace
 
+// The members a page sends back, then those only the analysis answer carries.
 Json to_json(const VideoMetadata& video) {
   Json json = fields::encode(video, video_metadata_fields());
   if (video.subtitles) json["subtitles"] = *video.subtitles;
