@@ -25,45 +25,48 @@ JobState state_from_name(std::string_view name) {
   return JobState::Interrupted;
 }
 
-const schema::TypePtr& written_files_schema() {
-  static const auto type =
-      schema::record("WrittenFiles", {{"downloads", schema::array_of(schema::string())},
-                                      {"merges", schema::array_of(schema::string())}});
-  return type;
+// A state this version does not know reads as interrupted.
+fields::Codec<JobState> job_state() {
+  return {schema::string(),
+          [](const Json& value) {
+            return std::optional(state_from_name(value.get_ref<const std::string&>()));
+          },
+          [](const JobState& state) { return Json(state_name(state)); }};
+}
+
+// A percentage that is no number (never measured) is stored as 0.
+fields::Codec<double> percentage() {
+  return {schema::number(), [](const Json& value) { return std::optional(value.get<double>()); },
+          [](const double& value) { return Json(std::isfinite(value) ? value : 0.0); }};
+}
+
+const fields::Table<WrittenFiles>& written_files_fields() {
+  static const fields::Table<WrittenFiles> table = {
+      fields::required("downloads", &WrittenFiles::downloads, fields::texts()),
+      fields::required("merges", &WrittenFiles::merges, fields::texts()),
+  };
+  return table;
+}
+
+const fields::Table<JobRecord>& job_record_fields() {
+  using J = JobRecord;
+  static const fields::Table<J> table = {
+      fields::required("id", &J::id, fields::text()),
+      fields::required("url", &J::url, fields::text()),
+      fields::required("options", &J::options,
+                       fields::record("DownloadOptions", download_options_fields())),
+      fields::required("metadata", &J::metadata,
+                       fields::record("VideoMetadata", video_metadata_fields())),
+      fields::required("state", &J::state, job_state()),
+      fields::optional("files", &J::files, fields::record("WrittenFiles", written_files_fields())),
+      fields::optional("progress", &J::progress, percentage()),
+  };
+  return table;
 }
 
 const schema::TypePtr& job_record_schema() {
-  static const auto type =
-      schema::record("JobRecord", {{"id", schema::string()},
-                                   {"url", schema::string()},
-                                   {"options", download_options_schema()},
-                                   {"metadata", video_metadata_schema()},
-                                   {"state", schema::string()},
-                                   {"files", schema::nullable(written_files_schema()), false},
-                                   {"progress", schema::nullable(schema::number()), false}});
+  static const auto type = fields::record_schema("JobRecord", job_record_fields());
   return type;
-}
-
-std::vector<std::string> strings_of(const Json& array) {
-  std::vector<std::string> strings;
-  for (const auto& item : array) strings.push_back(item.get<std::string>());
-  return strings;
-}
-
-JobRecord job_record_from_checked(const Json& json) {
-  JobRecord record{json.at("id").get<std::string>(),
-                   json.at("url").get<std::string>(),
-                   download_options_from_checked(json.at("options")),
-                   video_metadata_from_checked(json.at("metadata")),
-                   state_from_name(json.at("state").get_ref<const std::string&>()),
-                   {}};
-  if (const auto& files = json.at("files"); files.is_object()) {
-    record.files.downloads = strings_of(files.at("downloads"));
-    record.files.merges = strings_of(files.at("merges"));
-  }
-  if (const auto& progress = json.at("progress"); progress.is_number())
-    record.progress = progress.get<double>();
-  return record;
 }
 
 // The stored list is changed as JSON, one job at a time: the others are neither converted
@@ -102,32 +105,14 @@ const schema::TypePtr& job_list_schema() {
   return type;
 }
 
-Json to_json(const DownloadOptions& options) {
-  Json json = Json::object();
-  json["is_audio_only"] = options.is_audio_only;
-  json["quality"] = options.quality;
-  json["output_path"] = options.output_path;
-  json["output_format"] = options.output_format;
-  write_extra_options(options.subtitles, options.section, json);
-  return json;
-}
-
 Json to_json(const JobRecord& record) {
-  Json json = Json::object();
-  json["id"] = record.id;
-  json["url"] = record.url;
-  json["options"] = to_json(record.options);
-  json["metadata"] = to_json(record.metadata);
-  json["state"] = state_name(record.state);
-  json["files"] = {{"downloads", record.files.downloads}, {"merges", record.files.merges}};
-  json["progress"] = std::isfinite(record.progress) ? record.progress : 0.0;
-  return json;
+  return fields::encode(record, job_record_fields());
 }
 
 std::vector<JobRecord> job_list_from_checked(const Json& json) {
   std::vector<JobRecord> jobs;
   jobs.reserve(json.size());
-  for (const auto& item : json) jobs.push_back(job_record_from_checked(item));
+  for (const auto& item : json) jobs.push_back(fields::decode(item, job_record_fields()));
   return jobs;
 }
 

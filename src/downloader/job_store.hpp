@@ -34,7 +34,6 @@ struct JobRecord {
 
 const schema::TypePtr& job_list_schema();
 Json to_json(const JobRecord& record);
-Json to_json(const DownloadOptions& options);
 // Members the record does not declare are gone; a state this version does not know reads as
 // interrupted, so a job is never lost to a newer file.
 std::vector<JobRecord> job_list_from_checked(const Json& json);

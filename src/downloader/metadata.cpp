@@ -38,16 +38,6 @@ std::optional<double> number_member(const Json& value, std::string_view key) {
   return found->get<double>();
 }
 
-template <class T>
-Json or_null(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
-
-// Non-finite numbers have no JSON form.
-Json duration_json(const std::optional<double>& duration) {
-  return duration && std::isfinite(*duration) ? Json(*duration) : Json(nullptr);
-}
-
 void log_analysis(EventSink& events, std::string message, const char* level) {
   emit_log(events, {std::string(kAnalysisLogId), std::move(message), level});
 }
@@ -102,14 +92,9 @@ Json size_json(const std::optional<double>& size) {
 
 }  // namespace
 
+// The members a page sends back, then those only the analysis answer carries.
 Json to_json(const VideoMetadata& video) {
-  Json json = Json::object();
-  json["id"] = video.id;
-  json["title"] = video.title;
-  json["thumbnail"] = video.thumbnail;
-  json["duration"] = duration_json(video.duration);
-  json["uploader"] = or_null(video.uploader);
-  json["url"] = or_null(video.url);
+  Json json = fields::encode(video, video_metadata_fields());
   if (video.subtitles) json["subtitles"] = *video.subtitles;
   if (video.formats) {
     Json heights = Json::array();
@@ -140,26 +125,36 @@ Json to_json(const MetadataResult& result) {
   return std::visit([](const auto& alternative) { return to_json(alternative); }, result);
 }
 
+namespace {
+
+// Non-finite numbers have no JSON form.
+fields::Codec<double> length() {
+  return {schema::number(), [](const Json& value) { return std::optional(value.get<double>()); },
+          [](const double& value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }};
+}
+
+}  // namespace
+
+const fields::Table<VideoMetadata>& video_metadata_fields() {
+  using V = VideoMetadata;
+  static const fields::Table<V> table = {
+      fields::required("id", &V::id, fields::text()),
+      fields::required("title", &V::title, fields::text()),
+      fields::required("thumbnail", &V::thumbnail, fields::text()),
+      fields::maybe("duration", &V::duration, length()),
+      fields::maybe("uploader", &V::uploader, fields::text()),
+      fields::maybe("url", &V::url, fields::text()),
+  };
+  return table;
+}
+
 const schema::TypePtr& video_metadata_schema() {
-  static const schema::TypePtr type =
-      schema::record("VideoMetadata", {{"id", schema::string()},
-                                       {"title", schema::string()},
-                                       {"thumbnail", schema::string()},
-                                       {"duration", schema::nullable(schema::number()), false},
-                                       {"uploader", schema::nullable(schema::string()), false},
-                                       {"url", schema::nullable(schema::string()), false}});
+  static const auto type = fields::record_schema("VideoMetadata", video_metadata_fields());
   return type;
 }
 
 VideoMetadata video_metadata_from_checked(const Json& json) {
-  VideoMetadata video;
-  video.id = json.at("id").get<std::string>();
-  video.title = json.at("title").get<std::string>();
-  video.thumbnail = json.at("thumbnail").get<std::string>();
-  video.duration = number_member(json, "duration");
-  video.uploader = string_member(json, "uploader");
-  video.url = string_member(json, "url");
-  return video;
+  return fields::decode(json, video_metadata_fields());
 }
 
 bool is_video_site_address(std::string_view address) {

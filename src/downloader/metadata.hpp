@@ -11,6 +11,7 @@
 #include "storage/ytdlp_settings.hpp"
 #include "util/error.hpp"
 #include "util/events.hpp"
+#include "util/field_table.hpp"
 #include "util/json.hpp"
 
 namespace vidlark::downloader {
@@ -67,7 +68,9 @@ Json to_json(const VideoMetadata& video);
 Json to_json(const PlaylistMetadata& playlist);
 Json to_json(const MetadataResult& result);
 
-// `metadata` as pages send it back to start a download.
+// `metadata` as pages send it back to start a download and jobs.json holds it: the members
+// above but the subtitles and formats, which only the analysis answer carries.
+const fields::Table<VideoMetadata>& video_metadata_fields();
 const schema::TypePtr& video_metadata_schema();
 VideoMetadata video_metadata_from_checked(const Json& json);
 

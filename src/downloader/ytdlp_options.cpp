@@ -142,51 +142,35 @@ void add_sponsorblock(std::vector<std::string>& args,
 
 }  // namespace
 
-std::vector<schema::Field> extra_option_fields() {
-  using namespace schema;
-  return {{"subtitles",
-           nullable(record(
-               "SubtitleOptions",
-               {{"languages", array_of(string())}, {"embed", boolean()}, {"auto", boolean()}})),
-           false},
-          {"section",
-           nullable(record("ClipSection", {{"start", nullable(string()), false},
-                                           {"end", nullable(string()), false}})),
-           false}};
-}
-
-std::optional<SubtitleOptions> subtitle_options_from_checked(const Json& options) {
-  const auto it = options.find("subtitles");
-  if (it == options.end() || it->is_null()) return std::nullopt;
-  return SubtitleOptions{it->at("languages").get<std::vector<std::string>>(),
-                         it->at("embed").get<bool>(), it->at("auto").get<bool>()};
-}
-
-std::optional<ClipSection> clip_section_from_checked(const Json& options) {
-  const auto it = options.find("section");
-  if (it == options.end() || it->is_null()) return std::nullopt;
-  const auto text = [&](const char* key) -> std::optional<std::string> {
-    const Json& value = it->at(key);
-    if (!value.is_string() || value.get_ref<const std::string&>().empty()) return std::nullopt;
-    return value.get<std::string>();
+const fields::Table<SubtitleOptions>& subtitle_option_fields() {
+  static const fields::Table<SubtitleOptions> table = {
+      fields::required("languages", &SubtitleOptions::languages, fields::texts()),
+      fields::required("embed", &SubtitleOptions::embed, fields::flag()),
+      fields::required("auto", &SubtitleOptions::auto_captions, fields::flag()),
   };
-  return ClipSection{text("start"), text("end")};
+  return table;
 }
 
-void write_extra_options(const std::optional<SubtitleOptions>& subtitles,
-                         const std::optional<ClipSection>& section, Json& options) {
-  if (subtitles) {
-    options["subtitles"] = {{"languages", subtitles->languages},
-                            {"embed", subtitles->embed},
-                            {"auto", subtitles->auto_captions}};
-  }
-  if (section) {
-    const auto text_or_null = [](const std::optional<std::string>& time) {
-      return time ? Json(*time) : Json(nullptr);
-    };
-    options["section"] = {{"start", text_or_null(section->start)},
-                          {"end", text_or_null(section->end)}};
-  }
+namespace {
+
+fields::Codec<std::string> clip_time_text() {
+  return {schema::string(),
+          [](const Json& value) -> std::optional<std::string> {
+            auto text = value.get<std::string>();
+            if (text.empty()) return std::nullopt;
+            return text;
+          },
+          [](const std::string& value) { return Json(value); }};
+}
+
+}  // namespace
+
+const fields::Table<ClipSection>& clip_section_fields() {
+  static const fields::Table<ClipSection> table = {
+      fields::maybe("start", &ClipSection::start, clip_time_text()),
+      fields::maybe("end", &ClipSection::end, clip_time_text()),
+  };
+  return table;
 }
 
 std::optional<double> parse_clip_time(std::string_view text) {

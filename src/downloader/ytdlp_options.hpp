@@ -11,6 +11,7 @@
 
 #include "storage/ytdlp_settings.hpp"
 #include "util/error.hpp"
+#include "util/field_table.hpp"
 #include "util/json.hpp"
 
 namespace vidlark::downloader {
@@ -31,13 +32,10 @@ struct ClipSection {
   bool operator==(const ClipSection&) const = default;
 };
 
-// The download options' members for these, both optional.
-std::vector<schema::Field> extra_option_fields();
-std::optional<SubtitleOptions> subtitle_options_from_checked(const Json& options);
-std::optional<ClipSection> clip_section_from_checked(const Json& options);
-// Writes the members that are set into `options`, as the fields above read them.
-void write_extra_options(const std::optional<SubtitleOptions>& subtitles,
-                         const std::optional<ClipSection>& section, Json& options);
+// Their members as the download options carry them.
+const fields::Table<SubtitleOptions>& subtitle_option_fields();
+// An empty time is none.
+const fields::Table<ClipSection>& clip_section_fields();
 
 // Seconds of "h:mm:ss", "m:ss" or a plain number of seconds ("90", "12.5"); a time of that
 // form too large for a double reads as infinity, which check_clip_section refuses.

@@ -219,72 +219,45 @@ std::string_view sponsorblock_mode_name(SponsorBlockMode mode) {
   return name_of(kSponsorBlockModes, mode);
 }
 
-std::vector<schema::Field> ytdlp_settings_fields() {
-  using namespace schema;
-  const auto optional_text = [](std::string name) {
-    return Field{std::move(name), nullable(string()), false};
+namespace {
+
+const fields::Table<CookieSettings>& cookie_fields() {
+  static const fields::Table<CookieSettings> table = {
+      fields::optional("source", &CookieSettings::source, fields::choice(kCookieSources)),
+      fields::optional("browser", &CookieSettings::browser, fields::text_of(kCookieBrowsers)),
+      fields::optional("profile", &CookieSettings::profile, fields::text()),
+      fields::optional("file", &CookieSettings::file, fields::text()),
   };
-  return {
-      {"cookies",
-       nullable(record("CookieSettings", {optional_text("source"), optional_text("browser"),
-                                          optional_text("profile"), optional_text("file")})),
-       false},
-      {"sponsorblock",
-       nullable(
-           record("SponsorBlockSettings",
-                  {optional_text("mode"), {"categories", nullable(array_of(string())), false}})),
-       false},
-      {"embed_metadata", nullable(boolean()), false},
-      optional_text("rate_limit"),
-      optional_text("proxy"),
-      optional_text("filename_template"),
-  };
+  return table;
 }
 
-void write_ytdlp_settings(const YtdlpSettings& settings, Json& record) {
-  const auto& cookies = settings.cookies;
-  record["cookies"] = {{"source", cookie_source_name(cookies.source)},
-                       {"browser", cookies.browser},
-                       {"profile", cookies.profile},
-                       {"file", cookies.file}};
-  record["sponsorblock"] = {{"mode", sponsorblock_mode_name(settings.sponsorblock.mode)},
-                            {"categories", settings.sponsorblock.categories}};
-  record["embed_metadata"] = settings.embed_metadata;
-  record["rate_limit"] = settings.rate_limit;
-  record["proxy"] = settings.proxy;
-  record["filename_template"] = settings.filename_template;
+const fields::Table<SponsorBlockSettings>& sponsorblock_fields() {
+  static const fields::Table<SponsorBlockSettings> table = {
+      fields::optional("mode", &SponsorBlockSettings::mode, fields::choice(kSponsorBlockModes)),
+      fields::optional("categories", &SponsorBlockSettings::categories,
+                       fields::texts_of(kSponsorBlockCategories)),
+  };
+  return table;
 }
 
-YtdlpSettings ytdlp_settings_from_checked(const Json& record) {
-  YtdlpSettings settings;
-  if (const Json* cookies = present(record, "cookies")) {
-    auto& into = settings.cookies;
-    into.source =
-        choice_named(kCookieSources, text_or(*cookies, "source", "")).value_or(into.source);
-    if (auto browser = text_or(*cookies, "browser", ""); is_listed(kCookieBrowsers, browser))
-      into.browser = std::move(browser);
-    into.profile = text_or(*cookies, "profile", "");
-    into.file = text_or(*cookies, "file", "");
-  }
-  if (const Json* sponsorblock = present(record, "sponsorblock")) {
-    auto& into = settings.sponsorblock;
-    into.mode =
-        choice_named(kSponsorBlockModes, text_or(*sponsorblock, "mode", "")).value_or(into.mode);
-    if (const Json* categories = present(*sponsorblock, "categories")) {
-      into.categories.clear();
-      for (const auto& name : *categories) {
-        if (is_listed(kSponsorBlockCategories, name.get_ref<const std::string&>()))
-          into.categories.push_back(name.get<std::string>());
-      }
-    }
-  }
-  if (const Json* embed = present(record, "embed_metadata"))
-    settings.embed_metadata = embed->get<bool>();
-  settings.rate_limit = text_or(record, "rate_limit", "");
-  settings.proxy = text_or(record, "proxy", "");
-  settings.filename_template =
-      text_or(record, "filename_template", std::string(kDefaultFilenameTemplate));
-  return settings;
+}  // namespace
+
+const fields::Table<YtdlpSettings>& ytdlp_settings_fields() {
+  using S = YtdlpSettings;
+  static const fields::Table<S> table = {
+      fields::optional("cookies", &S::cookies, fields::record("CookieSettings", cookie_fields()))
+          .refusing("Cookie 设置必须是含 source、browser、profile 与 file 文本的对象"),
+      fields::optional("sponsorblock", &S::sponsorblock,
+                       fields::record("SponsorBlockSettings", sponsorblock_fields()))
+          .refusing("SponsorBlock 设置必须是含 mode 文本与 categories 文本列表的对象"),
+      fields::optional("embed_metadata", &S::embed_metadata, fields::flag())
+          .refusing("“嵌入元数据、封面与章节”必须是 true 或 false"),
+      fields::optional("rate_limit", &S::rate_limit, fields::text()).refusing(kRateRefused),
+      fields::optional("proxy", &S::proxy, fields::text()).refusing(kProxyRefused),
+      fields::optional("filename_template", &S::filename_template, fields::text())
+          .refusing("文件名模板必须是文本"),
+  };
+  return table;
 }
 
 Status check_ytdlp_settings(const Json& record) {
@@ -312,62 +285,6 @@ Status check_ytdlp_settings(const Json& record) {
   if (auto checked = check_proxy(text_or(record, "proxy", "")); !checked) return checked;
   return check_filename_template(
       text_or(record, "filename_template", std::string(kDefaultFilenameTemplate)));
-}
-
-namespace {
-
-bool is_text(const Json& value) {
-  return value.is_string();
-}
-
-bool is_flag(const Json& value) {
-  return value.is_boolean();
-}
-
-bool texts_only(const Json& value, std::initializer_list<std::string_view> keys) {
-  if (!value.is_object()) return false;
-  return std::ranges::all_of(keys, [&](std::string_view key) {
-    const auto it = value.find(key);
-    return it == value.end() || it->is_string();
-  });
-}
-
-bool is_cookie_record(const Json& value) {
-  return texts_only(value, {"source", "browser", "profile", "file"});
-}
-
-bool is_sponsorblock_record(const Json& value) {
-  if (!texts_only(value, {"mode"})) return false;
-  const auto categories = value.find("categories");
-  return categories == value.end() ||
-         (categories->is_array() && std::ranges::all_of(*categories, is_text));
-}
-
-struct MemberRule {
-  std::string_view name;
-  bool (*fits)(const Json&);
-  const char* refusal;
-};
-
-const MemberRule kYtdlpMemberRules[] = {
-    {"cookies", is_cookie_record,
-     "Cookie 设置必须是含 source、browser、profile 与 file 文本的对象"},
-    {"sponsorblock", is_sponsorblock_record,
-     "SponsorBlock 设置必须是含 mode 文本与 categories 文本列表的对象"},
-    {"embed_metadata", is_flag, "“嵌入元数据、封面与章节”必须是 true 或 false"},
-    {"rate_limit", is_text, kRateRefused},
-    {"proxy", is_text, kProxyRefused},
-    {"filename_template", is_text, "文件名模板必须是文本"},
-};
-
-}  // namespace
-
-Status check_ytdlp_members(const Json& sent) {
-  for (const auto& rule : kYtdlpMemberRules) {
-    const auto it = sent.find(rule.name);
-    if (it != sent.end() && !rule.fits(*it)) return fail(rule.refusal);
-  }
-  return {};
 }
 
 Status check_proxy(std::string_view proxy) {

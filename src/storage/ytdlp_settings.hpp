@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "util/error.hpp"
+#include "util/field_table.hpp"
 #include "util/json.hpp"
 
 namespace vidlark::storage {
@@ -51,19 +52,14 @@ struct YtdlpSettings {
   bool operator==(const YtdlpSettings&) const = default;
 };
 
-// The members' place in the settings record's schema: all optional.
-std::vector<schema::Field> ytdlp_settings_fields();
-void write_ytdlp_settings(const YtdlpSettings& settings, Json& record);
-// A member that is missing, or a choice this version does not know, takes its default, so
-// an older or newer file still loads.
-YtdlpSettings ytdlp_settings_from_checked(const Json& record);
+// The members' place in the settings record, all optional: a member that is missing, or a
+// choice this version does not know, takes its default, so an older or newer file still
+// loads. A member of the wrong kind sent by a page (a number as text, null) is answered
+// with the member's rule in the user's words.
+const fields::Table<YtdlpSettings>& ytdlp_settings_fields();
 // What `save_settings` refuses in a record the schema has passed: the first value that is
 // not one of the choices or does not have its form, with a text that says what is expected.
 Status check_ytdlp_settings(const Json& record);
-// Before the schema: a member of the wrong kind (a number as text, null) answered with the
-// member's rule in the user's words. A missing member is left to its default.
-Status check_ytdlp_members(const Json& sent);
-
 Status check_proxy(std::string_view proxy);
 // A number with an optional K, M or G (1024-based, as yt-dlp reads it) that, in bytes per
 // second, fits a signed 64-bit number.

@@ -268,6 +268,48 @@ TEST_F(Store, HistoryTimestampsWithoutFractionAreWrittenWithout) {
             std::string::npos);
 }
 
+TEST_F(Store, HistoryIsWrittenInTheStoredFormatAndReadsBackTheSame) {
+  HistoryItem saved = item("b");
+  saved.file_path = "D:\\Videos\\标题 b.mp4";
+  saved.status = "failed";
+  const std::vector<HistoryItem> items = {item("a", "2024-01-01T08:00:00.250+08:00"), saved};
+  ASSERT_TRUE(store_history(items));
+  const std::string entry_a =
+      "  {\n    \"id\": \"a\",\n    \"title\": \"标题 a\",\n"
+      "    \"thumbnail\": \"https://i.example/a.jpg\",\n    \"url\": \"https://v.example/a\",\n"
+      "    \"output_path\": \"D:\\\\Videos\",\n    \"timestamp\": \"2024-01-01T00:00:00.250Z\",\n"
+      "    \"status\": \"success\",\n    \"format\": \"mp4\"\n  }";
+  const std::string entry_b =
+      "  {\n    \"id\": \"b\",\n    \"title\": \"标题 b\",\n"
+      "    \"thumbnail\": \"https://i.example/b.jpg\",\n    \"url\": \"https://v.example/b\",\n"
+      "    \"output_path\": \"D:\\\\Videos\",\n    \"timestamp\": \"2024-01-01T00:00:00Z\",\n"
+      "    \"status\": \"failed\",\n    \"format\": \"mp4\",\n"
+      "    \"file_path\": \"D:\\\\Videos\\\\标题 b.mp4\"\n  }";
+  EXPECT_EQ(read_text(history_file()), "[\n" + entry_a + ",\n" + entry_b + "\n]");
+  EXPECT_EQ(*load_history(), items);
+  // An entry of an earlier version has no file; a null one is no entry of any version.
+  write_text(history_file(), R"([{"id": "c", "title": "", "thumbnail": "", "url": "",
+      "output_path": "", "timestamp": "2024-01-01T00:00:00Z", "status": "success",
+      "format": "mp3"}])");
+  EXPECT_EQ(load_history()->at(0).file_path, "");
+  EXPECT_FALSE(parse_history(R"([{"id": "c", "title": "", "thumbnail": "", "url": "",
+      "output_path": "", "timestamp": "2024-01-01T00:00:00Z", "status": "success",
+      "format": "mp3", "file_path": null}])"));
+}
+
+TEST(StoredSettings, TheKeyOfTheProxysPasswordIsWrittenLastAndOnlyWhenThereIsOne) {
+  StoredSettings stored{Settings{"x", "dark", std::nullopt}, "proxy-1"};
+  const std::string text = write_pretty_json(to_json(stored));
+  EXPECT_TRUE(
+      text.ends_with("  \"filename_template\": \"%(title)s.%(ext)s\",\n"
+                     "  \"proxy_password_key\": \"proxy-1\"\n}"))
+      << text;
+  EXPECT_EQ(*parse_stored_settings(text), stored);
+  stored.proxy_password_key.clear();
+  EXPECT_EQ(write_pretty_json(to_json(stored)), write_pretty_json(to_json(stored.settings)));
+  EXPECT_FALSE(to_json(stored.settings).contains("proxy_password_key"));
+}
+
 TEST_F(Store, DeletingRemovesEveryEntryWithTheIdAndRewritesOtherwise) {
   ASSERT_TRUE(store_history({item("a"), item("b"), item("a"), item("A")}));
   ASSERT_TRUE(delete_history_entries("a"));

@@ -140,6 +140,10 @@ TEST(SettingForms, EveryAcceptedTemplateOfTheTableNamesAFileInsideTheFolderLinux
 #endif
 }
 
+YtdlpSettings decode_ytdlp(const Json& record) {
+  return fields::decode(record, ytdlp_settings_fields());
+}
+
 Json record_with(const Json& members) {
   Json record = {{"download_path", ""}, {"theme", "system"}};
   if (members.is_object()) record.update(members);
@@ -173,8 +177,8 @@ TEST(YtdlpSettings, ChoicesOutsideTheListsAreRefusedOnSave) {
 }
 
 TEST(YtdlpSettings, MissingMembersAndUnknownChoicesReadAsTheDefaults) {
-  EXPECT_EQ(ytdlp_settings_from_checked(record_with({})), YtdlpSettings{});
-  const auto read = ytdlp_settings_from_checked(record_with(
+  EXPECT_EQ(decode_ytdlp(record_with({})), YtdlpSettings{});
+  const auto read = decode_ytdlp(record_with(
       {{"cookies", {{"source", "elsewhere"}, {"browser", "netscape"}, {"profile", nullptr}}},
        {"sponsorblock", {{"mode", "mark"}, {"categories", {"ads", "intro"}}}},
        {"embed_metadata", nullptr}}));
@@ -192,14 +196,14 @@ TEST(YtdlpSettings, WrittenMembersReadBackTheSame) {
   settings.proxy = "socks5://127.0.0.1:1080";
   settings.filename_template = "%(uploader)s/%(title)s.%(ext)s";
   Json record = record_with({});
-  write_ytdlp_settings(settings, record);
+  fields::encode_into(settings, ytdlp_settings_fields(), record);
   EXPECT_EQ(record["cookies"], (Json{{"source", "browser"},
                                      {"browser", "edge"},
                                      {"profile", "Profile 2"},
                                      {"file", "/c.txt"}}));
   EXPECT_EQ(record["sponsorblock"],
             (Json{{"mode", "remove"}, {"categories", {"sponsor", "outro"}}}));
-  EXPECT_EQ(ytdlp_settings_from_checked(record), settings);
+  EXPECT_EQ(decode_ytdlp(record), settings);
 }
 
 TEST(YtdlpSettings, AProxysCredentials) {
