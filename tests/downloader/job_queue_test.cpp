@@ -191,10 +191,10 @@ TEST_F(Queue, CancelEndsTheWholeProcessTreeAndRemovesOnlyItsOwnPieces) {
 
 // A name outside the system's code page, as yt-dlp prints it: the part file is still found.
 TEST_F(Queue, AFailureRemovesThePartFileAndSaysSo) {
-  testing::install_fake_ytdlp(
-      profile, {"out", "[download] Destination: {out}/视频 第一集.mp4\n", "append",
-                "{out}/视频 第一集.mp4.part", "half", "err",
-                "ERROR: [Errno 28] No space left on device\n", "exit", "1"});
+  testing::install_fake_ytdlp(profile,
+                              {"out", "[download] Destination: {out}/视频 第一集.mp4\n", "append",
+                               "{out}/视频 第一集.mp4.part", "half", "err",
+                               "ERROR: [Errno 28] No space left on device\n", "exit", "1"});
   const std::string id = start(1);
   wait_status(id, "error");
   tasks.drain();
@@ -210,10 +210,10 @@ TEST_F(Queue, AFailureRemovesThePartFileAndSaysSo) {
 // yt-dlp renames a clip that FFmpeg cut from nothing and fails only in the step after.
 TEST_F(Queue, AFailedClipLeavesNoFile) {
   testing::install_fake_ytdlp(
-      profile, {"out", "[download] Destination: {out}/clip.mp4\n", "append", "{out}/clip.mp4",
-                "262 bytes", "out", "[Merger] Merging formats into \"{out}/clip.mkv\"\n", "append",
-                "{out}/clip.mkv", "merged", "err", "ERROR: Postprocessing: Conversion failed!\n",
-                "exit", "1"});
+      profile,
+      {"out", "[download] Destination: {out}/clip.mp4\n", "append", "{out}/clip.mp4", "262 bytes",
+       "out", "[Merger] Merging formats into \"{out}/clip.mkv\"\n", "append", "{out}/clip.mkv",
+       "merged", "err", "ERROR: Postprocessing: Conversion failed!\n", "exit", "1"});
   Json clip_args = start_args(1, folder());
   clip_args["options"]["section"] = {{"start", "1:30"}, {"end", nullptr}};
   auto answer = call("start_download", clip_args);
