@@ -6,9 +6,11 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/platform.hpp"
 
@@ -103,8 +105,13 @@ TestServer::~TestServer() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
+// A stop that comes before the thread is listening would find nothing to shut down, and the
+// thread would then wait in accept for good: the server is running once start returns.
 void TestServer::start() {
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!server_->is_running() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void TestServer::stop() {
