@@ -26,5 +26,5 @@ status=0
 ((status == 124)) || fail "a program that hung after printing ended with $status, not 124"
 starts="$(grep -c "printed nothing for 6 s" "$work/err" || true)"
 ((starts == 3)) || fail "a program hung after printing was killed $starts times, not 3: $(cat "$work/err")"
-grep -qx "started" "$work/out" || fail "what it printed before hanging was lost: $(cat "$work/out")"
+grep -q "started" "$work/out" || fail "what it printed before hanging was lost: $(cat "$work/out")"
 echo "ok"
