@@ -13,7 +13,8 @@ const schema::TypePtr& settings_schema() {
         {"theme", schema::string()},
         {"last_updated", schema::nullable(schema::timestamp()), false},
         {"max_concurrent_downloads", schema::nullable(schema::number()), false},
-        {"notifications", schema::nullable(schema::boolean()), false}};
+        {"notifications", schema::nullable(schema::boolean()), false},
+        {"language", schema::nullable(schema::string()), false}};
     std::ranges::move(ytdlp_settings_fields(), std::back_inserter(fields));
     fields.push_back({"proxy_password_key", schema::nullable(schema::string()), false});
     return schema::record("Settings", std::move(fields));
@@ -46,6 +47,7 @@ Json to_json(const Settings& settings) {
       settings.last_updated ? Json(format_rfc3339(*settings.last_updated)) : Json(nullptr);
   json["max_concurrent_downloads"] = settings.max_concurrent_downloads;
   json["notifications"] = settings.notifications;
+  json["language"] = settings.language;
   write_ytdlp_settings(settings.ytdlp, json);
   return json;
 }
@@ -78,6 +80,11 @@ Json to_json(const std::vector<HistoryItem>& items) {
 namespace {
 
 constexpr const char* kConcurrentDownloadsRefused = "同时下载数必须是 1 到 10 之间的整数";
+constexpr const char* kLanguageRefused = "语言必须是 system、zh-CN 或 en";
+
+bool is_known_language(std::string_view language) {
+  return language == "system" || language == "zh-CN" || language == "en";
+}
 
 int concurrent_downloads_in_range(double value) {
   if (!std::isfinite(value)) return kDefaultConcurrentDownloads;
@@ -96,6 +103,8 @@ Settings settings_from_checked(const Json& json) {
     settings.max_concurrent_downloads = concurrent_downloads_in_range(limit.get<double>());
   if (const auto& notify = json.at("notifications"); notify.is_boolean())
     settings.notifications = notify.get<bool>();
+  if (const auto& language = json.at("language"); language.is_string())
+    settings.language = language.get<std::string>();
   settings.ytdlp = ytdlp_settings_from_checked(json);
   return settings;
 }
@@ -107,6 +116,10 @@ Status check_settings_values(const Json& checked) {
         value > kMaxConcurrentDownloads)
       return fail(kConcurrentDownloadsRefused);
   }
+  // Refused when saved; a stored file holding another value still loads it as it is.
+  if (const auto& language = checked.at("language");
+      language.is_string() && !is_known_language(language.get_ref<const std::string&>()))
+    return fail(kLanguageRefused);
   return check_ytdlp_settings(checked);
 }
 
@@ -142,6 +155,7 @@ const MemberRule kMemberRules[] = {
     {"last_updated", false, is_time_or_null, "上次检查时间必须是 RFC 3339 格式的时间或 null"},
     {"max_concurrent_downloads", false, is_number, kConcurrentDownloadsRefused},
     {"notifications", false, is_flag, "“下载结束时发送通知”必须是 true 或 false"},
+    {"language", false, is_text, kLanguageRefused},
 };
 
 }  // namespace
