@@ -82,8 +82,10 @@ namespace {
 constexpr const char* kConcurrentDownloadsRefused = "同时下载数必须是 1 到 10 之间的整数";
 constexpr const char* kLanguageRefused = "语言必须是 system、zh-CN 或 en";
 
+// "qps-ploc" is the pages' pseudo-locale for checking layouts, set by hand in the file; a
+// page that shows it must still be able to save the other settings.
 bool is_known_language(std::string_view language) {
-  return language == "system" || language == "zh-CN" || language == "en";
+  return language == "system" || language == "zh-CN" || language == "en" || language == "qps-ploc";
 }
 
 int concurrent_downloads_in_range(double value) {

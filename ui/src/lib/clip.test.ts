@@ -28,11 +28,11 @@ describe('clipProblem', () => {
     { start: '', end: '', duration: 60, problem: '' },
     { start: '1:30', end: '2:00', duration: 300, problem: '' },
     { start: ' 10 ', end: '', duration: null, problem: '' },
-    { start: '2:00', end: '1:30', duration: 300, problem: CLIP_ORDER },
-    { start: '90', end: '1:30', duration: 300, problem: CLIP_ORDER },
+    { start: '2:00', end: '1:30', duration: 300, problem: CLIP_ORDER() },
+    { start: '90', end: '1:30', duration: 300, problem: CLIP_ORDER() },
     { start: '1:3', end: '', duration: 300, problem: BAD_CLIP_TIME('1:3') },
     { start: '', end: 'soon', duration: 300, problem: BAD_CLIP_TIME('soon') },
-    { start: '5:00', end: '', duration: 300, problem: CLIP_PAST_END },
+    { start: '5:00', end: '', duration: 300, problem: CLIP_PAST_END() },
   ])('start "$start", end "$end" of $duration s: "$problem"', ({ start, end, duration, problem }) => {
     expect(clipProblem(start, end, duration)).toBe(problem);
   });

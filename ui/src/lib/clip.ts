@@ -1,9 +1,10 @@
 import type { ClipSection } from '@/backend';
+import { t } from '@/i18n';
 
 // The same rules and texts as the backend's, so a bad time is caught before anything starts.
-export const BAD_CLIP_TIME = (text: string) => `片段时间 “${text}” 无效：应为 时:分:秒 或秒数，例如 1:30:00 或 90`;
-export const CLIP_ORDER = '片段的开始时间应早于结束时间';
-export const CLIP_PAST_END = '片段的开始时间超出了视频长度';
+export const BAD_CLIP_TIME = (text: string) => t('clip.badTime', { text });
+export const CLIP_ORDER = () => t('clip.order');
+export const CLIP_PAST_END = () => t('clip.pastEnd');
 
 const SECONDS = /^\d+(\.\d+)?$/;
 const SIXTY = /^[0-5]\d$/;
@@ -31,8 +32,8 @@ export function clipProblem(start: string, end: string, duration?: number | null
   const endSeconds = to ? parseClipTime(to) : null;
   if (from && startSeconds === null) return BAD_CLIP_TIME(from);
   if (to && endSeconds === null) return BAD_CLIP_TIME(to);
-  if (startSeconds !== null && endSeconds !== null && startSeconds >= endSeconds) return CLIP_ORDER;
-  if (startSeconds !== null && duration && startSeconds >= duration) return CLIP_PAST_END;
+  if (startSeconds !== null && endSeconds !== null && startSeconds >= endSeconds) return CLIP_ORDER();
+  if (startSeconds !== null && duration && startSeconds >= duration) return CLIP_PAST_END();
   return '';
 }
 

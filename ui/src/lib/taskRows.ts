@@ -1,4 +1,5 @@
 import type { DownloadOptions, JobState, ProgressPayload, ProgressStatus } from '@/backend';
+import { t } from '@/i18n';
 
 /** What a row's colours say: waiting, moving, held, done well, done badly, or called off. */
 export type TaskTone = 'waiting' | 'running' | 'held' | 'success' | 'error' | 'cancelled';
@@ -7,8 +8,8 @@ export type TaskTone = 'waiting' | 'running' | 'held' | 'success' | 'error' | 'c
 export type TaskAction = 'pause' | 'resume' | 'stop' | 'remove';
 
 interface StateLook {
-  /** A fixed word for the state; without one the row shows its live figures. */
-  label?: string;
+  /** The catalogue key of a fixed word for the state; without one the row shows its live figures. */
+  labelKey?: string;
   tone: TaskTone;
   /** The job has ended: its row may be cleared from the list. */
   ended: boolean;
@@ -23,16 +24,16 @@ export type TaskStatus = ProgressStatus | Exclude<JobState, 'running'> | 'pendin
 
 /** Every state a task row knows, by its status. */
 export const TASK_STATES: Record<TaskStatus, StateLook> = {
-  pending: { label: '等待中…', tone: 'waiting', ended: false, actions: ['stop'] },
-  queued: { label: '排队中', tone: 'waiting', ended: false, actions: ['pause', 'stop'] },
+  pending: { labelKey: 'tasks.state.pending', tone: 'waiting', ended: false, actions: ['stop'] },
+  queued: { labelKey: 'tasks.state.queued', tone: 'waiting', ended: false, actions: ['pause', 'stop'] },
   downloading: { tone: 'running', ended: false, actions: ['pause', 'stop'] },
-  retrying: { label: '重试中…', tone: 'running', ended: false, actions: ['pause', 'stop'] },
-  paused: { label: '已暂停', tone: 'held', ended: false, actions: ['resume', 'stop'] },
+  retrying: { labelKey: 'tasks.state.retrying', tone: 'running', ended: false, actions: ['pause', 'stop'] },
+  paused: { labelKey: 'tasks.state.paused', tone: 'held', ended: false, actions: ['resume', 'stop'] },
   // Unfinished when the application last ended.
-  interrupted: { label: '已中断', tone: 'held', ended: false, actions: ['resume', 'remove'] },
-  finished: { label: '已完成', tone: 'success', ended: true, actions: [] },
-  error: { label: '失败', tone: 'error', ended: true, actions: [] },
-  cancelled: { label: '已取消', tone: 'cancelled', ended: true, actions: [] },
+  interrupted: { labelKey: 'tasks.state.interrupted', tone: 'held', ended: false, actions: ['resume', 'remove'] },
+  finished: { labelKey: 'tasks.state.finished', tone: 'success', ended: true, actions: [] },
+  error: { labelKey: 'tasks.state.error', tone: 'error', ended: true, actions: [] },
+  cancelled: { labelKey: 'tasks.state.cancelled', tone: 'cancelled', ended: true, actions: [] },
 };
 
 /** Tailwind classes per tone: the state text (AA on the card in both palettes) and the bar. */
@@ -93,13 +94,13 @@ export function bytesText(bytes: number): string {
   return `${value.toFixed(2)} ${BYTE_UNITS[unit]}`;
 }
 
-/** "45.3 % · 2.99 MiB/s · 剩余 00:02", leaving out what yt-dlp does not know. */
+/** "45.3 % · 2.99 MiB/s · 00:02 left", leaving out what yt-dlp does not know. */
 function figures(task: TaskFigures): string {
   const unknownTotal = task.total_bytes === undefined && task.downloaded_bytes !== undefined;
-  const parts = [unknownTotal ? `已下载 ${bytesText(task.downloaded_bytes!)}` : percent(task.progress)];
+  const parts = [unknownTotal ? t('tasks.downloaded', { size: bytesText(task.downloaded_bytes!) }) : percent(task.progress)];
   const speed = task.speed ?? '';
   if (!NO_FIGURE.has(speed)) parts.push(speedText(speed));
-  if (task.eta_seconds !== undefined) parts.push(`剩余 ${etaText(task.eta_seconds)}`);
+  if (task.eta_seconds !== undefined) parts.push(t('tasks.remaining', { eta: etaText(task.eta_seconds) }));
   return parts.join(' · ');
 }
 
@@ -116,7 +117,7 @@ export function taskLook(task: TaskFigures): TaskLook {
   const state = stateOf(task.status);
   // A failed job reports no progress; a full red bar marks the row as failed at a glance.
   const bar = task.status === 'error' ? 100 : clamp(task.progress);
-  const text = state.label ?? figures(task);
+  const text = state.labelKey ? t(state.labelKey) : figures(task);
   return { text, tone: state.tone, ended: state.ended, bar, actions: state.actions };
 }
 
@@ -137,9 +138,17 @@ const FORMAT_NAMES: Record<string, string> = {
 
 /** The short name of what a task produces, so an audio and a video task of one clip differ. */
 export function taskFormat(options: Pick<DownloadOptions, 'is_audio_only' | 'output_format'>): string {
-  const kind = options.is_audio_only ? '音频' : '视频';
   const name = FORMAT_NAMES[options.output_format];
   if (name) return name;
-  if (options.output_format === 'original' || !options.output_format) return `${kind} · 原格式`;
+  if (options.output_format === 'original' || !options.output_format) {
+    const kind = t(options.is_audio_only ? 'tasks.audio' : 'tasks.video');
+    return t('tasks.format', { kind, format: t('options.original') });
+  }
   return options.output_format.toUpperCase();
+}
+
+/** A stored output format ("original", "mp3") as the Download rows name it ("原格式", "MP3"). */
+export function formatLabel(format: string): string {
+  if (!format || format === 'original') return t('options.original');
+  return FORMAT_NAMES[format] ?? format.toUpperCase();
 }
