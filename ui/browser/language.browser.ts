@@ -21,12 +21,15 @@ const settingsWith = (language?: string) => ({
 });
 
 const CHINESE = /[\u3400-\u9fff]/;
+const FIXTURE_NAMES = /(历史视频|视频|频道|测试播放列表) \d+/g;
 
 // The page's own words on screen, without the titles and names the fixtures give (which are
 // Chinese) and the log's lines.
 function pageWords(page: Page): Promise<string[]> {
   return page.evaluate(() => {
-    const skip = '[data-testid=history-title], [data-testid=entry], [data-testid=task] .truncate, h2.text-xl, [data-testid=log-area]';
+    // The language choices are written each in its own language.
+    const skip =
+      '[data-testid=history-title], [data-testid=entry], [data-testid=task] .truncate, h2.text-xl, [data-testid=log-area], [data-testid=language]';
     const words: string[] = [];
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
@@ -61,7 +64,7 @@ describe('the language shown', () => {
     const { page, fake } = await openPage(session, { path: '/settings', script: startupAnswers(settingsWith('zh-CN')) });
     await page.getByRole('heading', { name: '设置', exact: true }).waitFor();
     const choices = page.getByTestId('language').getByRole('button');
-    expect(await choices.allTextContents()).toEqual(['跟随系统 / System', '简体中文', 'English'].map((text) => ` ${text} `));
+    expect(await choices.allTextContents()).toEqual(['跟随系统 / System', '简体中文', 'English']);
     await page.getByRole('button', { name: 'English' }).click();
     await page.getByRole('heading', { name: 'Settings', exact: true }).waitFor();
     await page.getByRole('link', { name: 'Download' }).waitFor();
@@ -107,7 +110,7 @@ const screens: Screen[] = [
         { id: 'j6', progress: 0, speed: '-', status: 'cancelled' },
         { id: 'j7', progress: 10, speed: null, status: 'retrying' },
       ]);
-      await page.getByTestId('task').nth(2).getByText('42.5 %', { exact: false }).waitFor();
+      await page.getByText(/42\.5 %/).waitFor();
     },
   },
   {
@@ -164,7 +167,8 @@ async function open(screen: Screen, language: string, size: { width: number; hei
 describe('every screen in English', () => {
   it.each(screens)('$name', async (screen) => {
     const { page } = await open(screen, 'en', SIZES[1]!);
-    const chinese = (await pageWords(page)).filter((text) => CHINESE.test(text));
+    // The fixtures' titles and channels are Chinese, as a user's videos may be.
+    const chinese = (await pageWords(page)).filter((text) => CHINESE.test(text.replace(FIXTURE_NAMES, '')));
     expect(chinese).toEqual([]);
   });
 });

@@ -62,7 +62,7 @@ const CHINESE = /[\u3400-\u9fff\uf900-\ufaff]/;
 // Names that read the same in every language.
 const NAMES = new Set(['Vidlark', 'SponsorBlock', 'https://…', 'yt-dlp', 'QuickJS', 'FFmpeg']);
 // Words of the protocol that the page compares with and never shows (lib/tools.ts).
-const PROTOCOL_WORDS = new Set(["'未安装'", "'未知'"]);
+const PROTOCOL_WORDS = new Set(["'未安装'", "'未知'", "'已安装'"]);
 
 function withoutComments(text) {
   // Comments keep their line breaks, so that line numbers stay true.

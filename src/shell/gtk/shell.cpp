@@ -18,6 +18,7 @@
 #include "commands/downloads.hpp"
 #include "config/identity.hpp"
 #include "platform/platform.hpp"
+#include "platform/ui_languages.hpp"
 #include "shell/gtk/bridge_scripts.hpp"
 #include "shell/gtk/main_queue.hpp"
 
@@ -652,9 +653,28 @@ void Shell::start_automation() {
       this);
 }
 
+namespace {
+
+// The pages choose their language from navigator.languages. WebKit would build it from the
+// C library's locale, which is "C" (English) wherever the user's locale is not installed;
+// these are the user's languages as LANGUAGE, LC_ALL, LC_MESSAGES and LANG name them.
+void pass_user_languages(WebKitWebContext* context) {
+  std::vector<std::string_view> names;
+  for (const gchar* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
+  const auto tags = platform::language_tags(names);
+  if (tags.empty()) return;
+  std::vector<const gchar*> list;
+  for (const auto& tag : tags) list.push_back(tag.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context, list.data());
+}
+
+}  // namespace
+
 void Shell::start() {
   web_context_ = webkit_web_context_get_default();
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  pass_user_languages(web_context_);
   register_scheme();
   add_application_actions();
   if (options_.automation) start_automation();

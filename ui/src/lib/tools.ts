@@ -23,6 +23,8 @@ export const FAILED: ToolState = Object.freeze({ kind: 'failed' });
 // The backend's fixed answers (helper_tools/tools.hpp).
 const NOT_INSTALLED_ANSWER = '未安装';
 const UNKNOWN_ANSWER = '未知';
+// QuickJS is not asked its version: it answers only that it is there.
+const INSTALLED_ANSWER = '已安装';
 
 /** A version command's answer as a state. */
 export function toolState(answer: string): ToolState {
@@ -49,6 +51,7 @@ export interface ToolLine {
  * long, so its row says it is installed and keeps the banner as tooltip.
  */
 export function toolLine(tool: ToolKey, state: ToolState): ToolLine {
+  if (state.kind === 'installed' && state.answer === INSTALLED_ANSWER) return { text: t('tools.installed') };
   const text = state.kind === 'installed' ? state.answer : t(STATE_KEYS[state.kind]);
   if (tool === 'ytdlp') return { text: state.kind === 'installed' && /^\d/.test(text) ? `v${text}` : text };
   if (tool === 'ffmpeg' && state.kind === 'installed') return { text: t('tools.installed'), tooltip: state.answer };
