@@ -17,7 +17,7 @@ export function approximateSize(bytes: number | null | undefined): string {
   if (typeof bytes !== 'number' || !Number.isFinite(bytes) || bytes <= 0) return '';
   const mib = bytes / MIB;
   const figure = (value: number, digits: number) =>
-    new Intl.NumberFormat(currentLocale(), { minimumFractionDigits: digits, maximumFractionDigits: digits }).format(value);
+    new Intl.NumberFormat(currentLocale(), { minimumFractionDigits: digits, maximumFractionDigits: digits, useGrouping: false }).format(value);
   if (mib >= 1024) return t('options.aboutSize', { size: `${figure(mib / 1024, 1)} GiB` });
   if (mib >= 10) return t('options.aboutSize', { size: `${figure(Math.round(mib), 0)} MiB` });
   return t('options.aboutSize', { size: `${figure(Math.max(mib, 0.1), 1)} MiB` });

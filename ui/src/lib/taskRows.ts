@@ -1,5 +1,5 @@
 import type { DownloadOptions, JobState, ProgressPayload, ProgressStatus } from '@/backend';
-import { t } from '@/i18n';
+import { currentLocale, t } from '@/i18n';
 
 /** What a row's colours say: waiting, moving, held, done well, done badly, or called off. */
 export type TaskTone = 'waiting' | 'running' | 'held' | 'success' | 'error' | 'cancelled';
@@ -63,8 +63,13 @@ export interface TaskLook {
 // nothing to the user.
 const NO_FIGURE = new Set(['', '-']);
 
+/** A figure with a fixed count of decimals, written as the language shown writes numbers. */
+function figure(value: number, digits: number): string {
+  return new Intl.NumberFormat(currentLocale(), { minimumFractionDigits: digits, maximumFractionDigits: digits, useGrouping: false }).format(value);
+}
+
 function percent(progress: number): string {
-  return `${clamp(progress).toFixed(1)} %`;
+  return `${figure(clamp(progress), 1)} %`;
 }
 
 /** yt-dlp's "2.99MiB/s" with a space before its unit, as the row writes sizes. */
@@ -91,7 +96,7 @@ export function bytesText(bytes: number): string {
     value /= 1024;
     unit += 1;
   }
-  return `${value.toFixed(2)} ${BYTE_UNITS[unit]}`;
+  return `${figure(value, 2)} ${BYTE_UNITS[unit]}`;
 }
 
 /** "45.3 % · 2.99 MiB/s · 00:02 left", leaving out what yt-dlp does not know. */
