@@ -60,5 +60,7 @@ test('choosing 简体中文 on Settings speaks Chinese at once, and is kept', as
   assert.equal(await lang(driver), 'zh-CN');
   await navigate(driver, '下载');
   await waitText(driver, '新建下载');
+  // The rows started in English name their format in Chinese now.
+  await waitFor(() => driver.findElements(byText('视频 · 原格式')).then((found) => found.length === 3), 10000, 'the rows in Chinese');
   await screenshotSizes(driver, 'english-then-chinese-download');
 });

@@ -141,15 +141,24 @@ const FORMAT_NAMES: Record<string, string> = {
   flac: 'FLAC',
 };
 
-/** The short name of what a task produces, so an audio and a video task of one clip differ. */
+// A task keeps what it produces as a code, so that its row names it in the language shown
+// whenever it is drawn: the output format, or the kind of an original one.
+const ORIGINAL_AUDIO = 'original:audio';
+const ORIGINAL_VIDEO = 'original:video';
+
+/** What a task produces, so that an audio and a video task of one clip differ (see taskFormatLabel). */
 export function taskFormat(options: Pick<DownloadOptions, 'is_audio_only' | 'output_format'>): string {
-  const name = FORMAT_NAMES[options.output_format];
-  if (name) return name;
-  if (options.output_format === 'original' || !options.output_format) {
-    const kind = t(options.is_audio_only ? 'tasks.audio' : 'tasks.video');
+  if (options.output_format === 'original' || !options.output_format) return options.is_audio_only ? ORIGINAL_AUDIO : ORIGINAL_VIDEO;
+  return options.output_format;
+}
+
+/** A task's format as its row shows it: "MP4", "视频 · 原格式". */
+export function taskFormatLabel(format: string): string {
+  if (format === ORIGINAL_AUDIO || format === ORIGINAL_VIDEO) {
+    const kind = t(format === ORIGINAL_AUDIO ? 'tasks.audio' : 'tasks.video');
     return t('tasks.format', { kind, format: t('options.original') });
   }
-  return options.output_format.toUpperCase();
+  return FORMAT_NAMES[format] ?? format.toUpperCase();
 }
 
 /** A stored output format ("original", "mp3") as the Download rows name it ("原格式", "MP3"). */

@@ -100,7 +100,7 @@ describe('queue store and the job commands', () => {
       ['q', 'queued'],
       ['mine', 'pending'],
     ]);
-    expect(queue.tasks[0]).toMatchObject({ title: 'title old', format: 'MP3', progress: 0 });
+    expect(queue.tasks[0]).toMatchObject({ title: 'title old', format: 'mp3', progress: 0 });
     expect(shell.calls.map((c) => c.command)).toEqual(['list_jobs']);
   });
 
