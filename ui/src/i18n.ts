@@ -8,8 +8,8 @@ import { mapMessageTexts, PSEUDO_LOCALE, pseudoText } from './lib/pseudo';
 
 export type { Locale };
 
-export const LOCALES: readonly Locale[] = ['zh-CN', 'en'];
-export const SOURCE_LOCALE: Locale = 'zh-CN';
+// The source catalogue: every key is written there first, and a missing text falls back to it.
+const SOURCE_LOCALE: Locale = 'zh-CN';
 
 type Messages = typeof zhCN;
 
