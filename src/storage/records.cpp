@@ -8,6 +8,13 @@ namespace vidlark::storage {
 namespace {
 
 constexpr const char* kConcurrentDownloadsRefused = "同时下载数必须是 1 到 10 之间的整数";
+constexpr const char* kLanguageRefused = "语言必须是 system、zh-CN 或 en";
+
+// "qps-ploc" is the pages' pseudo-locale for checking layouts, set by hand in the file; a
+// page that shows it must still be able to save the other settings.
+bool is_known_language(std::string_view language) {
+  return language == "system" || language == "zh-CN" || language == "en" || language == "qps-ploc";
+}
 
 int concurrent_downloads_in_range(double value) {
   if (!std::isfinite(value)) return kDefaultConcurrentDownloads;
@@ -39,6 +46,7 @@ const fields::Table<Settings>& settings_fields() {
               .refusing(kConcurrentDownloadsRefused),
           fields::optional("notifications", &S::notifications, fields::flag())
               .refusing("“下载结束时发送通知”必须是 true 或 false"),
+          fields::optional("language", &S::language, fields::text()).refusing(kLanguageRefused),
       },
       fields::flatten(&S::ytdlp, ytdlp_settings_fields()),
   });
@@ -117,6 +125,10 @@ Status check_settings_values(const Json& checked) {
         value > kMaxConcurrentDownloads)
       return fail(kConcurrentDownloadsRefused);
   }
+  // Refused when saved; a stored file holding another value still loads it as it is.
+  if (const auto& language = checked.at("language");
+      language.is_string() && !is_known_language(language.get_ref<const std::string&>()))
+    return fail(kLanguageRefused);
   return check_ytdlp_settings(checked);
 }
 

@@ -21,6 +21,8 @@ struct Settings {
   // Download control. Files written before these existed lack them and load the defaults.
   int max_concurrent_downloads = kDefaultConcurrentDownloads;
   bool notifications = true;  // a desktop notification when a download ends
+  // "system", "zh-CN" or "en"; the pages draw an unknown one as "system".
+  std::string language = "system";
   // What every yt-dlp run gets (storage/ytdlp_settings.hpp), defaults for older files alike.
   YtdlpSettings ytdlp{};
   bool operator==(const Settings&) const = default;

@@ -216,14 +216,14 @@ TEST(StorageCommands, RoundTripThroughTheDispatcher) {
   EXPECT_EQ(write_compact_json(*harness.invoke("get_settings", Json::parse(R"({"ignored": 1})"))),
             R"({"download_path":)" + Json(path_to_utf8(profile.downloads())).dump() +
                 R"(,"theme":"system","last_updated":null,"max_concurrent_downloads":3,)"
-                R"("notifications":true,)" +
+                R"("notifications":true,"language":"system",)" +
                 kDefaultYtdlpMembers + "}");
   const auto saved = harness.invoke(
       "save_settings", Json::parse(R"({"settings": {"theme": "dark", "download_path": "/v"}})"));
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(write_compact_json(*harness.invoke("get_settings")),
             R"({"download_path":"/v","theme":"dark","last_updated":null,)"
-            R"("max_concurrent_downloads":3,"notifications":true,)" +
+            R"("max_concurrent_downloads":3,"notifications":true,"language":"system",)" +
                 kDefaultYtdlpMembers + "}");
   EXPECT_EQ(*harness.invoke("get_history"), Json::array());
 }
@@ -314,6 +314,10 @@ TEST(StorageCommands, ArgumentErrorsSayTheSettingsRuleOrNameTheKey) {
       {R"({"download_path": 5, "theme": "dark"})", "下载位置必须是文件夹路径（文本）"},
       {R"({"download_path": "/v", "theme": "dark", "notifications": "yes"})",
        "“下载结束时发送通知”必须是 true 或 false"},
+      {R"({"download_path": "/v", "theme": "dark", "language": "fr"})",
+       "语言必须是 system、zh-CN 或 en"},
+      {R"({"download_path": "/v", "theme": "dark", "language": null})",
+       "语言必须是 system、zh-CN 或 en"},
       {R"({"download_path": "/v", "theme": "dark", "last_updated": "yesterday"})",
        "上次检查时间必须是 RFC 3339 格式的时间或 null"},
       {R"({"download_path": "/v", "theme": "dark", "rate_limit": 2})",

@@ -102,10 +102,11 @@ test('History lists the three newest first with formats and badges', async () =>
   }, 30000, 'three history rows');
   const cells = await Promise.all(rows.map(async (row) => (await row.findElements(By.css('td'))).map((td) => td)));
   const describe = async (row) => Promise.all([2, 3].map((i) => row[i].getText()));
-  // The options outlive each start, so the broken download was audio to MP3 as well.
-  assert.deepEqual(await describe(cells[0]), ['mp3', '失败']);
-  assert.deepEqual(await describe(cells[1]), ['mp3', '已完成']);
-  assert.deepEqual(await describe(cells[2]), ['mp4', '已完成']);
+  // The options outlive each start, so the broken download was audio to MP3 as well; the
+  // formats are named as the Download rows name them.
+  assert.deepEqual(await describe(cells[0]), ['MP3', '失败']);
+  assert.deepEqual(await describe(cells[1]), ['MP3', '已完成']);
+  assert.deepEqual(await describe(cells[2]), ['MP4', '已完成']);
   const failedBadge = await cells[0][3].findElement(By.xpath(".//*[normalize-space()='失败']"));
   assert.equal(await cssOf(failedBadge, 'background-color'), 'rgb(254, 226, 226)');
   assert.equal(await cssOf(failedBadge, 'color'), 'rgb(185, 28, 28)');

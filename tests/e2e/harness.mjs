@@ -35,8 +35,10 @@ const SYSTEM_FFPROBE = '/usr/bin/ffprobe';
 export const MAIN_TITLE = 'Vidlark - 视频下载 v' + required('VIDLARK_VERSION');
 
 // A throw-away home: HOME, XDG_DATA_HOME and XDG_CONFIG_HOME inside one temporary folder,
-// with the XDG user dir for downloads pointing at home/Downloads.
-export function makeProfile() {
+// with the XDG user dir for downloads pointing at home/Downloads. The cases are written for a
+// Chinese system: LANGUAGE names the user's language (`language`, a POSIX locale name), which
+// the application reads whatever locales the machine has installed.
+export function makeProfile({ language = 'zh_CN' } = {}) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'vidlark-e2e-'));
   const home = path.join(root, 'home');
   const profile = {
@@ -49,6 +51,7 @@ export function makeProfile() {
       XDG_DATA_HOME: path.join(root, 'data'),
       XDG_CONFIG_HOME: path.join(root, 'config'),
       XDG_CACHE_HOME: path.join(root, 'cache'),
+      LANGUAGE: language,
     },
   };
   fs.mkdirSync(profile.downloads, { recursive: true });
@@ -451,8 +454,8 @@ export async function screenshotSizes(driver, name) {
 
 // Everything a case needs: a profile with tools, clips on a local server and a config
 // that sends every release host to a port that refuses.
-export async function setUp({ tools = true } = {}) {
-  const profile = makeProfile();
+export async function setUp({ tools = true, language } = {}) {
+  const profile = makeProfile({ language });
   if (tools) installTools(profile);
   const media = path.join(profile.root, 'media');
   await Promise.all(['clip', 'one', 'two', 'three'].map((name) => makeClip(path.join(media, `${name}.mp4`))));

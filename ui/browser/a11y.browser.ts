@@ -351,3 +351,74 @@ describe('splash accessibility', () => {
     });
   });
 });
+
+// The same checks in English, whose longer words could crowd a control or its name out: the
+// screens with the most controls and states, each in both palettes, and the failed splash.
+describe('accessibility in English', () => {
+  const english: Screen[] = [
+    { name: 'download, empty' },
+    {
+      name: 'download, tasks in every state',
+      answers: { fetch_metadata: { ok: playlist(4) }, start_download: [1, 2, 3, 4].map((n) => ({ ok: `j${n}` })) },
+      act: async (page, fake) => {
+        await page.getByLabel('Link').fill(LIST);
+        await page.getByRole('button', { name: 'Analyse' }).click();
+        await page.getByTestId('start').click();
+        await page.getByTestId('task').nth(3).waitFor();
+        await waitForSubscription(page, 'download-progress');
+        await fake.emitMany('download-progress', [
+          { id: 'j1', progress: 100, speed: '-', status: 'finished' },
+          { id: 'j2', progress: 0, speed: '-', status: 'error' },
+          { id: 'j3', progress: 42.5, speed: '2.99MiB/s', status: 'downloading', eta_seconds: 2 },
+          { id: 'j4', progress: 30, speed: '-', status: 'paused' },
+        ]);
+        await page.getByText('42.5 % · 2.99 MiB/s · 00:02 left').waitFor();
+      },
+    },
+    {
+      name: 'history, finished and failed downloads',
+      path: '/history',
+      answers: { get_history: { ok: [historyItem(1, new Date().toISOString()), historyItem(2, new Date().toISOString(), { status: 'failed' })] } },
+      act: async (page) => page.getByTestId('history-row').nth(1).waitFor(),
+    },
+    { name: 'logs, empty', path: '/logs' },
+    {
+      name: 'settings, a speed limit refused',
+      path: '/settings',
+      answers: { save_settings: [{ ok: null }, { error: 'The speed limit is not valid' }] },
+      act: async (page) => {
+        await page.getByRole('button', { name: 'From a browser' }).click();
+        await page.getByTestId('rate-limit').fill('fast');
+        await page.getByTestId('rate-limit').blur();
+        await page.getByTestId('network').getByRole('alert').waitFor();
+      },
+    },
+  ];
+  const headingOf: Record<string, string> = { '/': 'New download', '/history': 'Download history', '/logs': 'Log', '/settings': 'Settings' };
+  describe.each([{ theme: 'light' }, { theme: 'dark' }])('$theme palette', ({ theme }) => {
+    it.each(english)('$name', async ({ path = '/', answers = {}, act }) => {
+      const { page, fake } = await openPage(session, {
+        path,
+        locale: 'en-US',
+        script: startupAnswers({ get_settings: { ok: { download_path: '/home/user/Downloads', theme, last_updated: null } }, ...answers }),
+      });
+      await page.getByRole('heading', { name: headingOf[path], exact: true }).waitFor();
+      await act?.(page, fake);
+      expect(await violations(page)).toEqual([]);
+      expect(await fieldEdges(page)).toEqual([]);
+    });
+  });
+
+  it('the failed splash', async () => {
+    const { page } = await openPage(session, {
+      path: '/splashscreen.html',
+      width: 400,
+      height: 300,
+      locale: 'en-US',
+      script: { answers: { init_ytdlp: { error: 'Could not resolve host: release.invalid' } } },
+    });
+    await page.getByText('Start-up error: The download server cannot be reached: check the network connection').waitFor();
+    expect(await page.getByRole('button', { name: 'Retry' }).count()).toBe(1);
+    expect(await violations(page)).toEqual([]);
+  });
+});

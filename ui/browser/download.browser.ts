@@ -225,7 +225,7 @@ describe('batch input', () => {
     await field(page).fill('https://www.youtube.com/playlist?list=PL1\nwww.example.org/watch?v=1\n\n');
     await analyseButton(page).click();
     await errorLine(page).waitFor();
-    expect(await errorLine(page).textContent()).toBe('Error: 未找到有效的单个视频链接（已忽略纯播放列表链接）。');
+    expect(await errorLine(page).textContent()).toBe('未找到有效的单个视频链接（已忽略纯播放列表链接）。');
     expect(await callsOf(fake, 'fetch_metadata')).toEqual([]);
     await shotVariants(page, 'download-batch-error');
     await context.close();
@@ -237,7 +237,7 @@ describe('batch input', () => {
     });
     await page.getByRole('button', { name: '批量输入模式' }).click();
     await analyse(page, 'https://a.example/watch?v=1\nhttps://a.example/watch?v=2&list=RD2');
-    expect(await errorLine(page).textContent()).toBe('Error: 所有链接解析失败或均为播放列表。');
+    expect(await errorLine(page).textContent()).toBe('所有链接解析失败或均为播放列表。');
     expect((await callsOf(fake, 'fetch_metadata')).map((call) => call.args.url)).toEqual([
       'https://a.example/watch?v=1',
       'https://a.example/watch?v=2',
@@ -344,7 +344,7 @@ describe('list view', () => {
     await analyse(page, 'https://www.youtube.com/playlist?list=PL');
     await startButton(page).click();
     await startError(page).waitFor();
-    expect((await startError(page).textContent())!.trim()).toBe('下载启动失败： Failed to start');
+    expect((await startError(page).textContent())!.trim()).toBe('下载启动失败：Failed to start');
     expect(await page.getByTestId('task').count()).toBe(1);
     await shotVariants(page, 'download-start-failed');
 

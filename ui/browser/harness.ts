@@ -62,6 +62,8 @@ export interface OpenOptions {
   colorScheme?: 'light' | 'dark';
   /** The page's timers run on Playwright's clock, which a test can move on (`page.clock.runFor`). */
   fakeClock?: boolean;
+  /** The browser's languages; the suite is written for a Chinese system unless a case says otherwise. */
+  locale?: string;
 }
 
 export interface OpenedPage {
@@ -74,6 +76,7 @@ export async function openPage(session: Session, options: OpenOptions = {}): Pro
   const context = await session.browser.newContext({
     viewport: { width: options.width ?? 1300, height: options.height ?? 900 },
     colorScheme: options.colorScheme ?? 'light',
+    locale: options.locale ?? 'zh-CN',
   });
   await context.addInitScript(installFakeBridge, options.script ?? {});
   await context.addInitScript(withoutTransitions);

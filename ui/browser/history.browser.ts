@@ -44,7 +44,7 @@ describe('history', () => {
     );
     const rows = page.getByTestId('history-row');
     expect(await rows.nth(0).textContent()).toContain('已完成');
-    expect(await rows.nth(1).textContent()).toContain('original');
+    expect(await rows.nth(1).textContent()).toContain('原格式');
     expect(await rows.nth(1).textContent()).toContain('失败');
     expect(await rows.nth(2).textContent()).toContain('失败');
     // A cancelled download has a grey badge of its own.

@@ -126,7 +126,7 @@ describe('small windows', () => {
       expect(box.x + box.width).toBeLessThanOrEqual(card.x + card.width + 0.5);
     }
     for (const heading of ['日期', '格式']) expect(await table.getByRole('columnheader', { name: heading }).isVisible()).toBe(false);
-    expect(await page.getByTestId('history-brief').nth(1).innerText()).toMatch(/前 · mp3$/);
+    expect(await page.getByTestId('history-brief').nth(1).innerText()).toMatch(/前 · MP3$/);
     expect(await page.getByRole('button', { name: '删除记录' }).first().isVisible()).toBe(true);
     await shotVariants(page, 'history-small', [{ name: 'min', width: 720, height: 560 }]);
   });

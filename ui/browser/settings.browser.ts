@@ -55,7 +55,7 @@ describe('settings', () => {
     const ffmpeg = page.getByTestId('tool-ffmpeg').getByTestId('version');
     expect((await ffmpeg.textContent())!.trim()).toBe('已安装');
     expect(await ffmpeg.getAttribute('data-tip')).toBe('ffmpeg version 7.1 Copyright (c) 2000-2024 the FFmpeg developers');
-    expect(await page.getByTestId('last-check').textContent()).toBe('上次检查： 从未');
+    expect(await page.getByTestId('last-check').textContent()).toBe('上次检查：从未');
     await shotVariants(page, 'settings');
     await context.close();
   });
@@ -146,7 +146,7 @@ describe('settings', () => {
       const p = (n: number) => String(n).padStart(2, '0');
       return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())} ${p(d.getHours())}:${p(d.getMinutes())}:${p(d.getSeconds())}`;
     });
-    await expect.poll(() => page.getByTestId('last-check').textContent()).toBe(`上次检查： ${local}`);
+    await expect.poll(() => page.getByTestId('last-check').textContent()).toBe(`上次检查：${local}`);
     await shotVariants(page, 'settings-updated');
 
     // A later save sends the time back instead of the value loaded at start.

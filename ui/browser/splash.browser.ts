@@ -42,7 +42,7 @@ describe('splash page', () => {
     expect(await status(page).innerText()).toBe('准备就绪');
     expect(await page.getByTestId('splash-ready').evaluate((el) => getComputedStyle(el).color)).toBe('rgb(34, 197, 94)');
     await shot(page, 'splash-ready');
-    expect(await fake.commands()).toEqual(['init_ytdlp']);
+    expect(await fake.commands()).toEqual(['get_settings', 'init_ytdlp']);
 
     await page.waitForFunction(() => window.__VIDLARK_FAKE__!.calls.some((call) => call.command === 'close_splash'));
     const closeCall = (await fake.calls()).find((call) => call.command === 'close_splash')!;
@@ -93,8 +93,8 @@ describe('splash page', () => {
     page.getByTestId('splash-alert').evaluate((el) => getComputedStyle(el.parentElement!).backgroundColor);
 
   it.each([
-    { name: 'the backend text', error: cantResolve, text: '启动错误: 无法连接下载服务器，请检查网络连接', cause: cantResolve },
-    { name: 'an empty text', error: '', text: '启动错误: 未知错误', cause: null },
+    { name: 'the backend text', error: cantResolve, text: '启动错误：无法连接下载服务器，请检查网络连接', cause: cantResolve },
+    { name: 'an empty text', error: '', text: '启动错误：未知错误', cause: null },
   ])('stays failed with $name: the cause below, the alert icon in red, both buttons and no hand-over', async ({ name, error, text, cause }) => {
     const { page, fake } = await openPage(session, {
       ...splashWindow,
@@ -118,7 +118,7 @@ describe('splash page', () => {
     if (name === 'the backend text') await shot(page, 'splash-failed');
     // Past the moment a successful check hands over (800 ms after it ends).
     await page.clock.runFor(1000);
-    expect(await fake.commands()).toEqual(['init_ytdlp']);
+    expect(await fake.commands()).toEqual(['get_settings', 'init_ytdlp']);
     expect(await statusColour(page)).toBe(errorRed);
   });
 
@@ -144,12 +144,12 @@ describe('splash page', () => {
     await page.mouse.move(box.x + box.width - 8, box.y + 20, { steps: 5 });
     await page.mouse.up();
     expect((await page.evaluate(() => window.getSelection()!.toString())).length).toBeGreaterThan(20);
-    expect(await fake.commands()).toEqual(['init_ytdlp']);
+    expect(await fake.commands()).toEqual(['get_settings', 'init_ytdlp']);
 
     await page.getByTestId('splash-copy').click();
     await page.waitForFunction(() => document.querySelector('[data-testid=splash-copy]')!.getAttribute('aria-label') === '已复制');
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(long);
-    expect(await fake.commands()).toEqual(['init_ytdlp']);
+    expect(await fake.commands()).toEqual(['get_settings', 'init_ytdlp']);
   });
 
   it('重试 runs the check again, clears the failure and hands over once it succeeds', async () => {
@@ -171,7 +171,7 @@ describe('splash page', () => {
     await fake.release('init_ytdlp', { ok: true });
     await page.getByTestId('splash-ready').waitFor();
     await page.waitForFunction(() => window.__VIDLARK_FAKE__!.calls.some((call) => call.command === 'close_splash'));
-    expect(await fake.commands()).toEqual(['init_ytdlp', 'init_ytdlp', 'close_splash']);
+    expect(await fake.commands()).toEqual(['get_settings', 'init_ytdlp', 'init_ytdlp', 'close_splash']);
   });
 
   it('退出 asks the shell to end the application and does not start a window move', async () => {
@@ -182,7 +182,7 @@ describe('splash page', () => {
     await page.getByTestId('splash-quit').click();
     // The press that went before the click would have asked for the move first.
     await page.waitForFunction(() => window.__VIDLARK_FAKE__!.calls.some((call) => call.command === 'quit_app'));
-    expect(await fake.commands()).toEqual(['init_ytdlp', 'quit_app']);
+    expect(await fake.commands()).toEqual(['get_settings', 'init_ytdlp', 'quit_app']);
   });
 
   it('asks the shell to move the window on a primary-button press only, ignoring a refusal', async () => {
@@ -201,7 +201,7 @@ describe('splash page', () => {
     // The right-button press came first, so a move it asked for would be listed before this one;
     // once the refusal is answered, a failure to handle it would have reached the page's errors.
     await fake.answered('shell:start_drag');
-    expect(await fake.commands()).toEqual(['init_ytdlp', 'shell:start_drag']);
+    expect(await fake.commands()).toEqual(['get_settings', 'init_ytdlp', 'shell:start_drag']);
     expect(errors).toEqual([]);
   });
 });

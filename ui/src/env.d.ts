@@ -7,3 +7,9 @@ declare module '*.vue' {
   const component: DefineComponent<object, object, unknown>;
   export default component;
 }
+
+declare module 'virtual:splash-texts' {
+  import type { SplashTexts } from '@/lib/splash';
+  const texts: Record<string, SplashTexts>;
+  export default texts;
+}

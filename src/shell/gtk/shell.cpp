@@ -10,6 +10,7 @@
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell_core/close_question.hpp"
 #include "util/events.hpp"
+#include "platform/ui_languages.hpp"
 
 namespace vidlark::shell::gtk {
 
@@ -81,12 +82,31 @@ void Shell::show_window(const std::string& label) {
   }
 }
 
+namespace {
+
+// The pages choose their language from navigator.languages. WebKit would build it from the
+// C library's locale, which is "C" (English) wherever the user's locale is not installed;
+// these are the user's languages as LANGUAGE, LC_ALL, LC_MESSAGES and LANG name them.
+void pass_user_languages(WebKitWebContext* context) {
+  std::vector<std::string_view> names;
+  for (const gchar* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
+  const auto tags = platform::language_tags(names);
+  if (tags.empty()) return;
+  std::vector<const gchar*> list;
+  for (const auto& tag : tags) list.push_back(tag.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context, list.data());
+}
+
+}  // namespace
+
 void Shell::start() {
   // An ephemeral context (no disk cache, no storage databases; the pages keep nothing there)
   // saved no memory here and drew the long list about a tenth later: the default one it is.
   web_context_ = options_.ephemeral_website_data ? webkit_web_context_new_ephemeral()
                                                  : webkit_web_context_get_default();
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  pass_user_languages(web_context_);
   register_scheme();
   add_application_actions();
   if (options_.automation) start_automation();

@@ -1,12 +1,13 @@
 import type { ClipSection } from '@/backend';
+import { t } from '@/i18n';
 import { formatDuration } from './duration';
 
 // The same rules and texts as the backend's (clip.cases.json holds both to them), so a bad
 // time is caught before anything starts.
-export const BAD_CLIP_TIME = (text: string) => `片段时间 “${text}” 无效：应为 时:分:秒 或秒数，例如 1:30:00 或 90`;
-export const CLIP_TOO_LONG = (text: string) => `片段时间 “${text}” 过长：最多 999:59:59`;
-export const CLIP_ORDER = '片段的开始时间应早于结束时间';
-export const CLIP_PAST_END = (duration: number) => `开始时间超出视频长度 ${formatDuration(duration)}`;
+export const BAD_CLIP_TIME = (text: string) => t('clip.badTime', { text });
+export const CLIP_TOO_LONG = (text: string) => t('clip.tooLong', { text });
+export const CLIP_ORDER = () => t('clip.order');
+export const CLIP_PAST_END = (duration: number) => t('clip.pastEnd', { duration: formatDuration(duration) });
 
 /** Every accepted time stays below 1000 hours: more digits would read as Infinity. */
 const CLIP_TIME_LIMIT_SECONDS = 1000 * 3600;
@@ -43,7 +44,7 @@ export function clipProblem(start: string, end: string, duration?: number | null
     if (seconds === null) return BAD_CLIP_TIME(text);
     if (!(seconds < CLIP_TIME_LIMIT_SECONDS)) return CLIP_TOO_LONG(text);
   }
-  if (startSeconds !== null && endSeconds !== null && startSeconds >= endSeconds) return CLIP_ORDER;
+  if (startSeconds !== null && endSeconds !== null && startSeconds >= endSeconds) return CLIP_ORDER();
   if (startSeconds !== null && duration && Number.isFinite(duration) && startSeconds >= duration) return CLIP_PAST_END(duration);
   return '';
 }

@@ -1,11 +1,15 @@
 import { formatDistance } from 'date-fns';
-import { zhCN } from 'date-fns/locale';
+import { enUS, zhCN } from 'date-fns/locale';
+import { currentLocale } from '@/i18n';
+import { PSEUDO_LOCALE, pseudoText } from '@/lib/pseudo';
 
-/** How long ago (前) or how soon (内) `timestamp` is, seen from `now`. */
+/** How long ago or how soon `timestamp` is, seen from `now`, in the language shown. */
 export function relativeDate(timestamp: string, now: Date = new Date()): string {
   const moment = new Date(timestamp);
   if (Number.isNaN(moment.getTime())) return '';
-  return formatDistance(moment, now, { locale: zhCN, addSuffix: true });
+  const locale = currentLocale() as string;
+  const text = formatDistance(moment, now, { locale: locale === 'zh-CN' ? zhCN : enUS, addSuffix: true });
+  return locale === PSEUDO_LOCALE ? pseudoText(text) : text;
 }
 
 const RFC3339 = /^(\d{4})-(\d{2})-(\d{2})[Tt ](\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(Z|z|[+-]\d{2}:\d{2})$/;

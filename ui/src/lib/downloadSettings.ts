@@ -1,3 +1,4 @@
+import { t } from '@/i18n';
 // The download settings of the Settings page: how many downloads run at once, and whether
 // an ended one is notified.
 
@@ -5,7 +6,7 @@ export const MIN_CONCURRENT = 1;
 export const MAX_CONCURRENT = 10;
 export const DEFAULT_CONCURRENT = 3;
 /** The backend's own words for a refused limit, so the page says the same before asking. */
-export const CONCURRENT_REFUSED = '同时下载数必须是 1 到 10 之间的整数';
+export const CONCURRENT_REFUSED = () => t('settings.concurrentRefused');
 
 /** The limit a field's text names, or null for anything but a whole number from 1 to 10. */
 export function concurrentDownloads(text: string): number | null {

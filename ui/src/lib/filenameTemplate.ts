@@ -1,20 +1,32 @@
 // The file-name template of the Settings page: the fields a user knows, where a field goes
 // in, and what the template makes of a sample video. The template itself is yt-dlp's.
+import { t } from '@/i18n';
 
 export const DEFAULT_FILENAME_TEMPLATE = '%(title)s.%(ext)s';
 
-export const TEMPLATE_FIELDS: { label: string; token: string }[] = [
-  { label: '标题', token: '%(title)s' },
-  { label: '上传者', token: '%(uploader)s' },
-  { label: '日期', token: '%(upload_date>%Y-%m-%d)s' },
-  { label: '编号', token: '%(playlist_index)s' },
-  { label: '画质', token: '%(height)sp' },
+const field = (name: string, token: string) => ({
+  get label() {
+    return t(`template.fields.${name}`);
+  },
+  token,
+});
+
+export const TEMPLATE_FIELDS: ReadonlyArray<{ readonly label: string; token: string }> = [
+  field('title', '%(title)s'),
+  field('uploader', '%(uploader)s'),
+  field('date', '%(upload_date>%Y-%m-%d)s'),
+  field('index', '%(playlist_index)s'),
+  field('quality', '%(height)sp'),
 ];
 
 /** The video the preview names: a third entry of a playlist, in 1080p. */
 export const SAMPLE_VIDEO: Record<string, string | number> = {
-  title: '示例视频',
-  uploader: '示例频道',
+  get title() {
+    return t('template.sampleTitle');
+  },
+  get uploader() {
+    return t('template.sampleUploader');
+  },
   upload_date: '20240315',
   playlist_index: 3,
   height: 1080,
@@ -71,15 +83,8 @@ export function previewTemplate(template: string, video: Record<string, string |
 // offers only the fields above; every other form of yt-dlp's template language (a
 // replacement "&", a default "|", alternatives, arithmetic, nested fields) can expand to
 // ".." or "/" and so leave the folder, and none of it is taken.
-export const TEMPLATE_EMPTY = '文件名模板不能为空';
-export const TEMPLATE_LEAVES = '文件名模板只能在下载文件夹之内：不能含有 “..”、绝对路径或盘符';
-export const TEMPLATE_WITHOUT_EXTENSION = '文件名模板的文件名部分须含有扩展名 “.%(ext)s”（扩展名前要有一个点）';
-
 export function templatePartRefused(part: string): string {
-  return (
-    `文件名模板中的 “${part}” 无法使用：只能用 标题、上传者、日期、编号、画质 与 %(ext)s 字段` +
-    '（可带宽度或长度上限，如 %(title).100s）和普通文字；百分号写作 %%'
-  );
+  return t('template.badPart', { part });
 }
 
 const NUMBER_FIELDS = new Set(['playlist_index', 'height']);
@@ -122,9 +127,9 @@ function refusedPart(text: string): string {
 
 /** Why save_settings would refuse the template, or "" when it takes it. */
 export function templateRefusal(template: string): string {
-  if (!template) return TEMPLATE_EMPTY;
-  if (/^[/\\]/.test(template) || /^[A-Za-z]:/.test(template)) return TEMPLATE_LEAVES;
-  if (template.split(/[/\\]/).includes('..')) return TEMPLATE_LEAVES;
+  if (!template) return t('template.empty');
+  if (/^[/\\]/.test(template) || /^[A-Za-z]:/.test(template)) return t('template.leaves');
+  if (template.split(/[/\\]/).includes('..')) return t('template.leaves');
   for (let at = template.indexOf('%'); at >= 0; at = template.indexOf('%', at)) {
     const rest = template.slice(at);
     const length = partLength(rest);
@@ -132,5 +137,5 @@ export function templateRefusal(template: string): string {
     at += length;
   }
   const fileName = template.slice(Math.max(template.lastIndexOf('/'), template.lastIndexOf('\\')) + 1);
-  return fileName.includes(EXTENSION) ? '' : TEMPLATE_WITHOUT_EXTENSION;
+  return fileName.includes(EXTENSION) ? '' : t('template.withoutExtension');
 }

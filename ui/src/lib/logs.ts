@@ -1,11 +1,12 @@
 import { format } from 'date-fns';
+import { choice } from '@/i18n';
 
 export type LevelFilter = 'all' | 'info' | 'error';
 
 export const LEVEL_FILTERS: ReadonlyArray<{ label: string; value: LevelFilter }> = [
-  { label: '全部', value: 'all' },
-  { label: '信息', value: 'info' },
-  { label: '错误', value: 'error' },
+  choice('logs.levels.all', 'all'),
+  choice('logs.levels.info', 'info'),
+  choice('logs.levels.error', 'error'),
 ];
 
 export interface FilterableLine {

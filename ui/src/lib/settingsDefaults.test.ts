@@ -5,6 +5,7 @@ import { useSettingsStore } from '@/stores/settings';
 import table from './settingsDefaults.json';
 import { notificationsOn, storedLimit } from './downloadSettings';
 import { cookieSettings, embedsMetadata, filenameTemplate, proxyAddress, rateLimit, sponsorblockSettings } from './ytdlpSettings';
+import { languageSetting } from './language';
 
 // The backend's test reads the same table, so a default changed on one side only fails.
 describe('the defaults of the settings', () => {
@@ -23,6 +24,7 @@ describe('the defaults of the settings', () => {
       rate_limit: rateLimit(earlier),
       proxy: proxyAddress(earlier),
       filename_template: filenameTemplate(earlier),
+      language: languageSetting(earlier),
     }).toEqual(table.defaults);
   });
 });

@@ -1,10 +1,26 @@
 import type { ToolInstallProgress } from '@/backend';
 
-export const SPLASH_TEXT = {
-  initial: '正在初始化...',
-  checking: '正在检查运行环境...',
-  ready: '准备就绪',
-} as const;
+// The splash page loads no framework: it is given its few texts as a table of both languages,
+// taken from the catalogues at build time (vite.config.ts), and reads them through `say`.
+export type SplashKey = keyof SplashTexts;
+export interface SplashTexts {
+  initial: string;
+  checking: string;
+  ready: string;
+  downloading: string;
+  startupError: string;
+  unreachable: string;
+  stalled: string;
+  binaries: string;
+  prepare: string;
+  copied: string;
+  copy: string;
+  retry: string;
+  quit: string;
+  title: string;
+  progress: string;
+  unknownError: string;
+}
 
 const TOOL_NAMES: Record<string, string> = { 'yt-dlp': 'yt-dlp', quickjs: 'QuickJS', ffmpeg: 'FFmpeg' };
 
@@ -21,9 +37,9 @@ export function progressFraction(progress: ToolInstallProgress): number | null {
   return Math.min(1, Math.max(0, progress.received / total));
 }
 
-/** "正在下载 FFmpeg… 45 %", or the megabytes received while the size is unknown. */
-export function progressText(progress: ToolInstallProgress): string {
-  const head = `正在下载 ${TOOL_NAMES[progress.tool] ?? progress.tool}…`;
+/** "Downloading FFmpeg… 45 %", or the megabytes received while the size is unknown. */
+export function progressText(progress: ToolInstallProgress, say: Say): string {
+  const head = say('downloading', { tool: TOOL_NAMES[progress.tool] ?? progress.tool });
   const fraction = progressFraction(progress);
   // Floored, so 100 % is shown only once everything has arrived.
   if (fraction !== null) return `${head} ${Math.floor(fraction * 100)} %`;
@@ -31,9 +47,9 @@ export function progressText(progress: ToolInstallProgress): string {
   return head;
 }
 
-/** The failed state's line; an empty error text reads as "未知错误". */
-export function startupErrorText(message: string): string {
-  return `启动错误: ${message || '未知错误'}`;
+/** The failed state's line; an empty error text reads as an unknown error. */
+export function startupErrorText(message: string, say: Say): string {
+  return say('startupError', { reason: message || say('unknownError') });
 }
 
 export interface StartupFailure {
@@ -46,15 +62,22 @@ export interface StartupFailure {
 const UNREACHABLE = /could not resolve|couldn't resolve|failed to connect|connection refused|couldn't connect|network is unreachable|no route to host/i;
 const STALLED = /too slow|timed out|timeout/i;
 
-function summary(message: string): string {
-  if (UNREACHABLE.test(message)) return '无法连接下载服务器，请检查网络连接';
-  if (STALLED.test(message)) return '下载服务器长时间没有响应';
-  if (message.startsWith('Failed to download binaries: ')) return '无法下载运行所需的组件';
-  return '无法准备运行环境';
+function summary(message: string): SplashKey {
+  if (UNREACHABLE.test(message)) return 'unreachable';
+  if (STALLED.test(message)) return 'stalled';
+  if (message.startsWith('Failed to download binaries: ')) return 'binaries';
+  return 'prepare';
 }
 
-/** What a failed check shows: a Chinese summary behind "启动错误: " and the cause below it. */
-export function startupFailure(message: string): StartupFailure {
-  if (!message) return { status: startupErrorText(''), cause: '' };
-  return { status: startupErrorText(summary(message)), cause: message };
+/** What a failed check shows: a summary in the user's words and the backend's cause below it. */
+export function startupFailure(message: string, say: Say): StartupFailure {
+  if (!message) return { status: startupErrorText('', say), cause: '' };
+  return { status: startupErrorText(say(summary(message)), say), cause: message };
+}
+
+export type Say = (key: SplashKey, params?: Record<string, string>) => string;
+
+/** A reader of one language's table: `{name}` takes its parameter, as in the catalogues. */
+export function splashSayer(texts: SplashTexts): Say {
+  return (key, params = {}) => texts[key].replace(/\{(\w+)\}/g, (whole, name: string) => params[name] ?? whole);
 }

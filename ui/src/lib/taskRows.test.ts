@@ -1,6 +1,7 @@
 import { describe, expect, expectTypeOf, it } from 'vitest';
 import type { ProgressPayload } from '@/backend';
-import { bytesText, etaText, speedText, taskFormat, taskLook, type TaskFigures, type TaskLook } from './taskRows';
+import { applyLanguage } from '@/i18n';
+import { bytesText, etaText, speedText, taskFormat, taskFormatLabel, taskLook, type TaskFigures, type TaskLook } from './taskRows';
 
 describe('task row look', () => {
   const running: TaskLook['actions'] = ['pause', 'stop'];
@@ -107,6 +108,12 @@ describe('task format', () => {
     { name: 'original audio differs from original video', options: { is_audio_only: true, output_format: 'original' }, shown: '音频 · 原格式' },
     { name: 'a format the page does not list', options: { is_audio_only: false, output_format: 'mov' }, shown: 'MOV' },
   ])('$name', ({ options, shown }) => {
-    expect(taskFormat(options)).toBe(shown);
+    expect(taskFormatLabel(taskFormat(options))).toBe(shown);
+  });
+
+  it('names an original format in the language shown when the row is drawn', () => {
+    const format = taskFormat({ is_audio_only: true, output_format: 'original' });
+    applyLanguage('en');
+    expect(taskFormatLabel(format)).toBe('Audio · Original');
   });
 });

@@ -1,4 +1,5 @@
 import type { DownloadOptions, JobState, ProgressPayload, ProgressStatus } from '@/backend';
+import { currentLocale, t } from '@/i18n';
 import { describeFailure, type Failure, type FailureLook } from './ytdlpErrors';
 
 /** What a row's colours say: waiting, moving, held, done well, done badly, or called off. */
@@ -8,8 +9,8 @@ export type TaskTone = 'waiting' | 'running' | 'held' | 'success' | 'error' | 'c
 export type TaskAction = 'pause' | 'resume' | 'stop' | 'remove' | 'retry';
 
 interface StateLook {
-  /** A fixed word for the state; without one the row shows its live figures. */
-  label?: string;
+  /** The catalogue key of a fixed word for the state; without one the row shows its live figures. */
+  labelKey?: string;
   tone: TaskTone;
   /** The job has ended: its row may be cleared from the list. */
   ended: boolean;
@@ -24,16 +25,16 @@ export type TaskStatus = ProgressStatus | Exclude<JobState, 'running'> | 'pendin
 
 /** Every state a task row knows, by its status. */
 export const TASK_STATES: Record<TaskStatus, StateLook> = {
-  pending: { label: '等待中…', tone: 'waiting', ended: false, actions: ['stop'] },
-  queued: { label: '排队中', tone: 'waiting', ended: false, actions: ['pause', 'stop'] },
+  pending: { labelKey: 'tasks.state.pending', tone: 'waiting', ended: false, actions: ['stop'] },
+  queued: { labelKey: 'tasks.state.queued', tone: 'waiting', ended: false, actions: ['pause', 'stop'] },
   downloading: { tone: 'running', ended: false, actions: ['pause', 'stop'] },
-  retrying: { label: '重试中…', tone: 'running', ended: false, actions: ['pause', 'stop'] },
-  paused: { label: '已暂停', tone: 'held', ended: false, actions: ['resume', 'stop'] },
+  retrying: { labelKey: 'tasks.state.retrying', tone: 'running', ended: false, actions: ['pause', 'stop'] },
+  paused: { labelKey: 'tasks.state.paused', tone: 'held', ended: false, actions: ['resume', 'stop'] },
   // Unfinished when the application last ended.
-  interrupted: { label: '已中断', tone: 'held', ended: false, actions: ['resume', 'remove'] },
-  finished: { label: '已完成', tone: 'success', ended: true, actions: [] },
-  error: { label: '失败', tone: 'error', ended: true, actions: ['retry', 'remove'] },
-  cancelled: { label: '已取消', tone: 'cancelled', ended: true, actions: [] },
+  interrupted: { labelKey: 'tasks.state.interrupted', tone: 'held', ended: false, actions: ['resume', 'remove'] },
+  finished: { labelKey: 'tasks.state.finished', tone: 'success', ended: true, actions: [] },
+  error: { labelKey: 'tasks.state.error', tone: 'error', ended: true, actions: ['retry', 'remove'] },
+  cancelled: { labelKey: 'tasks.state.cancelled', tone: 'cancelled', ended: true, actions: [] },
 };
 
 /** Tailwind classes per tone: the state text (AA on the card in both palettes) and the bar. */
@@ -65,8 +66,13 @@ export interface TaskLook {
 // nothing to the user.
 const NO_FIGURE = new Set(['', '-']);
 
+/** A figure with a fixed count of decimals, written as the language shown writes numbers. */
+function figure(value: number, digits: number): string {
+  return new Intl.NumberFormat(currentLocale(), { minimumFractionDigits: digits, maximumFractionDigits: digits, useGrouping: false }).format(value);
+}
+
 function percent(progress: number): string {
-  return `${clamp(progress).toFixed(1)} %`;
+  return `${figure(clamp(progress), 1)} %`;
 }
 
 /** yt-dlp's "2.99MiB/s" with a space before its unit, as the row writes sizes. */
@@ -93,16 +99,16 @@ export function bytesText(bytes: number): string {
     value /= 1024;
     unit += 1;
   }
-  return `${value.toFixed(2)} ${BYTE_UNITS[unit]}`;
+  return `${figure(value, 2)} ${BYTE_UNITS[unit]}`;
 }
 
-/** "45.3 % · 2.99 MiB/s · 剩余 00:02", leaving out what yt-dlp does not know. */
+/** "45.3 % · 2.99 MiB/s · 00:02 left", leaving out what yt-dlp does not know. */
 function figures(task: TaskFigures): string {
   const unknownTotal = task.total_bytes === undefined && task.downloaded_bytes !== undefined;
-  const parts = [unknownTotal ? `已下载 ${bytesText(task.downloaded_bytes!)}` : percent(task.progress)];
+  const parts = [unknownTotal ? t('tasks.downloaded', { size: bytesText(task.downloaded_bytes!) }) : percent(task.progress)];
   const speed = task.speed ?? '';
   if (!NO_FIGURE.has(speed)) parts.push(speedText(speed));
-  if (task.eta_seconds !== undefined) parts.push(`剩余 ${etaText(task.eta_seconds)}`);
+  if (task.eta_seconds !== undefined) parts.push(t('tasks.remaining', { eta: etaText(task.eta_seconds) }));
   return parts.join(' · ');
 }
 
@@ -119,9 +125,10 @@ export function taskLook(task: TaskFigures): TaskLook {
   const state = stateOf(task.status);
   // A failed job reports no progress; a full red bar marks the row as failed at a glance.
   const bar = task.status === 'error' ? 100 : clamp(task.progress);
-  const look: TaskLook = { text: state.label ?? figures(task), tone: state.tone, ended: state.ended, bar, actions: state.actions };
+  const label = state.labelKey ? t(state.labelKey) : undefined;
+  const look: TaskLook = { text: label ?? figures(task), tone: state.tone, ended: state.ended, bar, actions: state.actions };
   // An interrupted job says how far it had got, so that resuming it is worth the choice.
-  if (task.status === 'interrupted' && clamp(task.progress) > 0) look.text = `${state.label} · ${percent(task.progress)}`;
+  if (task.status === 'interrupted' && clamp(task.progress) > 0) look.text = `${label} · ${percent(task.progress)}`;
   if (task.status === 'error' && task.failure) look.reason = describeFailure(task.failure);
   return look;
 }
@@ -141,11 +148,28 @@ const FORMAT_NAMES: Record<string, string> = {
   flac: 'FLAC',
 };
 
-/** The short name of what a task produces, so an audio and a video task of one clip differ. */
+// A task keeps what it produces as a code, so that its row names it in the language shown
+// whenever it is drawn: the output format, or the kind of an original one.
+const ORIGINAL_AUDIO = 'original:audio';
+const ORIGINAL_VIDEO = 'original:video';
+
+/** What a task produces, so that an audio and a video task of one clip differ (see taskFormatLabel). */
 export function taskFormat(options: Pick<DownloadOptions, 'is_audio_only' | 'output_format'>): string {
-  const kind = options.is_audio_only ? '音频' : '视频';
-  const name = FORMAT_NAMES[options.output_format];
-  if (name) return name;
-  if (options.output_format === 'original' || !options.output_format) return `${kind} · 原格式`;
-  return options.output_format.toUpperCase();
+  if (options.output_format === 'original' || !options.output_format) return options.is_audio_only ? ORIGINAL_AUDIO : ORIGINAL_VIDEO;
+  return options.output_format;
+}
+
+/** A task's format as its row shows it: "MP4", "视频 · 原格式". */
+export function taskFormatLabel(format: string): string {
+  if (format === ORIGINAL_AUDIO || format === ORIGINAL_VIDEO) {
+    const kind = t(format === ORIGINAL_AUDIO ? 'tasks.audio' : 'tasks.video');
+    return t('tasks.format', { kind, format: t('options.original') });
+  }
+  return FORMAT_NAMES[format] ?? format.toUpperCase();
+}
+
+/** A stored output format ("original", "mp3") as the Download rows name it ("原格式", "MP3"). */
+export function formatLabel(format: string): string {
+  if (!format || format === 'original') return t('options.original');
+  return FORMAT_NAMES[format] ?? format.toUpperCase();
 }

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { applyLanguage } from '@/i18n';
 import { CHECKING, FAILED, toolLine, toolState, type ToolKey, type ToolState } from './tools';
 
 describe('tool states', () => {
@@ -29,5 +30,17 @@ describe('tool states', () => {
     { name: 'FFmpeg missing', tool: 'ffmpeg', state: toolState('未安装'), line: { text: '未安装' } },
   ])('shows $name', ({ tool, state, line }) => {
     expect(toolLine(tool, state)).toEqual(line);
+  });
+});
+
+describe('tool lines in English', () => {
+  it.each<{ name: string; tool: ToolKey; state: ToolState; text: string }>([
+    { name: "QuickJS's fixed answer", tool: 'quickjs', state: toolState('已安装'), text: 'Installed' },
+    { name: 'a missing tool', tool: 'ytdlp', state: toolState('未安装'), text: 'Not installed' },
+    { name: 'an unknown version', tool: 'ffmpeg', state: toolState('未知'), text: 'Unknown' },
+    { name: 'a version', tool: 'ytdlp', state: toolState('2025.11.12'), text: 'v2025.11.12' },
+  ])('shows $name', ({ tool, state, text }) => {
+    applyLanguage('en');
+    expect(toolLine(tool, state).text).toBe(text);
   });
 });

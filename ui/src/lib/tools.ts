@@ -1,6 +1,7 @@
 // What the page knows of each helper tool. The version commands answer display texts, a few
 // of them fixed ("未安装", "未知"); this module alone reads those answers, and alone writes
 // every text the tool rows show, so the rest of the page works with the typed state.
+import { t } from '@/i18n';
 
 export type ToolKey = 'ytdlp' | 'quickjs' | 'ffmpeg';
 
@@ -22,6 +23,8 @@ export const FAILED: ToolState = Object.freeze({ kind: 'failed' });
 // The backend's fixed answers (helper_tools/tools.hpp).
 const NOT_INSTALLED_ANSWER = '未安装';
 const UNKNOWN_ANSWER = '未知';
+// QuickJS is not asked its version: it answers only that it is there.
+const INSTALLED_ANSWER = '已安装';
 
 /** A version command's answer as a state. */
 export function toolState(answer: string): ToolState {
@@ -30,11 +33,11 @@ export function toolState(answer: string): ToolState {
   return { kind: 'installed', answer };
 }
 
-const STATE_TEXT: Record<Exclude<ToolState['kind'], 'installed'>, string> = {
-  checking: '检查中…',
-  failed: '错误',
-  missing: '未安装',
-  unknown: '未知',
+const STATE_KEYS: Record<Exclude<ToolState['kind'], 'installed'>, string> = {
+  checking: 'tools.checking',
+  failed: 'tools.failed',
+  missing: 'tools.missing',
+  unknown: 'tools.unknown',
 };
 
 export interface ToolLine {
@@ -43,13 +46,14 @@ export interface ToolLine {
 }
 
 /**
- * A tool row's version line, in Chinese for every state. yt-dlp's version number follows a
+ * A tool row's version line, in the language shown for every state. yt-dlp's version number follows a
  * "v" (no other text does); QuickJS answers only whether it is there; FFmpeg's banner line is
- * long, so its row says "已安装" and keeps the banner as tooltip.
+ * long, so its row says it is installed and keeps the banner as tooltip.
  */
 export function toolLine(tool: ToolKey, state: ToolState): ToolLine {
-  const text = state.kind === 'installed' ? state.answer : STATE_TEXT[state.kind];
+  if (state.kind === 'installed' && state.answer === INSTALLED_ANSWER) return { text: t('tools.installed') };
+  const text = state.kind === 'installed' ? state.answer : t(STATE_KEYS[state.kind]);
   if (tool === 'ytdlp') return { text: state.kind === 'installed' && /^\d/.test(text) ? `v${text}` : text };
-  if (tool === 'ffmpeg' && state.kind === 'installed') return { text: '已安装', tooltip: state.answer };
+  if (tool === 'ffmpeg' && state.kind === 'installed') return { text: t('tools.installed'), tooltip: state.answer };
   return { text };
 }

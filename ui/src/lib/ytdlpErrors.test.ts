@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import protocol from '@/protocol.json';
-import { ACTION_WORDS, FAILURE_WORDS, describeFailure, failureOf, placeholders, type Failure } from './ytdlpErrors';
+import en from '@/locales/en.json';
+import zh from '@/locales/zh-CN.json';
+import { describeFailure, failureOf, placeholders, type Failure } from './ytdlpErrors';
 
 const failure = (code: string, params: Record<string, string> = {}, detail = ''): Failure => ({ code, params, detail });
 
@@ -21,18 +23,27 @@ describe('yt-dlp failures in words', () => {
     expect(look.detail).toBe(detail ?? '');
   });
 
+  // Each code's sentence is `errors.<code>` in every catalogue.
+  const sentences = (catalogue: { errors: Record<string, unknown> }) =>
+    Object.fromEntries(
+      Object.entries(catalogue.errors).flatMap(([namespace, codes]) =>
+        typeof codes === 'object' && codes ? Object.entries(codes).map(([name, text]) => [`${namespace}.${name}`, String(text)]) : [],
+      ),
+    );
+
   it('declares the same codes as the protocol, each sentence with exactly its params', () => {
     const declared: Record<string, string[]> = protocol.errorCodes.codes;
-    expect(Object.keys(FAILURE_WORDS).sort()).toEqual(Object.keys(declared).sort());
-    for (const [code, words] of Object.entries(FAILURE_WORDS)) {
-      const params = [...(declared[code] ?? [])].sort();
-      expect(placeholders(words.zh).sort(), `${code} (zh)`).toEqual(params);
-      expect(placeholders(words.en).sort(), `${code} (en)`).toEqual(params);
+    for (const catalogue of [zh, en]) {
+      const words = sentences(catalogue);
+      expect(Object.keys(words).sort()).toEqual(Object.keys(declared).sort());
+      for (const [code, text] of Object.entries(words)) {
+        expect(placeholders(text).sort(), code).toEqual([...(declared[code] ?? [])].sort());
+      }
     }
   });
 
   it('never tells the user to report a bug or update yt-dlp by hand', () => {
-    const all = [...Object.values(FAILURE_WORDS), ...Object.values(ACTION_WORDS)].flatMap((words) => [words.zh, words.en]);
+    const all = [zh, en].flatMap((catalogue) => [...Object.values(sentences(catalogue)), ...Object.values(catalogue.failure.actions)]);
     for (const text of all) expect(text).not.toMatch(/report this|file a bug|反馈|yt-dlp -U/i);
   });
 

@@ -1,6 +1,7 @@
 import type { CookieSettings, ProxyPasswordKeeping, Settings, SponsorBlockSettings } from '@/backend';
 import type { SelectOption } from '@/components/AppSelect.vue';
 import { DEFAULT_FILENAME_TEMPLATE } from './filenameTemplate';
+import { choice, t } from '@/i18n';
 
 // The settings every yt-dlp run gets, read from a record that may come from an earlier
 // version without them: a missing member is its default, as the backend reads it.
@@ -9,9 +10,9 @@ export const DEFAULT_COOKIES: CookieSettings = { source: 'none', browser: 'firef
 export const DEFAULT_SPONSORBLOCK: SponsorBlockSettings = { mode: 'off', categories: ['sponsor'] };
 
 export const COOKIE_SOURCES: SelectOption<CookieSettings['source']>[] = [
-  { label: '不使用', value: 'none' },
-  { label: '从浏览器读取', value: 'browser' },
-  { label: 'Cookie 文件', value: 'file' },
+  choice('ytdlp.sources.none', 'none'),
+  choice('ytdlp.sources.browser', 'browser'),
+  choice('ytdlp.sources.file', 'file'),
 ];
 
 export const COOKIE_BROWSERS: SelectOption<CookieSettings['browser']>[] = [
@@ -23,20 +24,20 @@ export const COOKIE_BROWSERS: SelectOption<CookieSettings['browser']>[] = [
 ];
 
 export const SPONSORBLOCK_MODES: SelectOption<SponsorBlockSettings['mode']>[] = [
-  { label: '关闭', value: 'off' },
-  { label: '标记为章节', value: 'mark' },
-  { label: '删除片段', value: 'remove' },
+  choice('ytdlp.modes.off', 'off'),
+  choice('ytdlp.modes.mark', 'mark'),
+  choice('ytdlp.modes.remove', 'remove'),
 ];
 
 export const SPONSORBLOCK_CATEGORIES: SelectOption<string>[] = [
-  { label: '赞助广告', value: 'sponsor' },
-  { label: '开场动画', value: 'intro' },
-  { label: '片尾', value: 'outro' },
-  { label: '自我推广', value: 'selfpromo' },
-  { label: '预告与回顾', value: 'preview' },
-  { label: '题外话', value: 'filler' },
-  { label: '互动提醒（点赞、订阅）', value: 'interaction' },
-  { label: '音乐中的非音乐部分', value: 'music_offtopic' },
+  choice('ytdlp.category.sponsor', 'sponsor'),
+  choice('ytdlp.category.intro', 'intro'),
+  choice('ytdlp.category.outro', 'outro'),
+  choice('ytdlp.category.selfpromo', 'selfpromo'),
+  choice('ytdlp.category.preview', 'preview'),
+  choice('ytdlp.category.filler', 'filler'),
+  choice('ytdlp.category.interaction', 'interaction'),
+  choice('ytdlp.category.music_offtopic', 'music_offtopic'),
 ];
 
 export function cookieSettings(settings: Settings): CookieSettings {
@@ -65,7 +66,7 @@ export function filenameTemplate(settings: Settings): string {
 
 /** What the Settings page says beside the proxy about where its password is kept, or "". */
 export function proxyPasswordNotice(keeping: ProxyPasswordKeeping): string {
-  if (keeping === 'this_run') return '系统密钥环不可用：代理密码只在本次运行中保留，不会写入磁盘；下次启动后需要重新输入。';
-  if (keeping === 'lost') return '代理密码上次只在那次运行中保留（系统密钥环不可用），现已不在：请重新输入代理密码。';
+  if (keeping === 'this_run') return t('ytdlp.passwordThisRun');
+  if (keeping === 'lost') return t('ytdlp.passwordLost');
   return '';
 }

@@ -9,11 +9,8 @@ import { resolveRecordThumbnails } from '@/lib/thumbnails';
 import { useAnalysisStore, type AnalysisRecord } from '@/stores/analysis';
 import { useQueueStore } from '@/stores/queue';
 import { useSettingsStore } from '@/stores/settings';
+import { t } from '@/i18n';
 
-export const NO_USABLE_LINE = '未找到有效的单个视频链接（已忽略纯播放列表链接）。';
-export const NOTHING_FOUND = '所有链接解析失败或均为播放列表。';
-export const NONE_SELECTED = '请至少选择一个要下载的视频。';
-export const START_FAILED = '下载启动失败： ';
 export const BATCH_ID_PREFIX = 'batch_download_';
 
 /** A failure whose text the error line shows as it is. */
@@ -53,7 +50,7 @@ export function useDownload() {
 
   async function analyseBatch(): Promise<AnalysisRecord> {
     const lines = batchAddresses(analysis.url);
-    if (!lines.length) throw new ShownError(`Error: ${NO_USABLE_LINE}`);
+    if (!lines.length) throw new ShownError(t('home.noUsableLine'));
     const found: VideoMetadata[] = [];
     for (const line of lines) {
       const address = isMixAddress(line) ? stripPlaylistParams(line) : line;
@@ -64,11 +61,11 @@ export function useDownload() {
         console.error(`Failed to parse ${line}`, error);
       }
     }
-    if (!found.length) throw new ShownError(`Error: ${NOTHING_FOUND}`);
+    if (!found.length) throw new ShownError(t('home.nothingFound'));
     await resolveRecordThumbnails(found, backend.fetchImage);
     return {
       id: `${BATCH_ID_PREFIX}${Date.now()}`,
-      title: `批量解析结果 (${found.length} 个视频)`,
+      title: t('home.batchTitle', { count: found.length }, found.length),
       entries: found.map((entry) => ({ ...entry, selected: true })),
     };
   }
@@ -107,7 +104,7 @@ export function useDownload() {
       thumbnail: plain.thumbnail,
       format: taskFormat(options),
       progress: 0,
-      speed: '等待中…',
+      speed: '-',
       status: 'pending',
       source: { url: address, options, metadata: plain },
     });
@@ -121,7 +118,7 @@ export function useDownload() {
       if (hasEntries(record)) {
         const chosen = record.entries.filter((entry) => entry.selected);
         if (!chosen.length) {
-          analysis.startError = NONE_SELECTED;
+          analysis.startError = t('home.noneSelected');
           return;
         }
         for (const entry of chosen) await startOne(entry.url || watchPageUrl(entry.id), entry);
@@ -137,7 +134,7 @@ export function useDownload() {
       }
       analysis.reset();
     } catch (error) {
-      analysis.startError = START_FAILED + messageOf(error);
+      analysis.startError = t('home.startFailed', { reason: messageOf(error) });
     }
   }
 

@@ -2,13 +2,17 @@
 // splashscreen.html, so the window paints before any script has run; this module moves it
 // through checking, downloading, ready and failed.
 import { backend, type ToolInstallProgress } from '@/backend';
-import { progressFraction, progressText, SPLASH_TEXT, startupFailure } from '@/lib/splash';
+import { progressFraction, progressText, splashSayer, startupFailure, type Say, type SplashKey } from '@/lib/splash';
+import { resolveLanguage, systemLanguages } from '@/lib/language';
+import SPLASH_TEXTS from 'virtual:splash-texts';
 
 const HAND_OVER_DELAY_MS = 800;
 const COPIED_FEEDBACK_MS = 1500;
 
 interface SplashState {
-  status: string;
+  /** The status line in the language shown. */
+  status: (say: Say) => string;
+  ready: boolean;
   failed: boolean;
   cause: string;
   download: ToolInstallProgress | null;
@@ -56,6 +60,16 @@ async function copyText(text: string, fallbackSource: Element): Promise<boolean>
   return document.execCommand('copy');
 }
 
+/** Puts the texts of the static markup (`data-i18n`, `data-i18n-label`) in the language shown. */
+function translateMarkup(root: ParentNode, say: Say): void {
+  for (const node of root.querySelectorAll<HTMLElement>('[data-i18n]')) node.textContent = say(node.dataset.i18n as SplashKey);
+  for (const node of root.querySelectorAll<HTMLElement>('[data-i18n-label]')) {
+    const text = say(node.dataset.i18nLabel as SplashKey);
+    node.setAttribute('aria-label', text);
+    if (node.hasAttribute('title')) node.setAttribute('title', text);
+  }
+}
+
 export function mountSplash(root: HTMLElement): void {
   const page = required<HTMLElement>(root, '[data-testid=splash]');
   const mark = required<HTMLElement>(page, '[data-part=mark]');
@@ -82,8 +96,13 @@ export function mountSplash(root: HTMLElement): void {
   let shownFailure: Element | null = null;
   let shownCauseBox: Element | null = causeBox;
 
-  const state: SplashState = { status: SPLASH_TEXT.initial, failed: false, cause: '', download: null };
+  const fixed = (key: SplashKey) => (say: Say) => say(key);
+  const state: SplashState = { status: fixed('initial'), ready: false, failed: false, cause: '', download: null };
   let checking = false;
+  let copiedShown = false;
+  // The markup is Chinese until the settings say otherwise.
+  let language = document.documentElement.lang === 'en' ? 'en' : 'zh-CN';
+  let say: Say = splashSayer(SPLASH_TEXTS[language]!);
 
   function render(): void {
     const { failed } = state;
@@ -94,15 +113,15 @@ export function mountSplash(root: HTMLElement): void {
     classesFor(title, failed, 'mb-2', 'mb-6');
     shownIcon = keep(shownIcon, failed ? alert : cloud, (icon) => mark.append(icon));
 
-    const marker = failed ? null : state.status === SPLASH_TEXT.ready ? ready : spinner;
+    const marker = failed ? null : state.ready ? ready : spinner;
     shownMarker = keep(shownMarker, marker, (node) => statusRow.prepend(node));
-    status.textContent = state.status;
+    status.textContent = state.status(say);
     classesFor(status, failed, 'text-red-600', 'text-gray-600');
 
     const progress = failed ? null : state.download;
     shownDownload = keep(shownDownload, progress ? download : null, (node) => statusRow.after(node));
     if (progress) {
-      downloadText.textContent = progressText(progress);
+      downloadText.textContent = progressText(progress, say);
       const fraction = progressFraction(progress);
       shownBar = keep(shownBar, fraction === null ? null : downloadBar, (node) => download.append(node));
       if (fraction !== null) {
@@ -119,19 +138,20 @@ export function mountSplash(root: HTMLElement): void {
   async function check(): Promise<void> {
     if (checking) return;
     checking = true;
-    Object.assign(state, { status: SPLASH_TEXT.checking, failed: false, cause: '', download: null });
+    Object.assign(state, { status: fixed('checking'), ready: false, failed: false, cause: '', download: null });
     render();
     try {
       await backend.initYtdlp();
     } catch (error) {
-      const failed = startupFailure(error instanceof Error ? error.message : String(error ?? ''));
-      Object.assign(state, { status: failed.status, cause: failed.cause, failed: true });
+      const message = error instanceof Error ? error.message : String(error ?? '');
+      const status = (speak: Say) => startupFailure(message, speak).status;
+      Object.assign(state, { status, cause: message, failed: true });
       render();
       return;
     } finally {
       checking = false;
     }
-    Object.assign(state, { status: SPLASH_TEXT.ready, download: null });
+    Object.assign(state, { status: fixed('ready'), ready: true, download: null });
     render();
     setTimeout(() => {
       backend.closeSplash().catch(() => {});
@@ -143,12 +163,14 @@ export function mountSplash(root: HTMLElement): void {
     const [copyIcon, copiedIcon] = [...copy.querySelectorAll('svg')];
     copyIcon?.classList.add('hidden');
     copiedIcon?.classList.remove('hidden');
-    copy.setAttribute('aria-label', '已复制');
+    copiedShown = true;
+    copy.setAttribute('aria-label', say('copied'));
     clearTimeout(copiedTimer);
     copiedTimer = setTimeout(() => {
       copyIcon?.classList.remove('hidden');
       copiedIcon?.classList.add('hidden');
-      copy.setAttribute('aria-label', '复制错误信息');
+      copiedShown = false;
+      copy.setAttribute('aria-label', say('copy'));
     }, COPIED_FEEDBACK_MS);
   }
 
@@ -175,5 +197,20 @@ export function mountSplash(root: HTMLElement): void {
   } catch {
     // Without the progress the check still runs; the status line says what happens.
   }
+  function speak(chosen: string): void {
+    if (chosen === language || !SPLASH_TEXTS[chosen]) return;
+    language = chosen;
+    say = splashSayer(SPLASH_TEXTS[chosen]!);
+    document.documentElement.lang = chosen;
+    translateMarkup(document, say);
+    for (const part of [alert, ready, download, failure]) translateMarkup(part, say);
+    if (copiedShown) copy.setAttribute('aria-label', say('copied'));
+    render();
+  }
+
+  backend
+    .getSettings()
+    .then((settings) => speak(resolveLanguage(settings.language, systemLanguages())))
+    .catch(() => speak(resolveLanguage('system', systemLanguages())));
   void check();
 }

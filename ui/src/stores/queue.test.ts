@@ -109,7 +109,7 @@ describe('queue store and the job commands', () => {
       ['q', 'queued'],
       ['mine', 'pending'],
     ]);
-    expect(queue.tasks[0]).toMatchObject({ title: 'title old', format: 'MP3', progress: 45.3, source: { url: 'https://v.test/old' } });
+    expect(queue.tasks[0]).toMatchObject({ title: 'title old', format: 'mp3', progress: 45.3, source: { url: 'https://v.test/old' } });
     expect(queue.tasks[1]!.progress).toBe(0); // listed by a backend that did not say
     expect(shell.calls.map((c) => c.command)).toEqual(['list_jobs']);
   });

@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { CHECKING, FAILED, type ToolState } from '@/lib/tools';
 import { commandsSent, fakeShell } from '@/testing/fakeShell';
 import { useSettingsStore } from './settings';
+import { i18n } from '@/i18n';
 
 const isDark = () => document.documentElement.classList.contains('dark');
 
@@ -36,6 +37,18 @@ function versions(store: ReturnType<typeof useSettingsStore>) {
 const installed = (answer: string) => ({ kind: 'installed', answer });
 
 describe('settings store', () => {
+  it('speaks the language of the record once loaded, and of each saved choice at once', async () => {
+    fakeShell({ answers: { get_settings: { ok: { download_path: '/d', theme: 'light', last_updated: null, language: 'en' } }, save_settings: { ok: null } } });
+    const store = useSettingsStore();
+    expect(i18n.global.locale.value).toBe('zh-CN');
+    await store.loadSettings();
+    expect([i18n.global.locale.value, document.documentElement.lang]).toEqual(['en', 'en']);
+    store.settings.language = 'system';
+    await store.save();
+    // The tests run as a Chinese system.
+    expect([i18n.global.locale.value, document.documentElement.lang]).toEqual(['zh-CN', 'zh-CN']);
+  });
+
   it('replaces the record whole and applies its theme once loaded', async () => {
     const loaded = { download_path: '/data', theme: 'dark', last_updated: '2025-03-07T09:04:05Z', extra: 1 };
     fakeShell({ answers: { get_settings: { ok: loaded } } });

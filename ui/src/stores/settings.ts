@@ -2,6 +2,7 @@ import { defineStore } from 'pinia';
 import { computed, reactive, ref } from 'vue';
 import { backend, type Settings } from '@/backend';
 import { CHECKING, FAILED, toolState, type ToolKey, type ToolState } from '@/lib/tools';
+import { applyLanguage, t } from '@/i18n';
 
 const DARK_QUERY = '(prefers-color-scheme: dark)';
 
@@ -34,10 +35,11 @@ export const useSettingsStore = defineStore('settings', () => {
       const loaded = await backend.getSettings();
       settings.value = loaded;
       applyTheme(loaded.theme);
+      applyLanguage(loaded.language);
       loadError.value = '';
     } catch (error) {
       console.error('Failed to load settings', error);
-      loadError.value = '设置读取失败：' + (error instanceof Error ? error.message : String(error));
+      loadError.value = t('settings.loadFailed', { reason: error instanceof Error ? error.message : String(error) });
     }
   }
 
@@ -46,6 +48,7 @@ export const useSettingsStore = defineStore('settings', () => {
     try {
       await backend.saveSettings(settings.value);
       applyTheme(settings.value.theme);
+      applyLanguage(settings.value.language);
       return '';
     } catch (error) {
       console.error('Failed to save settings', error);

@@ -1,7 +1,8 @@
 import type { SelectOption } from '../AppSelect.vue';
+import { choice } from '@/i18n';
 
 export const VIDEO_FORMAT_OPTIONS: SelectOption<string>[] = [
-  { label: '原格式', value: 'original' },
+  choice('options.original', 'original'),
   { label: 'MP4', value: 'mp4' },
   { label: 'WebM', value: 'webm' },
   { label: 'Matroska (MKV)', value: 'mkv' },
@@ -10,7 +11,7 @@ export const VIDEO_FORMAT_OPTIONS: SelectOption<string>[] = [
 ];
 
 export const AUDIO_FORMAT_OPTIONS: SelectOption<string>[] = [
-  { label: '原格式', value: 'original' },
+  choice('options.original', 'original'),
   { label: 'MP3', value: 'mp3' },
   { label: 'M4A', value: 'm4a' },
   { label: 'AAC', value: 'aac' },

@@ -1,0 +1,30 @@
+// The splash page loads no framework, so it cannot read the catalogues as the main page does:
+// this plugin gives it `virtual:splash-texts`, the few texts it shows in every language, taken
+// from the catalogues at build time as plain text with `{name}` parameters.
+import { readdirSync, readFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
+
+const ID = 'virtual:splash-texts';
+const RESOLVED = `\0${ID}`;
+const locales = join(import.meta.dirname, '..', 'src', 'locales');
+
+export function readSplashTexts(folder = locales) {
+  const table = {};
+  for (const file of readdirSync(folder).filter((name) => name.endsWith('.json')).sort()) {
+    const catalogue = JSON.parse(readFileSync(join(folder, file), 'utf8'));
+    table[basename(file, '.json')] = catalogue.splash;
+  }
+  return table;
+}
+
+export function splashTexts() {
+  return {
+    name: 'vidlark-splash-texts',
+    resolveId: (id) => (id === ID ? RESOLVED : undefined),
+    load(id) {
+      if (id !== RESOLVED) return undefined;
+      for (const file of readdirSync(locales)) this.addWatchFile(join(locales, file));
+      return `export default ${JSON.stringify(readSplashTexts())};`;
+    },
+  };
+}

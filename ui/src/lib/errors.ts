@@ -1,0 +1,18 @@
+import { i18n, t } from '@/i18n';
+
+// What the backend says went wrong: a stable code with its parameters, which the catalogues
+// turn into the user's language (`errors.<code>`), beside its own text, which stays for the
+// log and for a code this page does not know yet.
+export interface CodedError {
+  code?: string;
+  params?: Record<string, unknown>;
+  /** The backend's own text. */
+  error?: string;
+}
+
+/** The text a person reads for `coded`: its code's catalogue text, else the backend's text. */
+export function errorText(coded: CodedError): string {
+  const key = `errors.${coded.code}`;
+  if (coded.code && i18n.global.te(key, 'zh-CN')) return t(key, { ...coded.params });
+  return coded.error || t('errors.unknown', { detail: coded.code ?? '' });
+}
