@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import protocol from '@/protocol.json';
-import en from '@/locales/en.json';
-import zh from '@/locales/zh-CN.json';
+import enText from '@/locales/en.json?raw';
+import zhText from '@/locales/zh-CN.json?raw';
 import { describeFailure, failureOf, placeholders, type Failure } from './ytdlpErrors';
 
 const failure = (code: string, params: Record<string, string> = {}, detail = ''): Failure => ({ code, params, detail });
@@ -23,7 +23,10 @@ describe('yt-dlp failures in words', () => {
     expect(look.detail).toBe(detail ?? '');
   });
 
-  // Each code's sentence is `errors.<code>` in every catalogue.
+  // Each code's sentence is `errors.<code>` in every catalogue, read as the translators write it
+  // (an import would give the build's compiled messages).
+  const zh = JSON.parse(zhText);
+  const en = JSON.parse(enText);
   const sentences = (catalogue: { errors: Record<string, unknown> }) =>
     Object.fromEntries(
       Object.entries(catalogue.errors).flatMap(([namespace, codes]) =>
@@ -43,7 +46,7 @@ describe('yt-dlp failures in words', () => {
   });
 
   it('never tells the user to report a bug or update yt-dlp by hand', () => {
-    const all = [zh, en].flatMap((catalogue) => [...Object.values(sentences(catalogue)), ...Object.values(catalogue.failure.actions)]);
+    const all = [zh, en].flatMap((catalogue) => [...Object.values(sentences(catalogue)), ...(Object.values(catalogue.failure.actions) as string[])]);
     for (const text of all) expect(text).not.toMatch(/report this|file a bug|反馈|yt-dlp -U/i);
   });
 

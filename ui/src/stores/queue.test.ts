@@ -141,7 +141,7 @@ describe('queue store and the job commands', () => {
     const shell = fakeShell({ answers: { start_download: { ok: 'again' } } });
     const queue = useQueueStore();
     const source = { url: 'https://v.test/a', options: job('a', 'queued').options, metadata: job('a', 'queued').metadata };
-    queue.addTask({ ...task('a'), format: 'MP3', source });
+    queue.addTask({ ...task('a'), format: 'mp3', source });
     queue.addTask(task('b'));
     await queue.initListener();
     shell.emit('download-progress', {
@@ -158,7 +158,7 @@ describe('queue store and the job commands', () => {
 
     await queue.act('a', 'retry');
     expect(shell.calls.map((c) => [c.command, c.args])).toEqual([['start_download', { url: source.url, options: source.options, metadata: source.metadata }]]);
-    expect(queue.tasks).toEqual([{ id: 'again', title: 'video a', format: 'MP3', progress: 0, speed: '等待中…', status: 'pending', source }, task('b')]);
+    expect(queue.tasks).toEqual([{ id: 'again', title: 'video a', format: 'mp3', progress: 0, speed: '-', status: 'pending', source }, task('b')]);
   });
 
   it('removes the row of an ended job without asking the backend, which no longer lists it', async () => {

@@ -121,7 +121,7 @@ export const useQueueStore = defineStore('queue', () => {
     if (!task.source) return;
     const { url, options, metadata } = task.source;
     const id = await backend.startDownload(url, options, metadata);
-    const again: Task = { id, title: task.title, progress: 0, speed: '等待中…', status: 'pending', source: task.source };
+    const again: Task = { id, title: task.title, progress: 0, speed: '-', status: 'pending', source: task.source };
     if (task.thumbnail) again.thumbnail = task.thumbnail;
     if (task.format) again.format = task.format;
     const at = tasks.value.indexOf(task);
