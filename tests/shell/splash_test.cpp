@@ -111,7 +111,7 @@ TEST(FirstStartWindow, AnUnreachableServerShowsItsCauseAndQuitEndsTheApplication
 
   const auto failed = splash_state(s, [](const Json& r) { return r["buttons"] == 2; });
   ASSERT_TRUE(failed);
-  EXPECT_EQ((*failed)["status"], "启动错误: 无法连接下载服务器，请检查网络连接");
+  EXPECT_EQ((*failed)["status"], "启动错误：无法连接下载服务器，请检查网络连接");
   const std::string cause = (*failed)["cause"];
   EXPECT_TRUE(cause.starts_with("Failed to download binaries: request for " + origin)) << cause;
   EXPECT_NE(cause.find("Failed to connect to 127.0.0.1"), std::string::npos) << cause;

@@ -29,6 +29,8 @@ start_display() {
     sleep 0.02
   done
   export DISPLAY=":$(head -n 1 "$dir/display")"
+  # The shell's tests read the pages' Chinese texts: the session is a Chinese user's.
+  export LANGUAGE=zh_CN
   until xprop -root >/dev/null 2>&1; do
     kill -0 "$xvfb" 2>/dev/null || return 1
     sleep 0.05
