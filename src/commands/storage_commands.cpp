@@ -39,6 +39,14 @@ Answer get_settings(AppContext&, const Args&) {
   return storage::to_json(*settings);
 }
 
+// The native surfaces change language with the pages, without a restart.
+void language_saved(AppContext& context, const Json* settings) {
+  if (!settings || !settings->is_object()) return;
+  const auto language = settings->find("language");
+  if (language != settings->end() && language->is_string())
+    context.windows.language_changed(language->get<std::string>());
+}
+
 Answer save_settings(AppContext& context, const Args& args) {
   if (const Json* sent = args.raw("settings")) {
     if (auto fits = storage::check_settings_members(*sent); !fits) return error_text(fits.error());
@@ -49,6 +57,7 @@ Answer save_settings(AppContext& context, const Args& args) {
   const auto settings = storage::settings_from_checked(*json);
   if (auto stored = storage::store_settings(settings); !stored) return error_text(stored.error());
   settings_changed(context, settings);
+  language_saved(context, args.raw("settings"));
   return Json(nullptr);
 }
 

@@ -49,6 +49,8 @@ export function makeProfile() {
       XDG_DATA_HOME: path.join(root, 'data'),
       XDG_CONFIG_HOME: path.join(root, 'config'),
       XDG_CACHE_HOME: path.join(root, 'cache'),
+      // The native dialogs follow the system's language: a Chinese system's.
+      LANGUAGE: 'zh_CN',
     },
   };
   fs.mkdirSync(profile.downloads, { recursive: true });

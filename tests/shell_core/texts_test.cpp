@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/ui_languages.hpp"
 #include "shell_core/close_question.hpp"
 #include "shell_core/language.hpp"
 #include "shell_core/page_recovery.hpp"
+#include "shell_core/window_requests.hpp"
 #include "support/temp_profile.hpp"
 
 namespace vidlark::shell_core {
@@ -80,15 +84,65 @@ TEST(Language, TheSettingChoosesAndSystemFollowsTheFirstKnownUiLanguage) {
     EXPECT_EQ(resolve_language(c.setting, c.system), c.expected) << c.name;
 }
 
+#ifdef _WIN32
+TEST(Language, TheSystemNamesTheUsersUiLanguages) {
+  const auto languages = platform::ui_languages();
+  ASSERT_FALSE(languages.empty());
+  EXPECT_FALSE(languages[0].empty());
+}
+#else
+// Restores the variables it changed, so that no later test sees them.
+class Environment {
+ public:
+  void set(const char* name, const char* value) {
+    const char* was = std::getenv(name);
+    saved_.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~Environment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+      it->second ? setenv(it->first.c_str(), it->second->c_str(), 1) : unsetenv(it->first.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string> > > saved_;
+};
+
+TEST(Language, TheSystemsLanguagesComeInTheOrderTheyApply) {
+  Environment environment;
+  environment.set("LANGUAGE", "fr::zh_TW");
+  environment.set("LC_ALL", "");
+  environment.set("LC_MESSAGES", nullptr);
+  environment.set("LANG", "en_GB.UTF-8");
+  EXPECT_EQ(platform::ui_languages(), (std::vector<std::string>{"fr", "zh_TW", "en_GB.UTF-8"}));
+  set_language("system");
+  EXPECT_EQ(current_language(), Language::Chinese);
+  environment.set("LANGUAGE", nullptr);
+  set_language("system");
+  EXPECT_EQ(current_language(), Language::English);
+  set_language("zh-CN");
+}
+#endif
+
+// Saving the settings reaches the shell as the host's language change.
 TEST(Language, LaterTextsFollowAChangeAtOnce) {
-  set_language("en");
+  struct NoShell : WindowPrimitives {
+    void post(std::function<void()>) override {}
+    void close_window(const std::string&) override {}
+    void show_window(const std::string&) override {}
+    void quit() override {}
+    void show_notification(const Notification&) override {}
+  } shell;
+  WindowRequests requests(shell);
+  commands::WindowHost& host = requests;
+  host.language_changed("en");
   EXPECT_EQ(current_language(), Language::English);
   const CloseQuestion english = close_question(3);
   EXPECT_EQ(english.heading, "3 downloads are not finished");
   EXPECT_EQ(english.buttons[2].text, "Keep them for next time");
   EXPECT_EQ(failure_log_line("main", PageFailure::BrowserEnded, Recovery::Recreate, "WebKit"),
             "main window: the WebKit browser process ended unexpectedly, WebKit was started again");
-  set_language("zh-CN");
+  host.language_changed("zh-CN");
   EXPECT_EQ(close_question(3).heading, "还有 3 个下载未完成");
 }
 
