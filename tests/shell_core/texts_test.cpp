@@ -138,7 +138,7 @@ TEST(Language, LaterTextsFollowAChangeAtOnce) {
   host.language_changed("en");
   EXPECT_EQ(current_language(), Language::English);
   const CloseQuestion english = close_question(3);
-  EXPECT_EQ(english.heading, "3 downloads are not finished");
+  EXPECT_EQ(english.heading, "Unfinished downloads: 3");  // one or many alike
   EXPECT_EQ(english.buttons[2].text, "Keep them for next time");
   EXPECT_EQ(failure_log_line("main", PageFailure::BrowserEnded, Recovery::Recreate, "WebKit"),
             "main window: the WebKit browser process ended unexpectedly, WebKit was started again");
