@@ -50,15 +50,39 @@ BrandingText "${PRODUCT} ${VERSION}"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_COMPONENTS
 !insertmacro MUI_UNPAGE_INSTFILES
+; The installer speaks the system's language where it is Chinese, English everywhere else:
+; English comes first, so it is what a system in any other language gets.
+!insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "SimpChinese"
+
+LangString RUNNING ${LANG_ENGLISH} "Vidlark is running. Close Vidlark first, then click $\"Retry$\"."
+LangString RUNNING ${LANG_SIMPCHINESE} "Vidlark 正在运行。请先关闭 Vidlark，再点击“重试”。"
+LangString RUNTIME_MISSING ${LANG_ENGLISH} "Vidlark needs the Microsoft Edge WebView2 Runtime, but it was not found on this computer.$\r$\n$\r$\nDownload and install it from the address below before you start Vidlark:$\r$\n${WEBVIEW2_DOWNLOAD_PAGE}$\r$\n$\r$\nClick $\"OK$\" to open the download page."
+LangString RUNTIME_MISSING ${LANG_SIMPCHINESE} "Vidlark 需要 Microsoft Edge WebView2 运行时，但在这台电脑上没有找到。$\r$\n$\r$\n请从以下地址下载并安装后再启动 Vidlark：$\r$\n${WEBVIEW2_DOWNLOAD_PAGE}$\r$\n$\r$\n点击“确定”打开下载页面。"
+LangString DELETE_DATA ${LANG_ENGLISH} "Delete user data (settings, download history and downloaded tools)"
+LangString DELETE_DATA ${LANG_SIMPCHINESE} "删除用户数据（设置、下载历史和已下载的工具）"
 
 VIProductVersion "${VERSION}.0"
 VIFileVersion "${VERSION}.0"
-VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "ProductName" "${PRODUCT}"
-VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "FileDescription" "${PRODUCT} 安装程序"
-VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "MIT License"
+!macro VersionKeys LANG DESCRIPTION
+  VIAddVersionKey /LANG=${LANG} "ProductName" "${PRODUCT}"
+  VIAddVersionKey /LANG=${LANG} "ProductVersion" "${VERSION}"
+  VIAddVersionKey /LANG=${LANG} "FileVersion" "${VERSION}"
+  VIAddVersionKey /LANG=${LANG} "FileDescription" "${DESCRIPTION}"
+  VIAddVersionKey /LANG=${LANG} "LegalCopyright" "MIT License"
+!macroend
+!insertmacro VersionKeys ${LANG_ENGLISH} "${PRODUCT} Setup"
+!insertmacro VersionKeys ${LANG_SIMPCHINESE} "${PRODUCT} 安装程序"
+
+; NSIS matches the exact language only; any Chinese (Traditional, Hong Kong, Singapore …)
+; reads the Simplified texts rather than the English ones.
+!macro ChooseLanguage
+  System::Call 'kernel32::GetUserDefaultUILanguage() i .r0'
+  IntOp $0 $0 & 0x3FF
+  ${If} $0 == 0x04
+    StrCpy $LANGUAGE ${LANG_SIMPCHINESE}
+  ${EndIf}
+!macroend
 
 ; A running vidlark.exe cannot be replaced or removed: the user closes it first, or the
 ; installer ends (exit status 2) before it has touched anything.
@@ -69,8 +93,7 @@ VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "MIT License"
       ${Break}
     ${EndIf}
     System::Call 'kernel32::CloseHandle(p r0)'
-    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-      "Vidlark 正在运行。请先关闭 Vidlark，再点击“重试”。" /SD IDCANCEL IDRETRY retry
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(RUNNING)" /SD IDCANCEL IDRETRY retry
     SetErrorLevel 2
     Quit
     retry:
@@ -78,6 +101,7 @@ VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "MIT License"
 !macroend
 
 Function .onInit
+  !insertmacro ChooseLanguage
   SetShellVarContext current
   !insertmacro WaitUntilNotRunning
 FunctionEnd
@@ -114,9 +138,7 @@ Section "${PRODUCT}" SectionProgram
   Call WebView2RuntimeInstalled
   Pop $0
   ${If} $0 == 0
-    MessageBox MB_OKCANCEL|MB_ICONEXCLAMATION \
-      "Vidlark 需要 Microsoft Edge WebView2 运行时，但在这台电脑上没有找到。$\r$\n$\r$\n请从以下地址下载并安装后再启动 Vidlark：$\r$\n${WEBVIEW2_DOWNLOAD_PAGE}$\r$\n$\r$\n点击“确定”打开下载页面。" \
-      /SD IDCANCEL IDCANCEL +2
+    MessageBox MB_OKCANCEL|MB_ICONEXCLAMATION "$(RUNTIME_MISSING)" /SD IDCANCEL IDCANCEL +2
     ExecShell "open" "${WEBVIEW2_DOWNLOAD_PAGE}"
   ${EndIf}
 SectionEnd
@@ -136,7 +158,7 @@ Section "un.${PRODUCT}" SectionUninstallProgram
 SectionEnd
 
 ; Unselected unless the user ticks it, or passes /DELETEDATA to a silent uninstall.
-Section /o "un.删除用户数据（设置、下载历史和已下载的工具）" SectionUninstallData
+Section /o "un.$(DELETE_DATA)" SectionUninstallData
   ${If} $APPDATA != ""
     RMDir /r "$APPDATA\${APP_ID}"
   ${EndIf}
@@ -146,6 +168,7 @@ Section /o "un.删除用户数据（设置、下载历史和已下载的工具�
 SectionEnd
 
 Function un.onInit
+  !insertmacro ChooseLanguage
   SetShellVarContext current
   !insertmacro WaitUntilNotRunning
   ${GetParameters} $0

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "shell/shell.hpp"
+#include "shell_core/language.hpp"
 
 vidlark::bridge::AssetTable ui_assets();
 
@@ -47,6 +48,8 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   // A driven copy must not hand its session over to one the user runs.
   options.single_instance = !options.automation;
 #endif
+  // Every box, even one shown before a window opens, is in the stored language.
+  vidlark::shell_core::set_language(vidlark::shell_core::stored_language_setting());
   const int status = vidlark::shell::run_shell(std::move(options));
   // The shell has already settled running downloads (the close question); whatever task
   // still runs ends with the process.

@@ -49,6 +49,8 @@ Answer save_settings(AppContext& context, const Args& args) {
   const auto settings = storage::settings_from_checked(*json);
   if (auto stored = storage::store_settings(settings); !stored) return error_text(stored.error());
   settings_changed(context, settings);
+  // The native surfaces change language with the pages, without a restart.
+  context.windows.language_changed(settings.language);
   return Json(nullptr);
 }
 

@@ -23,6 +23,10 @@ class WindowHost {
     std::string body;
   };
   virtual void notify(const Notification& notification) { (void)notification; }
+
+  // The language setting was saved ("system", "zh-CN", "en"): every native text from now on
+  // (dialogs, boxes, notifications) is in that language.
+  virtual void language_changed(std::string_view setting) { (void)setting; }
 };
 
 }  // namespace vidlark::commands

@@ -21,12 +21,12 @@ bool ends_application(std::string_view destroyed_window, bool windows_left) {
 
 CloseQuestion close_question(size_t unfinished) {
   return CloseQuestion{
-      .title = texts::kCloseTitle,
-      .heading = texts::fill(texts::kCloseHeading, {std::to_string(unfinished)}),
-      .detail = texts::kCloseDetail,
-      .buttons = {{{CloseAnswer::Cancel, texts::kCloseCancel},
-                   {CloseAnswer::StopDownloads, texts::kCloseStop},
-                   {CloseAnswer::KeepDownloads, texts::kCloseKeep}}},
+      .title = texts::text("close.title"),
+      .heading = texts::text("close.heading", {{"count", std::to_string(unfinished)}}),
+      .detail = texts::text("close.detail"),
+      .buttons = {{{CloseAnswer::Cancel, texts::text("close.cancel")},
+                   {CloseAnswer::StopDownloads, texts::text("close.stop")},
+                   {CloseAnswer::KeepDownloads, texts::text("close.keep")}}},
       // Keeping them loses nothing, so it is what Enter does.
       .default_answer = CloseAnswer::KeepDownloads,
   };

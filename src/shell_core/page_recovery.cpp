@@ -26,47 +26,49 @@ Recovery browser_recovery(Recovery page, bool browser_recreated) {
 std::string failure_text(PageFailure failure, std::string_view engine) {
   switch (failure) {
     case PageFailure::PageProcessEnded:
-      return texts::kPageProcessEnded;
+      return texts::text("recovery.pageProcessEnded");
     case PageFailure::PageUnresponsive:
-      return texts::kPageUnresponsive;
+      return texts::text("recovery.pageUnresponsive");
     case PageFailure::BrowserEnded:
-      return texts::fill(texts::kBrowserEnded, {engine});
+      return texts::text("recovery.browserEnded", {{"engine", engine}});
     case PageFailure::HelperEnded:
       break;
   }
-  return texts::fill(texts::kHelperEnded, {engine});
+  return texts::text("recovery.helperEnded", {{"engine", engine}});
 }
 
 namespace {
 
-std::string_view window_name(std::string_view window) {
-  return window == commands::kSplashWindowLabel ? texts::kSplashWindow : texts::kMainWindow;
+std::string window_name(std::string_view window) {
+  return texts::text(window == commands::kSplashWindowLabel ? "recovery.splashWindow"
+                                                            : "recovery.mainWindow");
 }
 
 std::string recovery_text(Recovery recovery, std::string_view engine) {
   switch (recovery) {
     case Recovery::Reload:
-      return texts::kReloaded;
+      return texts::text("recovery.reloaded");
     case Recovery::Recreate:
-      return texts::fill(texts::kRecreated, {engine});
+      return texts::text("recovery.recreated", {{"engine", engine}});
     case Recovery::GiveUp:
-      return texts::kGivenUp;
+      return texts::text("recovery.givenUp");
     case Recovery::None:
       break;
   }
-  return texts::fill(texts::kLeftToEngine, {engine});
+  return texts::text("recovery.leftToEngine", {{"engine", engine}});
 }
 
 }  // namespace
 
 std::string failure_log_line(std::string_view window, PageFailure failure, Recovery recovery,
                              std::string_view engine) {
-  return texts::fill(texts::kFailureLine, {window_name(window), failure_text(failure, engine),
-                                           recovery_text(recovery, engine)});
+  return texts::text("recovery.logLine", {{"window", window_name(window)},
+                                          {"failure", failure_text(failure, engine)},
+                                          {"outcome", recovery_text(recovery, engine)}});
 }
 
 std::string give_up_text(PageFailure failure, std::string_view engine) {
-  return texts::fill(texts::kGiveUpBox, {failure_text(failure, engine)});
+  return texts::text("recovery.giveUpBox", {{"failure", failure_text(failure, engine)}});
 }
 
 }  // namespace vidlark::shell_core

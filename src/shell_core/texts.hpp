@@ -1,37 +1,35 @@
 #pragma once
 
-// Every text of the shells' native surfaces that a person reads: the close question and the
-// page-process failures. Kept together so that they can move into the catalogues at once.
-// Each `{}` is filled in, in order, by fill().
+// Every text of the shells' native surfaces that a person reads, looked up by key in the
+// catalogues of locales/ (nested-key JSON, one file per language, the same format as the
+// pages' catalogues). A `{name}` in a text is filled in from the values given with it; the
+// texts are never used as a format string.
 
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "shell_core/language.hpp"
 
 namespace vidlark::shell_core::texts {
 
-inline constexpr const char* kCloseTitle = "关闭 Vidlark";
-inline constexpr const char* kCloseHeading = "还有 {} 个下载未完成";
-inline constexpr const char* kCloseDetail = "停止这些下载，还是保留它们，下次启动时继续？";
-inline constexpr const char* kCloseCancel = "取消";
-inline constexpr const char* kCloseStop = "停止下载并退出";
-inline constexpr const char* kCloseKeep = "保留，下次继续";
+using Values = std::initializer_list<std::pair<std::string_view, std::string_view>>;
 
-inline constexpr const char* kSplashWindow = "启动窗口";
-inline constexpr const char* kMainWindow = "主窗口";
-inline constexpr const char* kPageProcessEnded = "页面进程意外退出";
-inline constexpr const char* kPageUnresponsive = "页面无响应";
-inline constexpr const char* kBrowserEnded = "{} 浏览器进程意外退出";
-inline constexpr const char* kHelperEnded = "{} 的辅助进程意外退出";
-inline constexpr const char* kReloaded = "已重新加载页面";
-inline constexpr const char* kRecreated = "已重新启动 {}";
-inline constexpr const char* kGivenUp = "无法恢复，Vidlark 将退出";
-inline constexpr const char* kLeftToEngine = "由 {} 自行恢复";
-inline constexpr const char* kFailureLine = "{}：{}，{}";
-inline constexpr const char* kGiveUpBox =
-    "Vidlark 的界面无法恢复：{}。\n\n未完成的下载已保留，下次启动 Vidlark 时可以继续。";
+// The text of `key` ("close.heading") in the current language. A key that language lacks
+// falls back to Chinese, the catalogues' source, and then to the key itself.
+std::string text(std::string_view key, Values values = {});
+std::string text_in(Language language, std::string_view key, Values values = {});
 
-// `pattern` with each `{}` replaced by the next of `values`; a `{}` without a value stays.
-std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values);
+// `pattern` with each `{name}` of `values` filled in; a placeholder without a value stays.
+std::string fill(std::string_view pattern, Values values);
+
+// A catalogue as flat keys ("close.heading") and their texts; empty when it does not read.
+const std::map<std::string, std::string, std::less<>>& catalogue(Language language);
+
+// The names of the placeholders in `text`: "{count} of {total}" → {"count", "total"}.
+std::set<std::string> placeholders(std::string_view text);
 
 }  // namespace vidlark::shell_core::texts

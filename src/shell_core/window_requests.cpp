@@ -1,6 +1,7 @@
 #include "shell_core/window_requests.hpp"
 
 #include "commands/close_splash.hpp"
+#include "shell_core/language.hpp"
 
 namespace vidlark::shell_core {
 
@@ -20,6 +21,11 @@ void WindowRequests::notify(const Notification& notification) {
   shell_.post([this, notification] {
     if (notifying_) shell_.show_notification(notification);
   });
+}
+
+// A text already on its way (a notification posted before) keeps the language it was made in.
+void WindowRequests::language_changed(std::string_view setting) {
+  set_language(setting);
 }
 
 void WindowRequests::notification_activated() {

@@ -36,6 +36,7 @@ class WindowRequests final : public commands::WindowHost {
   void show_window(std::string_view label) override;
   void quit_application() override;
   void notify(const Notification& notification) override;
+  void language_changed(std::string_view setting) override;
 
   // UI thread. Once the application is closing, downloads that end now (stopped, or ended
   // to be resumed at the next start) tell no one, including those already on their way.

@@ -228,6 +228,17 @@ TEST(StorageCommands, RoundTripThroughTheDispatcher) {
   EXPECT_EQ(*harness.invoke("get_history"), Json::array());
 }
 
+TEST(StorageCommands, ASavedLanguageReachesTheWindowsAndARefusedSaveChangesNothing) {
+  TempProfile profile;
+  CommandHarness harness;
+  ASSERT_TRUE(harness.invoke("save_settings", Json::parse(R"({"settings": {"theme": "dark",
+      "download_path": "/v", "language": "en"}})")));
+  EXPECT_EQ(harness.windows.calls(), std::vector<std::string>{"language en"});
+  EXPECT_FALSE(harness.invoke("save_settings", Json::parse(R"({"settings": {"theme": "dark",
+      "download_path": "/v", "max_concurrent_downloads": 0, "language": "zh-CN"}})")));
+  EXPECT_EQ(harness.windows.calls(), std::vector<std::string>{"language en"});
+}
+
 TEST(StorageCommands, AConcurrentDownloadsLimitOutsideOneToTenIsRefusedAndNothingStored) {
   TempProfile profile;
   CommandHarness harness;

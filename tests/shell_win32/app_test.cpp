@@ -10,10 +10,14 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/ui_languages.hpp"
 #include "platform/windows/wide.hpp"
 #include "shell/win32/window_messages.hpp"
+#include "shell_core/language.hpp"
+#include "shell_core/texts.hpp"
 
 namespace {
 
@@ -21,6 +25,31 @@ using vidlark::platform::windows::narrow;
 using vidlark::platform::windows::widen;
 
 constexpr const wchar_t* kWindowClass = L"VidlarkWindow";
+
+// The program speaks the language this session's UI languages choose; so does the test.
+// The text's lines without its placeholders, each of which a box must show.
+std::vector<std::string> fixed_parts(std::string_view key) {
+  using namespace vidlark::shell_core;
+  const std::string text =
+      texts::text_in(resolve_language("system", vidlark::platform::ui_languages()), key);
+  std::vector<std::string> parts(1);
+  for (size_t at = 0; at < text.size(); ++at) {
+    const size_t close = text[at] == '{' ? text.find('}', at) : std::string::npos;
+    if (text[at] == '\n' || close != std::string::npos) {
+      if (!parts.back().empty()) parts.emplace_back();
+      if (close != std::string::npos) at = close;
+    } else {
+      parts.back() += text[at];
+    }
+  }
+  if (parts.back().empty()) parts.pop_back();
+  return parts;
+}
+
+void expect_shows(const std::string& box, std::string_view key) {
+  for (const auto& part : fixed_parts(key))
+    EXPECT_NE(box.find(part), std::string::npos) << part << " in " << box;
+}
 
 struct Started {
   PROCESS_INFORMATION info{};
@@ -143,12 +172,12 @@ TEST(RuntimeMissing, TheMessageBoxSaysWhatToInstallAndTheProgramExitsWithOne) {
   std::string caption, text;
   EXPECT_EQ(read_and_dismiss_box(app, caption, text), 1u);
   EXPECT_EQ(caption, "Vidlark");
-  EXPECT_NE(text.find("需要 Microsoft Edge WebView2 运行时"), std::string::npos) << text;
+  expect_shows(text, "start.runtimeMissing");
   EXPECT_NE(text.find("https://developer.microsoft.com/microsoft-edge/webview2/"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("0x80070002"), std::string::npos) << text;
-  EXPECT_NE(text.find("打开下载页面"), std::string::npos)
+  EXPECT_NE(text.find(fixed_parts("buttons.openDownloadPage")[0]), std::string::npos)
       << "the buttons say what they do: " << text;
 }
 
@@ -160,9 +189,9 @@ TEST(StartFailure, ARuntimeThatCannotStartIsTriedAgainThenNamedWithItsCode) {
         "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=" + windows_path(STANDIN_RUNTIME));
   std::string caption, text;
   EXPECT_EQ(read_and_dismiss_box(broken, caption, text), 1u);
-  EXPECT_NE(text.find("WebView2 运行时没能创建浏览器"), std::string::npos) << text;
+  expect_shows(text, "start.startFailed");
   EXPECT_NE(text.find("0x80004005"), std::string::npos) << text;
-  EXPECT_EQ(text.find("需要 Microsoft Edge WebView2 运行时"), std::string::npos) << text;
+  EXPECT_EQ(text.find(fixed_parts("start.runtimeMissing")[0]), std::string::npos) << text;
 
   // The user data folder still held by the browser of the run just closed: the start goes
   // on once it is free.
@@ -193,7 +222,7 @@ TEST(LoaderMissing, TheProgramAloneSaysTheZipMustBeUnpacked) {
   EXPECT_EQ(read_and_dismiss_box(app, caption, text), 1u);
   EXPECT_EQ(caption, "Vidlark");
   EXPECT_NE(text.find("WebView2Loader.dll"), std::string::npos) << text;
-  EXPECT_NE(text.find("解压"), std::string::npos) << text;
+  expect_shows(text, "start.loaderMissing");  // also that the zip must be unpacked
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
 }

@@ -122,6 +122,11 @@ void RecordingWindows::notify(const Notification& notification) {
   calls_.push_back("notify " + notification.title + ": " + notification.body);
 }
 
+void RecordingWindows::language_changed(std::string_view setting) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back("language " + std::string(setting));
+}
+
 std::vector<std::string> RecordingWindows::calls() const {
   std::lock_guard lock(mutex_);
   return calls_;

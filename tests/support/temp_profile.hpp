@@ -80,6 +80,7 @@ class RecordingWindows : public commands::WindowHost {
   void show_window(std::string_view label) override;
   void quit_application() override;
   void notify(const Notification& notification) override;
+  void language_changed(std::string_view setting) override;
   std::vector<std::string> calls() const;
 
  private:

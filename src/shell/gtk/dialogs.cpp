@@ -8,6 +8,7 @@
 #include "platform/platform.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell_core/close_question.hpp"
+#include "shell_core/texts.hpp"
 
 namespace vidlark::shell::gtk {
 namespace {
@@ -18,8 +19,11 @@ using shell_core::CloseAnswer;
 // file named before when it still exists, else in the folder named.
 void show_chooser(GtkWindow* parent, GtkFileChooserAction action, const std::string& start,
                   commands::Reply reply) {
+  // The toolkit's own labels would follow the system's language, not the one chosen.
+  const std::string accept = shell_core::texts::text("chooser.accept");
+  const std::string cancel = shell_core::texts::text("chooser.cancel");
   GtkFileChooserNative* chooser =
-      gtk_file_chooser_native_new(nullptr, parent, action, nullptr, nullptr);
+      gtk_file_chooser_native_new(nullptr, parent, action, accept.c_str(), cancel.c_str());
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), FALSE);
   if (action == GTK_FILE_CHOOSER_ACTION_OPEN &&
       g_file_test(start.c_str(), G_FILE_TEST_IS_REGULAR)) {

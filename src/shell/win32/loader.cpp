@@ -8,6 +8,8 @@
 #include "shell/win32/com.hpp"
 #include "shell/win32/message_box.hpp"
 #include "shell/win32/runtime.hpp"
+#include "shell_core/texts.hpp"
+#include "util/utf16.hpp"
 
 namespace vidlark::shell::win32 {
 namespace {
@@ -71,11 +73,9 @@ class InstalledRuntime : public WebViewRuntime {
 };
 
 void show_loader_missing() {
-  const MessageButton buttons[] = {{IDCANCEL, L"关闭"}};
-  show_error(
-      L"Vidlark 无法启动：程序文件夹中缺少 WebView2Loader.dll。\n\n如果你是在压缩包里直接"
-      L"打开的 vidlark.exe，请先把整个压缩包解压到一个文件夹，再运行其中的 vidlark.exe。",
-      buttons);
+  const std::wstring close = widen(shell_core::texts::text("buttons.close"));
+  const MessageButton buttons[] = {{IDCANCEL, close.c_str()}};
+  show_error(widen(shell_core::texts::text("start.loaderMissing")), buttons);
 }
 
 }  // namespace

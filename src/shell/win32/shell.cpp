@@ -40,6 +40,7 @@
 #include "shell/win32/window_messages.hpp"
 #include "shell/win32/window_rules.hpp"
 #include "shell_core/close_question.hpp"
+#include "shell_core/texts.hpp"
 #include "shell_core/window_requests.hpp"
 #include "util/events.hpp"
 #include "util/task_runner.hpp"
@@ -78,15 +79,18 @@ constexpr int kCloseButton = IDCANCEL;
 
 // The box for a missing runtime; its first button opens the download page.
 void show_runtime_missing(HRESULT cause) {
-  const MessageButton buttons[] = {{kOpenDownloadPageButton, L"打开下载页面"},
-                                   {kCloseButton, L"关闭"}};
+  const std::wstring open = widen(shell_core::texts::text("buttons.openDownloadPage"));
+  const std::wstring close = widen(shell_core::texts::text("buttons.close"));
+  const MessageButton buttons[] = {{kOpenDownloadPageButton, open.c_str()},
+                                   {kCloseButton, close.c_str()}};
   if (show_error(runtime_missing_text(cause, kRuntimeDownloadPage), buttons) ==
       kOpenDownloadPageButton)
     platform::open_url(narrow(kRuntimeDownloadPage));
 }
 
 void show_start_failure(HRESULT cause) {
-  const MessageButton buttons[] = {{kCloseButton, L"关闭"}};
+  const std::wstring close = widen(shell_core::texts::text("buttons.close"));
+  const MessageButton buttons[] = {{kCloseButton, close.c_str()}};
   show_error(start_failure_text(cause), buttons);
 }
 
@@ -828,7 +832,8 @@ int Shell::run() {
   }
   shut_down();
   if (given_up_) {
-    const MessageButton buttons[] = {{kCloseButton, L"关闭"}};
+    const std::wstring close = widen(shell_core::texts::text("buttons.close"));
+    const MessageButton buttons[] = {{kCloseButton, close.c_str()}};
     show_error(widen(give_up_text(*given_up_)), buttons);
     commands::end_downloads_for_exit(context_, commands::DownloadsOnExit::Keep);
     return 1;

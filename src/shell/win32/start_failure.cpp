@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "shell_core/texts.hpp"
+#include "util/utf16.hpp"
+
 namespace vidlark::shell::win32 {
 
 StartFailure start_failure(HRESULT error, std::chrono::steady_clock::duration since_first) {
@@ -17,17 +20,14 @@ std::wstring error_code_text(HRESULT error) {
 }
 
 std::wstring runtime_missing_text(HRESULT error, const wchar_t* download_page) {
-  return std::wstring(
-             L"需要 Microsoft Edge WebView2 运行时才能运行 Vidlark，但在这台电脑上没有找到"
-             L"可用的运行时。\n\n请从以下地址下载并安装后重新启动 Vidlark：\n") +
-         download_page + L"\n\n（错误代码 " + error_code_text(error) + L"）";
+  return widen(shell_core::texts::text(
+      "start.runtimeMissing",
+      {{"page", narrow(download_page)}, {"code", narrow(error_code_text(error))}}));
 }
 
 std::wstring start_failure_text(HRESULT error) {
-  return L"Vidlark 的界面无法启动：WebView2 运行时没能创建浏览器（错误代码 " +
-         error_code_text(error) +
-         L"）。\n\n如果刚刚关闭过 Vidlark，请稍等片刻再启动。问题依旧时，请重新启动电脑，"
-         L"或重新安装 WebView2 运行时。";
+  return widen(
+      shell_core::texts::text("start.startFailed", {{"code", narrow(error_code_text(error))}}));
 }
 
 }  // namespace vidlark::shell::win32
