@@ -71,6 +71,7 @@ const CommandTable& command_table() {
     register_tool_commands(t);
     register_download_commands(t);
     register_window_commands(t);
+    register_archive_commands(t);
     return t;
   }();
   return table;

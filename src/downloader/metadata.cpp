@@ -55,8 +55,9 @@ bool is_one_of(const std::string& key, std::span<const std::string_view> names) 
   return std::ranges::find(names, key) != names.end();
 }
 
-constexpr std::string_view kVideoMembers[] = {"id",       "title",       "thumbnail", "duration",
-                                              "uploader", "webpage_url", "url"};
+constexpr std::string_view kVideoMembers[] = {"id",       "title",         "thumbnail",
+                                              "duration", "uploader",      "webpage_url",
+                                              "url",      "extractor_key", "ie_key"};
 constexpr std::string_view kFormatMembers[] = {"height", "filesize", "filesize_approx", "vcodec",
                                                "acodec"};
 
@@ -109,6 +110,7 @@ Json to_json(const VideoMetadata& video) {
   json["duration"] = duration_json(video.duration);
   json["uploader"] = or_null(video.uploader);
   json["url"] = or_null(video.url);
+  if (video.extractor) json["extractor"] = *video.extractor;
   if (video.subtitles) json["subtitles"] = *video.subtitles;
   if (video.formats) {
     Json heights = Json::array();
@@ -146,7 +148,8 @@ const schema::TypePtr& video_metadata_schema() {
                                        {"thumbnail", schema::string()},
                                        {"duration", schema::nullable(schema::number()), false},
                                        {"uploader", schema::nullable(schema::string()), false},
-                                       {"url", schema::nullable(schema::string()), false}});
+                                       {"url", schema::nullable(schema::string()), false},
+                                       {"extractor", schema::string(), false}});
   return type;
 }
 
@@ -158,6 +161,7 @@ VideoMetadata video_metadata_from_checked(const Json& json) {
   video.duration = number_member(json, "duration");
   video.uploader = string_member(json, "uploader");
   video.url = string_member(json, "url");
+  video.extractor = string_member(json, "extractor");
   return video;
 }
 
@@ -178,6 +182,8 @@ VideoMetadata video_metadata_from_json(const Json& value, std::string_view thumb
   video.uploader = string_member(value, "uploader");
   video.url = string_member(value, "webpage_url");
   if (!video.url) video.url = string_member(value, "url");
+  video.extractor = string_member(value, "extractor_key");
+  if (!video.extractor) video.extractor = string_member(value, "ie_key");
   auto thumbnail = string_member(value, "thumbnail");
   if (thumbnail && !thumbnail->empty()) {
     video.thumbnail = std::move(*thumbnail);

@@ -102,5 +102,30 @@ TEST_F(DownloadArchive, AnUnreadableArchiveIsMovedAsideAndRecordingGoesOn) {
   EXPECT_EQ(read_text(archive()), "youtube c\n");
 }
 
+// The pages ask by extractor and id, as the metadata gives them; a video without an
+// extractor cannot be named in the archive and is never marked.
+TEST_F(DownloadArchive, CommandsMarkClearAndImport) {
+  testing::CommandHarness harness;
+  ASSERT_TRUE(record_download("youtube a", kFirst));
+  const fs::path theirs = profile.root() / "archive.txt";
+  write_text(theirs, "vimeo 42\n");
+  EXPECT_EQ(harness.invoke("import_download_archive", {{"path", theirs.string()}}), Json(1));
+  const Json videos = Json::array({{{"id", "a"}, {"extractor", "Youtube"}},
+                                   {{"id", "42"}, {"extractor", "Vimeo"}},
+                                   {{"id", "a"}},
+                                   {{"id", "b"}, {"extractor", "Youtube"}}});
+  const auto marked = harness.invoke("get_archive_marks", {{"videos", videos}});
+  ASSERT_TRUE(marked) << marked.error();
+  EXPECT_EQ(*marked, Json::parse(R"([{"downloaded": true, "downloaded_at": "2026-12-01T08:00:00Z"},
+                            {"downloaded": true, "downloaded_at": null},
+                            {"downloaded": false, "downloaded_at": null},
+                            {"downloaded": false, "downloaded_at": null}])"));
+  EXPECT_FALSE(
+      harness.invoke("get_archive_marks", {{"videos", Json::array({{{"extractor", "x"}}})}}));
+  EXPECT_TRUE(harness.invoke("clear_download_archive"));
+  EXPECT_EQ(harness.invoke("get_archive_marks", {{"videos", Json::array({videos[0]})}}),
+            Json::parse(R"([{"downloaded": false, "downloaded_at": null}])"));
+}
+
 }  // namespace
 }  // namespace vidlark::storage

@@ -56,6 +56,18 @@ export interface HistoryItem {
   format: string;
 }
 
+/** A video as the download archive names it: yt-dlp's extractor key and the video's id. */
+export interface ArchiveVideo {
+  id: string;
+  extractor?: string;
+}
+
+export interface ArchiveMark {
+  downloaded: boolean;
+  /** RFC 3339; null when not known (a line imported from a yt-dlp archive). */
+  downloaded_at: string | null;
+}
+
 /** A stored file that could not be read, moved aside so that recording goes on. */
 export interface SetAsideFile {
   /** "history.json", "settings.json" … */
@@ -92,6 +104,8 @@ export interface VideoMetadata {
   duration: number | null;
   uploader: string | null;
   url: string | null;
+  /** yt-dlp's extractor key, which with the id names the video in the download archive. */
+  extractor?: string;
   /** A single video's subtitle languages; absent for playlist entries and older backends. */
   subtitles?: string[];
   /** A single video's formats; absent for playlist entries and when the site lists none. */
@@ -187,6 +201,12 @@ export interface Commands {
   get_history(): HistoryItem[];
   clear_history(): null;
   delete_history_item(id: string): null;
+  /** Whether each video was downloaded to its end before (History's deletions keep this), and when. */
+  get_archive_marks(videos: ArchiveVideo[]): ArchiveMark[];
+  /** Forgets every download ever made ("清除下载记录"). */
+  clear_download_archive(): null;
+  /** Adds an existing yt-dlp archive file's lines; answers how many were new. */
+  import_download_archive(path: string): number;
   /** Every stored file moved aside since the application started, oldest first. */
   get_set_aside_files(): SetAsideFile[];
   /** Where the stored proxy's password is kept (none without one). */
