@@ -72,6 +72,7 @@ const CommandTable& command_table() {
     register_download_commands(t);
     register_window_commands(t);
     register_archive_commands(t);
+    register_subscription_commands(t);
     return t;
   }();
   return table;

@@ -62,6 +62,46 @@ export interface ArchiveVideo {
   extractor?: string;
 }
 
+export type CheckInterval = 'hourly' | 'every_6_hours' | 'daily' | 'manual';
+
+export interface SubscriptionFilters {
+  title_contains: string;
+  title_excludes: string;
+  min_seconds: number | null;
+  max_seconds: number | null;
+  /** "2026-12-01" (that day included), or empty. */
+  published_after: string;
+  skip_live: boolean;
+}
+
+/** What the page sends to add (`from_now_on`: mark what is there as seen) or edit one. */
+export interface SubscriptionForm {
+  url: string;
+  /** Empty: the feed's own title, once the first check has read it. */
+  name: string;
+  options: DownloadOptions;
+  interval: CheckInterval;
+  filters: SubscriptionFilters;
+  from_now_on?: boolean;
+}
+
+export interface Subscription extends Omit<SubscriptionForm, 'from_now_on'> {
+  id: string;
+  paused: boolean;
+  first_check_marks_seen: boolean;
+  added_at: string;
+  last_check: string | null;
+  next_check: string | null;
+  /** none, ok, failed or rate_limited */
+  last_outcome: string;
+  failures_in_row: number;
+  /** In words; empty after a check that went well. */
+  last_error: string;
+  last_found: number;
+  total_found: number;
+  seen_count: number;
+}
+
 export interface ArchiveMark {
   downloaded: boolean;
   /** RFC 3339; null when not known (a line imported from a yt-dlp archive). */
@@ -207,6 +247,15 @@ export interface Commands {
   clear_download_archive(): null;
   /** Adds an existing yt-dlp archive file's lines; answers how many were new. */
   import_download_archive(path: string): number;
+  /** Every followed channel or playlist, in the order added. */
+  list_subscriptions(): Subscription[];
+  /** Follows a feed; its first check runs within a minute. */
+  add_subscription(subscription: SubscriptionForm): Subscription;
+  edit_subscription(id: string, subscription: SubscriptionForm): Subscription;
+  pause_subscription(id: string, paused: boolean): Subscription;
+  remove_subscription(id: string): null;
+  /** Checks it now (waiting for a free listing) and answers it as the check left it. */
+  check_subscription(id: string): Subscription;
   /** Every stored file moved aside since the application started, oldest first. */
   get_set_aside_files(): SetAsideFile[];
   /** Where the stored proxy's password is kept (none without one). */
