@@ -54,6 +54,8 @@ export interface HistoryItem {
   timestamp: string;
   status: string;
   format: string;
+  /** Not recorded by this version; searched when a record has it. */
+  uploader?: string;
 }
 
 /** A video as the download archive names it: yt-dlp's extractor key and the video's id. */
