@@ -154,6 +154,8 @@ export interface VideoMetadata {
   formats?: FormatSizes;
   /** Added by the pages to playlist entries; the backend ignores it. */
   selected?: boolean;
+  /** Added by the pages to a video downloaded before; the backend ignores it. */
+  downloaded?: { at: string | null };
 }
 
 export interface PlaylistMetadata {

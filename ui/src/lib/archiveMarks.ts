@@ -1,0 +1,27 @@
+import type { ArchiveMark, ArchiveVideo, VideoMetadata } from '@/backend';
+
+/** How the download record names each video. */
+export function archiveVideos(videos: readonly VideoMetadata[]): ArchiveVideo[] {
+  return videos.map((video) => (video.extractor ? { id: video.id, extractor: video.extractor } : { id: video.id }));
+}
+
+/**
+ * The videos with what the record says of each; a list's entries downloaded before are left
+ * unticked, the others keep their choice.
+ */
+export function withMarks(videos: readonly VideoMetadata[], marks: readonly ArchiveMark[]): VideoMetadata[] {
+  return videos.map((video, i) => {
+    const mark = marks[i];
+    if (!mark?.downloaded) return video;
+    return { ...video, downloaded: { at: mark.downloaded_at }, selected: video.selected === undefined ? undefined : false };
+  });
+}
+
+/** "已下载过 · 2026-12-01", the day in local time; without a known day only "已下载过". */
+export function downloadedLabel(at: string | null): string {
+  if (!at) return '已下载过';
+  const date = new Date(at);
+  if (Number.isNaN(date.getTime())) return '已下载过';
+  const pad = (n: number) => String(n).padStart(2, '0');
+  return `已下载过 · ${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
+}
