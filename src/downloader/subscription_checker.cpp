@@ -125,6 +125,26 @@ Result<PlaylistMetadata> SubscriptionChecker::list(const Subscription& subscript
 }
 
 Result<Subscription> SubscriptionChecker::check(const std::string& id) {
+  {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [&] { return !checking_.contains(id); });
+    checking_.insert(id);
+  }
+  struct Done {
+    SubscriptionChecker& checker;
+    const std::string& id;
+    ~Done() {
+      {
+        std::lock_guard lock(checker.mutex_);
+        checker.checking_.erase(id);
+      }
+      checker.wake_.notify_all();
+    }
+  } done{*this, id};
+  return check_alone(id);
+}
+
+Result<Subscription> SubscriptionChecker::check_alone(const std::string& id) {
   auto subscription = find(id);
   if (!subscription) return subscription;
   // Only the first check lists everything; later ones stop at the newest entries, of which
@@ -186,9 +206,9 @@ std::optional<std::string> SubscriptionChecker::take_due(Clock::time_point& wake
   for (const auto& s : *list) {
     const auto at = planned(s);
     std::lock_guard lock(mutex_);
-    if (!at || checking_.contains(s.id)) continue;
+    if (!at || checking_.contains(s.id) || claimed_.contains(s.id)) continue;
     if (*at <= now) {
-      checking_.insert(s.id);
+      claimed_.insert(s.id);
       return s.id;
     }
     wake = std::min(wake, Clock::time_point(at->seconds));
@@ -206,7 +226,7 @@ void SubscriptionChecker::work() {
     if (auto due = take_due(wake)) {
       (void)check(*due);
       std::lock_guard lock(mutex_);
-      checking_.erase(*due);
+      claimed_.erase(*due);
       continue;
     }
     std::unique_lock lock(mutex_);

@@ -44,7 +44,8 @@ class SubscriptionChecker {
 
   // Checks the due subscriptions from now on, those overdue first within a minute.
   void start_background();
-  // Checks one now, waiting for a free listing; answers it as stored after the check.
+  // Checks one now, waiting for a free listing and for a check of it under way (whose new
+  // entries this one then finds seen); answers it as stored after the check.
   Result<Subscription> check(const std::string& id);
   // A subscription was added, edited or removed: its time is planned again.
   void changed(const std::string& id);
@@ -52,6 +53,7 @@ class SubscriptionChecker {
   std::optional<Timestamp> planned(const Subscription& subscription);
 
  private:
+  Result<Subscription> check_alone(const std::string& id);
   Result<PlaylistMetadata> list(const Subscription& subscription, std::optional<int> newest);
   void work();
   std::optional<std::string> take_due(std::chrono::system_clock::time_point& wake);
@@ -62,7 +64,8 @@ class SubscriptionChecker {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::map<std::string, Timestamp> planned_;
-  std::set<std::string> checking_;
+  std::set<std::string> checking_;  // in check(): one check of a subscription at a time
+  std::set<std::string> claimed_;   // taken by a background worker
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

@@ -156,6 +156,26 @@ TEST_F(Checker, NeverMoreThanTwoListingsAtOnce) {
   EXPECT_EQ(most, 2);
 }
 
+// A check asked for while one of the same subscription runs (by hand during a background
+// one) waits for it and finds its entries seen.
+TEST_F(Checker, TwoChecksOfOneSubscriptionQueueEachEntryOnce) {
+  store({following("s", false)});
+  std::atomic<int> listings = 0;
+  auto slow = hooks();
+  slow.list = [&](const Subscription&, std::optional<int>) -> Result<PlaylistMetadata> {
+    ++listings;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return PlaylistMetadata{"feed", "t", {entry("2"), entry("1")}};
+  };
+  SubscriptionChecker checker(events, slow);
+  auto first = std::async(std::launch::async, [&] { return bool(checker.check("s")); });
+  auto second = std::async(std::launch::async, [&] { return bool(checker.check("s")); });
+  EXPECT_TRUE(first.get());
+  EXPECT_TRUE(second.get());
+  EXPECT_EQ(listings, 2);
+  EXPECT_THAT(queued, ElementsAre("2", "1"));
+}
+
 TEST_F(Checker, AnUnreadableListIsMovedAsideAndReadsEmpty) {
   ASSERT_TRUE(storage::get_app_dir());
   testing::write_text(profile.data_dir() / kSubscriptionsFile, "[{\"id\": 1}");
