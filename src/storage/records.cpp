@@ -13,7 +13,8 @@ const schema::TypePtr& settings_schema() {
         {"theme", schema::string()},
         {"last_updated", schema::nullable(schema::timestamp()), false},
         {"max_concurrent_downloads", schema::nullable(schema::number()), false},
-        {"notifications", schema::nullable(schema::boolean()), false}};
+        {"notifications", schema::nullable(schema::boolean()), false},
+        {"skip_downloaded", schema::nullable(schema::boolean()), false}};
     std::ranges::move(ytdlp_settings_fields(), std::back_inserter(fields));
     fields.push_back({"proxy_password_key", schema::nullable(schema::string()), false});
     return schema::record("Settings", std::move(fields));
@@ -46,6 +47,7 @@ Json to_json(const Settings& settings) {
       settings.last_updated ? Json(format_rfc3339(*settings.last_updated)) : Json(nullptr);
   json["max_concurrent_downloads"] = settings.max_concurrent_downloads;
   json["notifications"] = settings.notifications;
+  json["skip_downloaded"] = settings.skip_downloaded;
   write_ytdlp_settings(settings.ytdlp, json);
   return json;
 }
@@ -96,6 +98,8 @@ Settings settings_from_checked(const Json& json) {
     settings.max_concurrent_downloads = concurrent_downloads_in_range(limit.get<double>());
   if (const auto& notify = json.at("notifications"); notify.is_boolean())
     settings.notifications = notify.get<bool>();
+  if (const auto& skip = json.at("skip_downloaded"); skip.is_boolean())
+    settings.skip_downloaded = skip.get<bool>();
   settings.ytdlp = ytdlp_settings_from_checked(json);
   return settings;
 }
@@ -142,6 +146,7 @@ const MemberRule kMemberRules[] = {
     {"last_updated", false, is_time_or_null, "上次检查时间必须是 RFC 3339 格式的时间或 null"},
     {"max_concurrent_downloads", false, is_number, kConcurrentDownloadsRefused},
     {"notifications", false, is_flag, "“下载结束时发送通知”必须是 true 或 false"},
+    {"skip_downloaded", false, is_flag, "“跳过已下载的视频”必须是 true 或 false"},
 };
 
 }  // namespace

@@ -21,6 +21,8 @@ struct Settings {
   // Download control. Files written before these existed lack them and load the defaults.
   int max_concurrent_downloads = kDefaultConcurrentDownloads;
   bool notifications = true;  // a desktop notification when a download ends
+  // A playlist's entries downloaded before start unticked.
+  bool skip_downloaded = true;
   // What every yt-dlp run gets (storage/ytdlp_settings.hpp), defaults for older files alike.
   YtdlpSettings ytdlp{};
   bool operator==(const Settings&) const = default;

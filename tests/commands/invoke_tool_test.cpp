@@ -68,6 +68,7 @@ TEST_F(InvokeTool, AnswersOnFreshProfileWithoutWritingSettings) {
         {"last_updated", nullptr},
         {"max_concurrent_downloads", 3},
         {"notifications", true},
+        {"skip_downloaded", true},
         {"cookies", {{"source", "none"}, {"browser", "firefox"}, {"profile", ""}, {"file", ""}}},
         {"sponsorblock", {{"mode", "off"}, {"categories", {"sponsor"}}}},
         {"embed_metadata", true},

@@ -36,6 +36,8 @@ export interface Settings {
   max_concurrent_downloads?: number;
   /** A desktop notification when a download ends; absent means on. */
   notifications?: boolean;
+  /** A playlist's entries downloaded before start unticked; absent means on. */
+  skip_downloaded?: boolean;
   [extra: string]: unknown;
 }
 

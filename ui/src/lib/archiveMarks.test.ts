@@ -33,6 +33,11 @@ describe('archive marks', () => {
     ]);
   });
 
+  it('keeps them ticked when the setting says so', () => {
+    const marked = withMarks([video('a', { selected: true })], [{ downloaded: true, downloaded_at: null }], false);
+    expect(marked.map((v) => [v.selected, v.downloaded])).toEqual([[true, { at: null }]]);
+  });
+
   it.each([
     { at: '2026-12-01T08:00:00Z', text: '已下载过 · 2026-12-01' },
     { at: null, text: '已下载过' },

@@ -6,14 +6,15 @@ export function archiveVideos(videos: readonly VideoMetadata[]): ArchiveVideo[] 
 }
 
 /**
- * The videos with what the record says of each; a list's entries downloaded before are left
- * unticked, the others keep their choice.
+ * The videos with what the record says of each; with `untick`, a list's entries downloaded
+ * before are left unticked. The others keep their choice.
  */
-export function withMarks(videos: readonly VideoMetadata[], marks: readonly ArchiveMark[]): VideoMetadata[] {
+export function withMarks(videos: readonly VideoMetadata[], marks: readonly ArchiveMark[], untick = true): VideoMetadata[] {
   return videos.map((video, i) => {
     const mark = marks[i];
     if (!mark?.downloaded) return video;
-    return { ...video, downloaded: { at: mark.downloaded_at }, selected: video.selected === undefined ? undefined : false };
+    const selected = video.selected === undefined || !untick ? video.selected : false;
+    return { ...video, downloaded: { at: mark.downloaded_at }, selected };
   });
 }
 

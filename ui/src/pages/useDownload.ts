@@ -1,6 +1,7 @@
 import { toRaw } from 'vue';
 import { backend, type DownloadOptions, type VideoMetadata } from '@/backend';
 import { archiveVideos, withMarks } from '@/lib/archiveMarks';
+import { skipsDownloaded } from '@/lib/downloadSettings';
 import { addressKey } from '@/lib/clipboard';
 import { clipProblem, clipSection } from '@/lib/clip';
 import { batchAddresses, isMixAddress, stripPlaylistParams, watchPageUrl } from '@/lib/playlist';
@@ -36,10 +37,10 @@ function withAllSelected(record: AnalysisRecord): AnalysisRecord {
 
 // What the download record says of the videos found: a card says so, a list leaves them
 // unticked. Without an answer the videos stay as they were.
-async function markDownloaded(record: AnalysisRecord): Promise<AnalysisRecord> {
+async function markDownloaded(record: AnalysisRecord, untick: boolean): Promise<AnalysisRecord> {
   const videos = hasEntries(record) ? record.entries : [record as VideoMetadata];
   try {
-    const marked = withMarks(videos, await backend.getArchiveMarks(archiveVideos(videos)));
+    const marked = withMarks(videos, await backend.getArchiveMarks(archiveVideos(videos)), untick);
     return hasEntries(record) ? { ...record, entries: marked } : (marked[0] as AnalysisRecord);
   } catch (error) {
     console.error('Failed to read the download record', error);
@@ -62,7 +63,7 @@ export function useDownload() {
     const record = (await backend.fetchMetadata(address, playlist)) as AnalysisRecord;
     // Work on the plain record: a long playlist would otherwise be resolved through proxies.
     await resolveRecordThumbnails([record], backend.fetchImage);
-    return markDownloaded(withAllSelected(record));
+    return markDownloaded(withAllSelected(record), skipsDownloaded(settings.settings.skip_downloaded));
   }
 
   async function analyseBatch(): Promise<AnalysisRecord> {
