@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Subscription } from '@/backend';
-import { checkLine, emptyForm, formOf, minutesToSeconds, outcomeLine, secondsToMinutes } from './subscriptions';
+import { checkLine, emptyForm, formOf, minutesToSeconds, outcomeLine, secondsToMinutes, subtitleFields } from './subscriptions';
+import { subtitleChoice } from './subtitles';
 
 const base: Subscription = {
   url: 'https://v.example/feed',
@@ -78,6 +79,17 @@ describe('formOf', () => {
     const form = formOf({ ...base, filters: { title_contains: '预告' } as Subscription['filters'] });
     expect(form.filters).toEqual({ ...emptyForm('').filters, title_contains: '预告' });
     expect(form.url).toBe(base.url);
+  });
+});
+
+describe('subtitleFields', () => {
+  it.each([
+    { name: 'none', subtitles: undefined },
+    { name: 'files', subtitles: { languages: ['en'], embed: false, auto: true } },
+    { name: 'embedded', subtitles: { languages: ['zh-Hans', 'en'], embed: true, auto: false } },
+  ])('gives back what it read: $name', ({ subtitles }) => {
+    const fields = subtitleFields({ ...emptyForm('').options, ...(subtitles ? { subtitles } : {}) });
+    expect(subtitleChoice(fields.mode, fields.languages, fields.auto)).toEqual(subtitles);
   });
 });
 

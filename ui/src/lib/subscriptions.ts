@@ -1,4 +1,5 @@
-import type { CheckInterval, Subscription, SubscriptionFilters, SubscriptionForm } from '@/backend';
+import type { CheckInterval, DownloadOptions, Subscription, SubscriptionFilters, SubscriptionForm } from '@/backend';
+import { DEFAULT_SUBTITLE_LANGUAGES, type SubtitleMode } from './subtitles';
 import { localDateTime } from './dates';
 
 export const INTERVAL_OPTIONS: { label: string; value: CheckInterval }[] = [
@@ -36,6 +37,13 @@ export function formOf(subscription: Subscription): SubscriptionForm {
     interval: subscription.interval,
     filters: { ...emptyFilters(), ...subscription.filters },
   };
+}
+
+/** The subtitle controls for a subscription's stored options, as the Download page has them. */
+export function subtitleFields(options: DownloadOptions): { mode: SubtitleMode; languages: string[]; auto: boolean } {
+  const chosen = options.subtitles;
+  if (!chosen) return { mode: 'off', languages: [...DEFAULT_SUBTITLE_LANGUAGES], auto: false };
+  return { mode: chosen.embed ? 'embed' : 'files', languages: [...chosen.languages], auto: chosen.auto };
 }
 
 /** Minutes as the user types them ("", "5", "1.5") into the seconds the filters hold; null for none, NaN for no number. */
