@@ -1,140 +1,89 @@
 #include "downloader/subscriptions.hpp"
 
+#include <array>
+#include <utility>
+
 #include "downloader/job_store.hpp"
 #include "storage/store.hpp"
+#include "util/field_table.hpp"
 #include "util/paths.hpp"
 
 namespace vidlark::downloader {
 namespace {
 
-constexpr std::pair<CheckOutcome, std::string_view> kOutcomeNames[] = {
+constexpr std::array<std::pair<CheckOutcome, std::string_view>, 4> kOutcomeNames = {{
     {CheckOutcome::None, "none"},
     {CheckOutcome::Found, "ok"},
     {CheckOutcome::Failed, "failed"},
     {CheckOutcome::RateLimited, "rate_limited"},
-};
+}};
 
-std::string_view outcome_name(CheckOutcome outcome) {
-  for (const auto& [value, name] : kOutcomeNames) {
-    if (value == outcome) return name;
-  }
-  return "none";
+// Counts and lengths in seconds are whole numbers; one written with a fraction is cut to it.
+fields::Codec<int> whole() {
+  return {schema::number(),
+          [](const Json& value) { return std::optional(static_cast<int>(value.get<double>())); },
+          [](const int& value) { return Json(value); }};
 }
 
-CheckOutcome outcome_named(std::string_view name) {
-  for (const auto& [value, text] : kOutcomeNames) {
-    if (text == name) return value;
-  }
-  return CheckOutcome::None;
+// A name this version does not know keeps the default interval.
+fields::Codec<CheckInterval> interval() {
+  return {
+      schema::string(),
+      [](const Json& value) { return check_interval_named(value.get_ref<const std::string&>()); },
+      [](const CheckInterval& value) { return Json(interval_name(value)); }};
 }
 
-const schema::TypePtr& filters_schema() {
-  static const auto type =
-      schema::record("EntryFilters", {{"title_contains", schema::string(), false},
-                                      {"title_excludes", schema::string(), false},
-                                      {"min_seconds", schema::nullable(schema::number()), false},
-                                      {"max_seconds", schema::nullable(schema::number()), false},
-                                      {"published_after", schema::string(), false},
-                                      {"skip_live", schema::boolean(), false}});
-  return type;
+const fields::Table<EntryFilters>& entry_filter_fields() {
+  using F = EntryFilters;
+  static const fields::Table<F> table = {
+      fields::optional("title_contains", &F::title_contains, fields::text()),
+      fields::optional("title_excludes", &F::title_excludes, fields::text()),
+      fields::maybe("min_seconds", &F::min_seconds, whole()),
+      fields::maybe("max_seconds", &F::max_seconds, whole()),
+      fields::optional("published_after", &F::published_after, fields::text()),
+      fields::optional("skip_live", &F::skip_live, fields::flag()),
+  };
+  return table;
+}
+
+const fields::Table<Subscription>& subscription_fields() {
+  using S = Subscription;
+  static const fields::Table<S> table = {
+      fields::required("id", &S::id, fields::text()),
+      fields::required("url", &S::url, fields::text()),
+      fields::required("name", &S::name, fields::text()),
+      fields::required("options", &S::options,
+                       fields::record("DownloadOptions", download_options_fields())),
+      fields::required("interval", &S::interval, interval()),
+      fields::optional("filters", &S::filters,
+                       fields::record("EntryFilters", entry_filter_fields())),
+      fields::optional("paused", &S::paused, fields::flag()),
+      fields::optional("first_check_marks_seen", &S::first_check_marks_seen, fields::flag()),
+      fields::required("added_at", &S::added_at, fields::time()),
+      fields::maybe("last_check", &S::last_check, fields::time()),
+      fields::optional("last_outcome", &S::last_outcome, fields::choice(kOutcomeNames)),
+      fields::optional("failures_in_row", &S::failures_in_row, whole()),
+      fields::optional("last_error", &S::last_error, fields::text()),
+      fields::optional("last_found", &S::last_found, whole()),
+      fields::optional("total_found", &S::total_found, whole()),
+      fields::optional("seen", &S::seen, fields::texts()),
+  };
+  return table;
 }
 
 const schema::TypePtr& subscription_schema() {
-  static const auto type =
-      schema::record("Subscription", {{"id", schema::string()},
-                                      {"url", schema::string()},
-                                      {"name", schema::string()},
-                                      {"options", download_options_schema()},
-                                      {"interval", schema::string()},
-                                      {"filters", filters_schema(), false},
-                                      {"paused", schema::boolean(), false},
-                                      {"first_check_marks_seen", schema::boolean(), false},
-                                      {"added_at", schema::timestamp()},
-                                      {"last_check", schema::nullable(schema::timestamp()), false},
-                                      {"last_outcome", schema::string(), false},
-                                      {"failures_in_row", schema::number(), false},
-                                      {"last_error", schema::string(), false},
-                                      {"last_found", schema::number(), false},
-                                      {"total_found", schema::number(), false},
-                                      {"seen", schema::array_of(schema::string()), false}});
+  static const auto type = fields::record_schema("Subscription", subscription_fields());
   return type;
 }
 
-template <class T>
-T member_or(const Json& json, const char* key, T fallback) {
-  const auto found = json.find(key);
-  if (found == json.end() || found->is_null()) return fallback;
-  return found->get<T>();
-}
-
-std::optional<int> seconds_member(const Json& json, const char* key) {
-  const auto found = json.find(key);
-  if (found == json.end() || !found->is_number()) return std::nullopt;
-  return static_cast<int>(found->get<double>());
-}
-
-Json optional_seconds(const std::optional<int>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
-
-Json to_json(const EntryFilters& filters) {
-  return {{"title_contains", filters.title_contains},
-          {"title_excludes", filters.title_excludes},
-          {"min_seconds", optional_seconds(filters.min_seconds)},
-          {"max_seconds", optional_seconds(filters.max_seconds)},
-          {"published_after", filters.published_after},
-          {"skip_live", filters.skip_live}};
-}
-
 Subscription subscription_from_checked(const Json& json) {
-  Subscription s;
-  s.id = json.at("id").get<std::string>();
-  s.url = json.at("url").get<std::string>();
-  s.name = json.at("name").get<std::string>();
-  s.options = download_options_from_checked(json.at("options"));
-  s.interval =
-      check_interval_named(json.at("interval").get<std::string>()).value_or(CheckInterval::Daily);
-  if (const auto f = json.find("filters"); f != json.end() && f->is_object()) {
-    s.filters.title_contains = member_or<std::string>(*f, "title_contains", "");
-    s.filters.title_excludes = member_or<std::string>(*f, "title_excludes", "");
-    s.filters.min_seconds = seconds_member(*f, "min_seconds");
-    s.filters.max_seconds = seconds_member(*f, "max_seconds");
-    s.filters.published_after = member_or<std::string>(*f, "published_after", "");
-    s.filters.skip_live = member_or(*f, "skip_live", false);
-  }
-  s.paused = member_or(json, "paused", false);
-  s.first_check_marks_seen = member_or(json, "first_check_marks_seen", false);
-  s.added_at = *parse_rfc3339(json.at("added_at").get<std::string>());
-  if (const auto last = json.find("last_check"); last != json.end() && last->is_string())
-    s.last_check = parse_rfc3339(last->get<std::string>());
-  s.last_outcome = outcome_named(member_or<std::string>(json, "last_outcome", "none"));
-  s.failures_in_row = static_cast<int>(member_or(json, "failures_in_row", 0.0));
-  s.last_error = member_or<std::string>(json, "last_error", "");
-  s.last_found = static_cast<int>(member_or(json, "last_found", 0.0));
-  s.total_found = static_cast<int>(member_or(json, "total_found", 0.0));
-  s.seen = member_or(json, "seen", std::vector<std::string>{});
-  return s;
+  return fields::decode(json, subscription_fields());
 }
 
 }  // namespace
 
-Json to_json(const Subscription& s) {
-  return {{"id", s.id},
-          {"url", s.url},
-          {"name", s.name},
-          {"options", to_json(s.options)},
-          {"interval", interval_name(s.interval)},
-          {"filters", to_json(s.filters)},
-          {"paused", s.paused},
-          {"first_check_marks_seen", s.first_check_marks_seen},
-          {"added_at", format_rfc3339(s.added_at)},
-          {"last_check", s.last_check ? Json(format_rfc3339(*s.last_check)) : Json(nullptr)},
-          {"last_outcome", outcome_name(s.last_outcome)},
-          {"failures_in_row", s.failures_in_row},
-          {"last_error", s.last_error},
-          {"last_found", s.last_found},
-          {"total_found", s.total_found},
-          {"seen", s.seen}};
+Json to_json(const Subscription& subscription) {
+  return fields::encode(subscription, subscription_fields());
 }
 
 const schema::TypePtr& subscription_list_schema() {

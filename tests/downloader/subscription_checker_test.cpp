@@ -188,6 +188,64 @@ TEST_F(Checker, AnUnreadableListIsMovedAsideAndReadsEmpty) {
   EXPECT_EQ(testing::read_text(storage::set_aside_files().back().moved_to), "[{\"id\": 1}");
 }
 
+// subscriptions.json keeps each member's form and order, and reads back to the same list.
+TEST_F(Checker, TheListIsStoredInItsOwnFormAndReadsBackWhole) {
+  Subscription s;
+  s.id = "s1";
+  s.url = "http://127.0.0.1:9/feed.xml";
+  s.name = "频道";
+  s.options = {true, "best", "/d", "mp3"};
+  s.interval = CheckInterval::Every6Hours;
+  s.filters.title_contains = "预告";
+  s.filters.min_seconds = 60;
+  s.filters.skip_live = true;
+  s.first_check_marks_seen = true;
+  s.added_at = *parse_rfc3339("2026-12-01T08:00:00Z");
+  s.last_check = parse_rfc3339("2026-12-02T08:00:00.500Z");
+  s.last_outcome = CheckOutcome::RateLimited;
+  s.failures_in_row = 2;
+  s.last_error = "HTTP Error 429";
+  s.last_found = 1;
+  s.total_found = 3;
+  s.seen = {"b", "a"};
+  ASSERT_TRUE(update_subscriptions([&](std::vector<Subscription>& list) { list.push_back(s); }));
+  const auto stored = parse_json(testing::read_text(profile.data_dir() / kSubscriptionsFile));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(write_compact_json(*stored),
+            R"([{"id":"s1","url":"http://127.0.0.1:9/feed.xml","name":"频道",)"
+            R"("options":{"is_audio_only":true,"quality":"best","output_path":"/d",)"
+            R"("output_format":"mp3"},"interval":"every_6_hours",)"
+            R"("filters":{"title_contains":"预告","title_excludes":"","min_seconds":60,)"
+            R"("max_seconds":null,"published_after":"","skip_live":true},"paused":false,)"
+            R"("first_check_marks_seen":true,"added_at":"2026-12-01T08:00:00Z",)"
+            R"("last_check":"2026-12-02T08:00:00.500Z","last_outcome":"rate_limited",)"
+            R"("failures_in_row":2,"last_error":"HTTP Error 429","last_found":1,)"
+            R"("total_found":3,"seen":["b","a"]}])");
+  const auto loaded = load_subscriptions();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(*loaded, std::vector{s});
+}
+
+// A file with only the members every version wrote reads with the defaults of the others,
+// and an interval this version does not know reads as daily.
+TEST_F(Checker, AShortOrNewerEntryReadsWithDefaults) {
+  ASSERT_TRUE(storage::get_app_dir());
+  testing::write_text(
+      profile.data_dir() / kSubscriptionsFile,
+      R"([{"id":"s","url":"u","name":"","options":{"is_audio_only":false,"quality":"best",)"
+      R"("output_path":"/d","output_format":"mp4"},"interval":"weekly",)"
+      R"("added_at":"2026-12-01T08:00:00Z","last_outcome":"later"}])");
+  const auto loaded = load_subscriptions();
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(loaded->size(), 1U);
+  const Subscription& s = loaded->front();
+  EXPECT_EQ(s.interval, CheckInterval::Daily);
+  EXPECT_EQ(s.last_outcome, CheckOutcome::None);
+  EXPECT_EQ(s.filters, EntryFilters{});
+  EXPECT_FALSE(s.last_check);
+  EXPECT_TRUE(s.seen.empty());
+}
+
 TEST(UnseenEntries, ThoseBeforeTheFirstSeenOne) {
   const auto ids = [](const std::vector<VideoMetadata>& entries) {
     std::vector<std::string> out;
