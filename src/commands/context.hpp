@@ -11,6 +11,7 @@
 namespace vidlark::commands {
 
 class DownloadJobs;
+class SubscriptionChecks;
 
 // What the shell hands every command: the configuration, the event broadcast, the task
 // runner for asynchronous work and the windows.
@@ -22,6 +23,10 @@ struct AppContext {
   // The download jobs, made on first use (commands/downloads.hpp).
   std::shared_ptr<DownloadJobs> download_jobs{};
   std::once_flag download_jobs_made{};
+  // The checks of followed feeds, made on first use (commands/subscription_commands.cpp);
+  // ended before the download jobs they queue into.
+  std::shared_ptr<SubscriptionChecks> subscriptions{};
+  std::once_flag subscriptions_made{};
 };
 
 }  // namespace vidlark::commands

@@ -75,6 +75,8 @@ const CommandTable& command_table() {
     register_tool_commands(t);
     register_download_commands(t);
     register_window_commands(t);
+    register_archive_commands(t);
+    register_subscription_commands(t);
     return t;
   }();
   return table;

@@ -105,6 +105,8 @@ void register_storage_commands(CommandTable& table);
 void register_tool_commands(CommandTable& table);
 void register_download_commands(CommandTable& table);
 void register_window_commands(CommandTable& table);
+void register_archive_commands(CommandTable& table);
+void register_subscription_commands(CommandTable& table);
 
 std::string command_not_found(std::string_view command);
 

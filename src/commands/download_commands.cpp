@@ -3,6 +3,7 @@
 
 #include "commands/dispatcher.hpp"
 #include "commands/downloads.hpp"
+#include "commands/queue_access.hpp"
 #include "commands/stored_settings.hpp"
 #include "downloader/download_job.hpp"
 #include "downloader/events.hpp"
@@ -128,6 +129,17 @@ void register_download_commands(CommandTable& table) {
   table.add("resume_download", Runs::Async, on_job<&downloader::JobQueue::resume>);
   table.add("remove_job", Runs::Async, on_job<&downloader::JobQueue::remove>);
   table.add("list_jobs", Runs::Async, list_jobs);
+}
+
+std::string queue_download(AppContext& context, std::string url,
+                           downloader::DownloadOptions options, downloader::VideoMetadata video) {
+  return jobs(context).start(std::move(url), std::move(options), std::move(video));
+}
+
+std::set<std::string> queued_download_urls(AppContext& context) {
+  std::set<std::string> urls;
+  for (const auto& job : jobs(context).list()) urls.insert(job.url);
+  return urls;
 }
 
 size_t unfinished_downloads(AppContext& context) {

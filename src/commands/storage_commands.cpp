@@ -3,6 +3,8 @@
 #include "commands/set_aside_reporter.hpp"
 #include "downloader/events.hpp"
 #include "downloader/job_store.hpp"
+#include "downloader/subscriptions.hpp"
+#include "storage/download_archive.hpp"
 #include "storage/store.hpp"
 #include "util/paths.hpp"
 
@@ -15,6 +17,10 @@ std::string set_aside_message(const storage::SetAsideFile& moved) {
   if (moved.file == storage::history_file().name) return "历史记录文件无法读取，已另存为 " + where;
   if (moved.file == storage::settings_file().name)
     return "设置文件无法读取，已改用默认设置，原文件已另存为 " + where;
+  if (moved.file == storage::kArchiveFile || moved.file == storage::kArchiveDatesFile)
+    return "下载记录文件无法读取，之前下载过的视频不再标记为已下载，原文件已另存为 " + where;
+  if (moved.file == downloader::kSubscriptionsFile)
+    return "订阅列表文件无法读取，订阅需要重新添加，原文件已另存为 " + where;
   if (moved.file == downloader::kJobsFile)
     return "下载任务列表文件无法读取，未完成的下载无法恢复，原文件已另存为 " + where;
   return moved.file + " 无法读取，已另存为 " + where;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 
+#include "downloader/archive_record.hpp"
 #include "downloader/events.hpp"
 #include "platform/platform.hpp"
 #include "platform/process.hpp"
@@ -384,6 +385,7 @@ void JobQueue::finish(Job& job, JobEnd end) {
     emit_log(events_,
              {record.id, std::string(kHistoryNotRecorded) + recorded.error().message(), "error"});
   }
+  if (end == JobEnd::Finished) record_in_archive(events_, record);
   if (hooks_.ended) hooks_.ended(record, end);
 }
 

@@ -46,8 +46,9 @@ bool is_one_of(const std::string& key, std::span<const std::string_view> names) 
   return std::ranges::find(names, key) != names.end();
 }
 
-constexpr std::string_view kVideoMembers[] = {"id",       "title",       "thumbnail", "duration",
-                                              "uploader", "webpage_url", "url"};
+constexpr std::string_view kVideoMembers[] = {"id",       "title",         "thumbnail",
+                                              "duration", "uploader",      "webpage_url",
+                                              "url",      "extractor_key", "ie_key"};
 constexpr std::string_view kFormatMembers[] = {"height", "filesize", "filesize_approx", "vcodec",
                                                "acodec"};
 
@@ -144,6 +145,7 @@ const fields::Table<VideoMetadata>& video_metadata_fields() {
       fields::maybe("duration", &V::duration, length()),
       fields::maybe("uploader", &V::uploader, fields::text()),
       fields::maybe("url", &V::url, fields::text()),
+      fields::maybe("extractor", &V::extractor, fields::text(), fields::Absent::LeftOut),
   };
   return table;
 }
@@ -174,6 +176,8 @@ VideoMetadata video_metadata_from_json(const Json& value, std::string_view thumb
   video.uploader = string_member(value, "uploader");
   video.url = string_member(value, "webpage_url");
   if (!video.url) video.url = string_member(value, "url");
+  video.extractor = string_member(value, "extractor_key");
+  if (!video.extractor) video.extractor = string_member(value, "ie_key");
   auto thumbnail = string_member(value, "thumbnail");
   if (thumbnail && !thumbnail->empty()) {
     video.thumbnail = std::move(*thumbnail);

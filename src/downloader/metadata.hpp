@@ -48,6 +48,9 @@ struct VideoMetadata {
   std::optional<double> duration;
   std::optional<std::string> uploader;
   std::optional<std::string> url;
+  // yt-dlp's extractor key ("Youtube"), which with the id names the video in the download
+  // archive; a flat listing's entries often lack it. Written only when set.
+  std::optional<std::string> extractor{};
   // Only for a single video (a flat playlist's entries carry neither); written only when set.
   std::optional<std::vector<std::string>> subtitles{};  // the languages of its subtitles
   std::optional<FormatSizes> formats{};

@@ -47,6 +47,8 @@ const fields::Table<Settings>& settings_fields() {
           fields::optional("notifications", &S::notifications, fields::flag())
               .refusing("“下载结束时发送通知”必须是 true 或 false"),
           fields::optional("language", &S::language, fields::text()).refusing(kLanguageRefused),
+          fields::optional("skip_downloaded", &S::skip_downloaded, fields::flag())
+              .refusing("“跳过已下载的视频”必须是 true 或 false"),
       },
       fields::flatten(&S::ytdlp, ytdlp_settings_fields()),
   });

@@ -23,6 +23,8 @@ struct Settings {
   bool notifications = true;  // a desktop notification when a download ends
   // "system", "zh-CN" or "en"; the pages draw an unknown one as "system".
   std::string language = "system";
+  // A playlist's entries downloaded before start unticked.
+  bool skip_downloaded = true;
   // What every yt-dlp run gets (storage/ytdlp_settings.hpp), defaults for older files alike.
   YtdlpSettings ytdlp{};
   bool operator==(const Settings&) const = default;

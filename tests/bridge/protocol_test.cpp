@@ -17,6 +17,7 @@
 #include "downloader/events.hpp"
 #include "downloader/job_store.hpp"
 #include "downloader/metadata.hpp"
+#include "storage/download_archive.hpp"
 #include "storage/records.hpp"
 #include "support/temp_profile.hpp"
 #include "util/events.hpp"
@@ -181,6 +182,7 @@ TEST(Protocol, RecordsTheBackendAnswersFitTheirDeclaredTypes) {
       61.5,
       "u",
       "https://v/1",
+      "Youtube",
       std::vector<std::string>{"en"},
       downloader::FormatSizes{{{1080, 2.5e8, "avc1"}, {720, std::nullopt, "vp9"}},
                               downloader::AudioFormat{3e6, "opus"}}};
@@ -205,6 +207,47 @@ TEST(Protocol, RecordsTheBackendAnswersFitTheirDeclaredTypes) {
             std::nullopt);
   EXPECT_EQ(types.misfit(answer("list_jobs"), Json::array({downloader::to_json(job)}), ""),
             std::nullopt);
+}
+
+// Followed feeds and the download archive answer records the backend builds from several
+// stores; one made here, never checked, and one mark of each kind stand for them.
+TEST(Protocol, FollowedFeedsAndArchiveMarksFitTheirDeclaredTypes) {
+  const Json protocol = declared_protocol();
+  const DeclaredTypes types(protocol);
+  const auto answer = [&](const char* command) {
+    return declared(protocol, "commands", command, "answer");
+  };
+  testing::TempProfile profile;
+  testing::CommandHarness harness;
+  const Json form = {{"url", "http://127.0.0.1:9/feed.xml"},
+                     {"name", "频道"},
+                     {"options",
+                      {{"is_audio_only", false},
+                       {"quality", "best"},
+                       {"output_path", "/d"},
+                       {"output_format", "mp4"}}},
+                     {"interval", "manual"},
+                     {"filters",
+                      {{"title_contains", ""},
+                       {"title_excludes", ""},
+                       {"min_seconds", 60},
+                       {"max_seconds", nullptr},
+                       {"published_after", ""},
+                       {"skip_live", true}}},
+                     {"from_now_on", true}};
+  const auto added = harness.invoke("add_subscription", {{"subscription", form}});
+  ASSERT_TRUE(added) << added.error();
+  EXPECT_EQ(types.misfit(answer("add_subscription"), *added, ""), std::nullopt);
+  const auto listed = harness.invoke("list_subscriptions");
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ(types.misfit(answer("list_subscriptions"), *listed, ""), std::nullopt);
+
+  ASSERT_TRUE(storage::record_download(storage::archive_key("Youtube", "a"), Timestamp::now()));
+  const auto marks = harness.invoke(
+      "get_archive_marks",
+      {{"videos", Json::array({{{"id", "a"}, {"extractor", "Youtube"}}, {{"id", "b"}}})}});
+  ASSERT_TRUE(marks) << marks.error();
+  EXPECT_EQ(types.misfit(answer("get_archive_marks"), *marks, ""), std::nullopt);
 }
 
 // The reading above must be able to fail, or the two tests before it prove nothing.

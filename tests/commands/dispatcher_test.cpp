@@ -216,14 +216,15 @@ TEST(StorageCommands, RoundTripThroughTheDispatcher) {
   EXPECT_EQ(write_compact_json(*harness.invoke("get_settings", Json::parse(R"({"ignored": 1})"))),
             R"({"download_path":)" + Json(path_to_utf8(profile.downloads())).dump() +
                 R"(,"theme":"system","last_updated":null,"max_concurrent_downloads":3,)"
-                R"("notifications":true,"language":"system",)" +
+                R"("notifications":true,"language":"system","skip_downloaded":true,)" +
                 kDefaultYtdlpMembers + "}");
   const auto saved = harness.invoke(
       "save_settings", Json::parse(R"({"settings": {"theme": "dark", "download_path": "/v"}})"));
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(write_compact_json(*harness.invoke("get_settings")),
             R"({"download_path":"/v","theme":"dark","last_updated":null,)"
-            R"("max_concurrent_downloads":3,"notifications":true,"language":"system",)" +
+            R"("max_concurrent_downloads":3,"notifications":true,"language":"system",)"
+            R"("skip_downloaded":true,)" +
                 kDefaultYtdlpMembers + "}");
   EXPECT_EQ(*harness.invoke("get_history"), Json::array());
 }

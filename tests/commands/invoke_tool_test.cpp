@@ -69,6 +69,7 @@ TEST_F(InvokeTool, AnswersOnFreshProfileWithoutWritingSettings) {
         {"max_concurrent_downloads", 3},
         {"notifications", true},
         {"language", "system"},
+        {"skip_downloaded", true},
         {"cookies", {{"source", "none"}, {"browser", "firefox"}, {"profile", ""}, {"file", ""}}},
         {"sponsorblock", {{"mode", "off"}, {"categories", {"sponsor"}}}},
         {"embed_metadata", true},

@@ -18,6 +18,7 @@
 #include "fake_ytdlp.hpp"
 #include "platform/file_lock.hpp"
 #include "platform/process.hpp"
+#include "storage/download_archive.hpp"
 #include "storage/store.hpp"
 #include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
@@ -187,6 +188,27 @@ TEST_F(Queue, CancelEndsTheWholeProcessTreeAndRemovesOnlyItsOwnPieces) {
   }
   EXPECT_EQ(history().size(), 1u);
   EXPECT_TRUE(windows.calls().empty());  // the user cancelled it: nothing to notify
+}
+
+// What names a video in the download archive comes with its metadata; only a download that
+// ended well enters it.
+TEST_F(Queue, AFinishedDownloadEntersTheArchiveAndAFailedOneDoesNot) {
+  const auto start_video = [&](int n, const char* id) {
+    Json args = start_args(n, folder());
+    args["metadata"]["id"] = id;
+    args["metadata"]["extractor"] = "Generic";
+    auto answer = call("start_download", args);
+    EXPECT_TRUE(answer) << answer.error();
+    return answer ? answer->get<std::string>() : "";
+  };
+  testing::install_fake_ytdlp(profile, {"exit", "0"});
+  const std::string done = start_video(1, "one");
+  wait_status(done, "finished");
+  testing::install_fake_ytdlp(profile, {"err", "ERROR: gone\n", "exit", "1"});
+  const std::string failed = start_video(2, "two");
+  wait_status(failed, "error");
+  tasks.drain();
+  EXPECT_EQ(storage::archive_keys(), std::vector<std::string>{"generic one"});
 }
 
 // A name outside the system's code page, as yt-dlp prints it: the part file is still found.

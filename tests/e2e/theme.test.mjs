@@ -17,7 +17,7 @@ test('dark on the Settings page turns every screen dark', async () => {
   await navigate(driver, '设置');
   await click(driver, byText('深色', 'button'));
   await waitFor(() => isDark(driver), 10000, 'the dark class');
-  const screens = { 下载: 'download', 历史: 'history', 日志: 'logs', 设置: 'settings' };
+  const screens = { 下载: 'download', 历史: 'history', 订阅: 'subscriptions', 日志: 'logs', 设置: 'settings' };
   for (const [screen, name] of Object.entries(screens)) {
     await navigate(driver, screen);
     // The palette fades in over 0.3 s.

@@ -239,6 +239,64 @@ const screens: Screen[] = [
     },
     act: async (page) => page.getByTestId('history-row').nth(1).waitFor(),
   },
+  { name: 'subscriptions, empty', path: '/subscriptions' },
+  {
+    name: 'subscriptions, one found videos and one failed',
+    path: '/subscriptions',
+    answers: {
+      list_subscriptions: {
+        ok: [
+          {
+            id: 's1',
+            url: 'https://v.example/feed',
+            name: '片段频道',
+            options: { is_audio_only: false, quality: 'best', output_path: '/home/user/Downloads', output_format: 'mp4' },
+            interval: 'daily',
+            filters: { title_contains: '', title_excludes: '', min_seconds: null, max_seconds: null, published_after: '', skip_live: false },
+            paused: false,
+            first_check_marks_seen: false,
+            added_at: '2026-12-01T08:00:00Z',
+            last_check: '2026-12-02T08:00:00Z',
+            next_check: '2026-12-03T08:00:00Z',
+            last_outcome: 'ok',
+            failures_in_row: 0,
+            last_error: '',
+            last_found: 2,
+            total_found: 5,
+            seen_count: 12,
+          },
+          {
+            id: 's2',
+            url: 'https://v.example/feed',
+            name: '片段频道',
+            options: { is_audio_only: false, quality: 'best', output_path: '/home/user/Downloads', output_format: 'mp4' },
+            interval: 'daily',
+            filters: { title_contains: '', title_excludes: '', min_seconds: null, max_seconds: null, published_after: '', skip_live: false },
+            paused: true,
+            first_check_marks_seen: false,
+            added_at: '2026-12-01T08:00:00Z',
+            last_check: '2026-12-02T08:00:00Z',
+            next_check: '2026-12-03T08:00:00Z',
+            last_outcome: 'failed',
+            failures_in_row: 0,
+            last_error: 'ERROR: HTTP Error 404: Not Found',
+            last_found: 2,
+            total_found: 5,
+            seen_count: 12,
+          },
+        ],
+      },
+    },
+    act: async (page) => page.getByTestId('subscription').nth(1).waitFor(),
+  },
+  {
+    name: 'subscriptions, the form',
+    path: '/subscriptions',
+    act: async (page) => {
+      await page.getByTestId('subscription-add').click();
+      await page.getByTestId('subscription-filters').locator('summary').click();
+    },
+  },
   { name: 'logs, empty', path: '/logs' },
   {
     name: 'logs, lines scrolled up',
@@ -304,7 +362,13 @@ const screens: Screen[] = [
   updating('failed', 'quickjs', { error: 'HTTP 404' }, 'QuickJS 错误：HTTP 404'),
 ];
 
-const heading: Record<string, string> = { '/': '新建下载', '/history': '下载历史', '/logs': '运行日志', '/settings': '设置' };
+const heading: Record<string, string> = {
+  '/': '新建下载',
+  '/history': '下载历史',
+  '/subscriptions': '订阅',
+  '/logs': '运行日志',
+  '/settings': '设置',
+};
 
 describe('accessibility', () => {
   describe.each([{ theme: 'light' }, { theme: 'dark' }])('$theme palette', ({ theme }) => {

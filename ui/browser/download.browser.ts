@@ -300,6 +300,39 @@ describe('list view', () => {
     await context.close();
   });
 
+  it('marks what was downloaded before: a list leaves it unticked, a card says when and offers to download it again', async () => {
+    const { page, context, fake } = await open({
+      fetch_metadata: [{ ok: playlist(3, { extractor: 'Youtube' }) }, { ok: video(9, { extractor: 'Youtube' }) }],
+      get_archive_marks: [
+        {
+          ok: [
+            { downloaded: false, downloaded_at: null },
+            { downloaded: true, downloaded_at: '2026-12-01T08:00:00' },
+            { downloaded: true, downloaded_at: null },
+          ],
+        },
+        { ok: [{ downloaded: true, downloaded_at: '2026-12-01T08:00:00' }] },
+      ],
+      start_download: { ok: 'job-1' },
+    });
+    await analyse(page, 'https://www.youtube.com/playlist?list=PL1');
+    const boxes = page.getByRole('checkbox');
+    expect(await boxes.evaluateAll((els) => els.map((el) => el.getAttribute('aria-checked')))).toEqual(['true', 'false', 'false']);
+    expect(await page.getByTestId('entry-downloaded').allTextContents()).toEqual(['已下载过 · 2026-12-01', '已下载过']);
+    expect(await startButton(page).textContent()).toContain('立即下载 (1)');
+    expect((await callsOf(fake, 'get_archive_marks'))[0]!.args).toEqual({
+      videos: [1, 2, 3].map((n) => ({ id: `vid${n}`, extractor: 'Youtube' })),
+    });
+
+    await analyse(page, 'https://www.youtube.com/watch?v=vid9');
+    const notice = page.getByTestId('downloaded-before');
+    expect(await notice.textContent()).toContain('已下载过 · 2026-12-01');
+    await shotVariants(page, 'download-card-downloaded-before');
+    await notice.getByRole('button', { name: '仍然下载' }).click();
+    await expect.poll(async () => (await callsOf(fake, 'start_download')).length).toBe(1);
+    await context.close();
+  });
+
   it('audio only swaps the format list, greys the quality and resets the format', async () => {
     const { page, context, fake } = await open({ fetch_metadata: { ok: playlist(1) }, start_download: { ok: 'j' } });
     await analyse(page, 'https://www.youtube.com/playlist?list=PL1');

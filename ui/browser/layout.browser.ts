@@ -218,7 +218,7 @@ describe('tooltips', () => {
     expect(await link.getAttribute('aria-describedby')).toBeNull();
 
     // No native tooltip is left to open: those are windows of their own.
-    for (const screen of ['下载', '历史', '日志', '设置']) {
+    for (const screen of ['下载', '历史', '订阅', '日志', '设置']) {
       await page.getByRole('link', { name: screen }).click();
       expect(await page.locator('[title]').count(), screen).toBe(0);
     }

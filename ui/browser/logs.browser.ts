@@ -226,7 +226,7 @@ describe('logs page', () => {
   it('shows keyboard focus on every control', async () => {
     const { page } = await openLogs();
     const seen: string[] = [];
-    for (let stop = 0; stop < 9; stop++) {
+    for (let stop = 0; stop < 10; stop++) {
       await page.keyboard.press('Tab');
       const focus = await page.evaluate(() => {
         const el = document.activeElement as HTMLElement;
@@ -239,6 +239,6 @@ describe('logs page', () => {
       seen.push(focus.name);
       expect(focus, focus.name).toMatchObject({ visible: true });
     }
-    expect(seen).toEqual(['下载', '历史', '日志', '设置', '搜索日志…', '全部', '信息', '错误', '清空日志']);
+    expect(seen).toEqual(['下载', '历史', '订阅', '日志', '设置', '搜索日志…', '全部', '信息', '错误', '清空日志']);
   });
 });

@@ -22,7 +22,7 @@ describe('sidebar', () => {
     const navBox = (await nav.boundingBox())!;
     expect(navBox.width).toBe(sidebarPx);
     expect(await page.getByText('Vidlark', { exact: true }).isVisible()).toBe(labels);
-    for (const label of ['下载', '历史', '日志', '设置']) {
+    for (const label of ['下载', '历史', '订阅', '日志', '设置']) {
       expect(await nav.getByText(label, { exact: true }).isVisible()).toBe(labels);
     }
     const mark = (await page.getByTestId('mark').boundingBox())!;
@@ -100,7 +100,7 @@ describe('start-up', () => {
       script: startupAnswers({ get_settings: { error: 'settings.json: expected value at line 1 column 1' } }),
     });
     await waitForSubscription(page, 'download-log');
-    expect(await startupCommands(fake)).toEqual([
+    await expect.poll(() => startupCommands(fake)).toEqual([
       'get_settings',
       'init_ytdlp',
       'get_ytdlp_version',
@@ -109,6 +109,8 @@ describe('start-up', () => {
       'list_jobs',
       // Once it listens to the log: which stored files were moved aside before it did.
       'get_set_aside_files',
+      // Last: the followed feeds' checks queue into the jobs.
+      'list_subscriptions',
     ]);
     expect(await fake.subscriptions()).toEqual({ 'download-progress': 1, 'download-log': 1 });
     expect(await isDark(page)).toBe(false);
@@ -119,7 +121,7 @@ describe('start-up', () => {
       script: startupAnswers({ init_ytdlp: { error: '下载 yt-dlp 失败' } }),
     });
     await waitForSubscription(page, 'download-log');
-    expect(await startupCommands(fake)).toEqual(['get_settings', 'init_ytdlp', 'list_jobs', 'get_set_aside_files']);
+    await expect.poll(() => startupCommands(fake)).toEqual(['get_settings', 'init_ytdlp', 'list_jobs', 'get_set_aside_files', 'list_subscriptions']);
     expect(await fake.subscriptions()).toEqual({ 'download-progress': 1, 'download-log': 1 });
   });
 });

@@ -30,3 +30,8 @@ export function storedLimit(value: unknown): number {
 export function notificationsOn(value: unknown): boolean {
   return value !== false;
 }
+
+/** Whether a playlist's entries downloaded before start unticked: on unless turned off. */
+export function skipsDownloaded(value: unknown): boolean {
+  return value !== false;
+}

@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import type { Settings } from '@/backend';
 import { useSettingsStore } from '@/stores/settings';
 import table from './settingsDefaults.json';
-import { notificationsOn, storedLimit } from './downloadSettings';
+import { notificationsOn, skipsDownloaded, storedLimit } from './downloadSettings';
 import { cookieSettings, embedsMetadata, filenameTemplate, proxyAddress, rateLimit, sponsorblockSettings } from './ytdlpSettings';
 import { languageSetting } from './language';
 
@@ -18,6 +18,7 @@ describe('the defaults of the settings', () => {
       last_updated: initial.last_updated,
       max_concurrent_downloads: storedLimit(earlier.max_concurrent_downloads),
       notifications: notificationsOn(earlier.notifications),
+      skip_downloaded: skipsDownloaded(earlier.skip_downloaded),
       cookies: cookieSettings(earlier),
       sponsorblock: sponsorblockSettings(earlier),
       embed_metadata: embedsMetadata(earlier),

@@ -7,6 +7,8 @@ export interface StartupSteps {
   /** After the listener, so no event of a listed job falls between the two. */
   loadJobs(): Promise<void>;
   initLogsListener(): Promise<void>;
+  /** After the jobs: the background checks of followed feeds queue into them. */
+  startSubscriptions(): Promise<void>;
 }
 
 export async function runStartup(steps: StartupSteps): Promise<void> {
@@ -15,6 +17,7 @@ export async function runStartup(steps: StartupSteps): Promise<void> {
   await steps.initQueueListener();
   await steps.loadJobs();
   await steps.initLogsListener();
+  await steps.startSubscriptions();
 }
 
 /**

@@ -3,6 +3,8 @@ import type { SetAsideFile } from '@/backend';
 export const HISTORY_FILE = 'history.json';
 export const SETTINGS_FILE = 'settings.json';
 export const JOBS_FILE = 'jobs.json';
+export const SUBSCRIPTIONS_FILE = 'subscriptions.json';
+export const ARCHIVE_FILE = 'download-archive.txt';
 
 /** The log id of the lines about stored files, as the backend sends them. */
 export const STORAGE_LOG_ID = 'Storage';

@@ -1,5 +1,7 @@
 import { toRaw } from 'vue';
 import { backend, type DownloadOptions, type VideoMetadata } from '@/backend';
+import { archiveVideos, withMarks } from '@/lib/archiveMarks';
+import { skipsDownloaded } from '@/lib/downloadSettings';
 import { addressKey } from '@/lib/clipboard';
 import { clipProblem, clipSection } from '@/lib/clip';
 import { batchAddresses, isMixAddress, stripPlaylistParams, watchPageUrl } from '@/lib/playlist';
@@ -30,6 +32,19 @@ function withAllSelected(record: AnalysisRecord): AnalysisRecord {
   return { ...record, entries: record.entries.map((entry) => ({ ...entry, selected: true })) };
 }
 
+// What the download record says of the videos found: a card says so, a list leaves them
+// unticked. Without an answer the videos stay as they were.
+async function markDownloaded(record: AnalysisRecord, untick: boolean): Promise<AnalysisRecord> {
+  const videos = hasEntries(record) ? record.entries : [record as VideoMetadata];
+  try {
+    const marked = withMarks(videos, await backend.getArchiveMarks(archiveVideos(videos)), untick);
+    return hasEntries(record) ? { ...record, entries: marked } : (marked[0] as AnalysisRecord);
+  } catch (error) {
+    console.error('Failed to read the download record', error);
+    return record;
+  }
+}
+
 export function useDownload() {
   const analysis = useAnalysisStore();
   const queue = useQueueStore();
@@ -45,7 +60,7 @@ export function useDownload() {
     const record = (await backend.fetchMetadata(address, playlist)) as AnalysisRecord;
     // Work on the plain record: a long playlist would otherwise be resolved through proxies.
     await resolveRecordThumbnails([record], backend.fetchImage);
-    return withAllSelected(record);
+    return markDownloaded(withAllSelected(record), skipsDownloaded(settings.settings.skip_downloaded));
   }
 
   async function analyseBatch(): Promise<AnalysisRecord> {

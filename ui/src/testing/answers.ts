@@ -14,6 +14,8 @@ export function startupAnswers(overrides: FakeAnswers = {}): FakeScript {
       list_jobs: { ok: [] },
       get_set_aside_files: { ok: [] },
       get_proxy_password_keeping: { ok: 'none' },
+      list_subscriptions: { ok: [] },
+      get_archive_marks: { ok: [] },
       ...overrides,
     },
   };
