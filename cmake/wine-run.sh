@@ -10,8 +10,9 @@
 # Wine leaves a starting program waiting for its server's answer for good (on two cores about
 # one start in four of a program that starts many threads). A program that printed nothing
 # in SECONDS, or that went silent for twice that after printing without ending (the same
-# hang strikes mid-test too), is killed and started again, twice at most. A program that
-# ends has its outcome stand, a failure included: only a hang is tried again.
+# hang strikes mid-test too), is killed and started again, twice at most; so is one that
+# failed before printing anything (it never ran). A program that printed and ended has its
+# outcome stand, a failure included.
 set -euo pipefail
 restart_silent=0
 while (($#)); do
@@ -78,7 +79,13 @@ for start in 1 2 3; do
     status=0
     wait "$program" || status=$?
     wait "$out_tail" "$err_tail" || true
-    exit "$status"
+    # A test program prints as it starts: one that failed without a word never ran, which
+    # Wine does now and then when many programs start at once.
+    if ((status == 0)) || (($(printed) > 0)) || ((start == 3)); then
+      exit "$status"
+    fi
+    echo "wine-run: $1 ended with $status before printing anything (start $start of 3)" >&2
+    continue
   fi
   kill -KILL "$program" 2>/dev/null || true
   wait "$program" 2>/dev/null || true
