@@ -672,5 +672,51 @@ TEST(Application, ASecondStartRaisesTheRunningWindowAndEnds) {
   })) << s.x({"xdotool", "search", "--name", "^Vidlark"});
 }
 
+// Addresses on the command line reach the page that runs: the first start's own, and a
+// later start's, handed over to it; the page analyses them (here the stand-in yt-dlp
+// records what it was asked), and the later start ends at once.
+TEST(Application, AddressesOnTheCommandLineReachTheRunningPage) {
+  TempProfile profile;
+  const std::filesystem::path asked = profile.root() / "asked.txt";
+  for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"})
+    write_executable(profile.bin_dir() / tool,
+                     "#!/bin/sh\necho \"$@\" >>'" + asked.string() + "'\necho 2025.01.01\n");
+  auto was_asked = [&](const std::string& address) {
+    std::ifstream in(asked);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str().find(address) != std::string::npos;
+  };
+  ProbeSession s(std::vector<std::string>{VIDLARK_APP, "http://127.0.0.1:9/first"}, {});
+  auto visible = [&] {
+    return split_lines(s.x({"xdotool", "search", "--onlyvisible", "--name", "^Vidlark"}));
+  };
+  std::vector<std::string> shown;
+  ASSERT_TRUE(s.wait_x([&] {
+    shown = visible();
+    return shown.size() == 1 &&
+           s.x({"xdotool", "getwindowname", shown[0]}) == std::string(kMainWindowTitle) + "\n";
+  }));
+  EXPECT_TRUE(s.wait_x([&] { return was_asked("http://127.0.0.1:9/first"); }));
+  const std::string main_window = shown[0];
+  ASSERT_TRUE(s.wait_x([&] { return managed(s, main_window); }));
+  s.x({"xdotool", "windowminimize", "--sync", main_window});
+  ASSERT_TRUE(s.wait_x([&] { return visible().empty(); }));
+
+  const std::filesystem::path list = profile.root() / "list.txt";
+  std::ofstream(list) << "# mine\nhttp://127.0.0.1:9/third\n";
+  EXPECT_EQ(s.run_beside({VIDLARK_APP, "http://127.0.0.1:9/second", "--import", list.string()},
+                         std::chrono::seconds(30)),
+            0);
+  EXPECT_TRUE(s.wait_x([&] {
+    return visible() == std::vector<std::string>{main_window} &&
+           s.x({"xdotool", "getactivewindow"}) == main_window + "\n";
+  }));
+  // Several addresses go to the batch field, which analyses them one after the other.
+  EXPECT_TRUE(s.wait_x([&] {
+    return was_asked("http://127.0.0.1:9/second") && was_asked("http://127.0.0.1:9/third");
+  }));
+}
+
 }  // namespace
 }  // namespace vidlark::testing

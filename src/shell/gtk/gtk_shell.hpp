@@ -4,7 +4,8 @@
 // the page protocol over WebKit's script messages, and the native facilities. One class,
 // its parts in files by concern: shell.cpp (start and the windows' lives), views.cpp (web
 // views and their pages), load_order.cpp, assets.cpp, dialogs.cpp, notifications.cpp,
-// recovery.cpp (a failed web process) and automation.cpp. What it decides alike with the
+// recovery.cpp (a failed web process), hand_over.cpp (addresses from the command line) and
+// automation.cpp. What it decides alike with the
 // Win32 shell comes from shell_core; this shell carries it out.
 
 #include <gtk/gtk.h>
@@ -22,6 +23,7 @@
 #include "shell/gtk/main_queue.hpp"
 #include "shell/shell.hpp"
 #include "shell_core/page_recovery.hpp"
+#include "shell_core/received_links.hpp"
 #include "shell_core/window_requests.hpp"
 #include "util/task_runner.hpp"
 
@@ -63,6 +65,8 @@ class Shell : public ShellControl,
   void activate();
   // The status the process ends with once the event loop has ended.
   int exit_status() const { return exit_status_; }
+  // The command line of this start, or of a later one handed over (hand_over.cpp).
+  static int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer self);
 
   // ShellControl
   void run_script(std::string label, std::string script) override;
@@ -77,6 +81,7 @@ class Shell : public ShellControl,
   commands::Answer open_url(const bridge::OpenUrl& request) override;
   commands::Answer start_drag(const std::string& window) override;
   void read_clipboard(commands::Reply reply) override;
+  commands::Answer take_received_links() override;  // hand_over.cpp
 
   // WindowPrimitives
   void post(std::function<void()> work) override { queue_.post(std::move(work)); }
@@ -143,6 +148,9 @@ class Shell : public ShellControl,
   // automation.cpp
   void start_automation();
 
+  // hand_over.cpp
+  void receive_command_line(const std::vector<std::string>& args, const std::string& directory);
+
   ShellOptions options_;
   GtkApplication* application_;
   bool started_ = false;
@@ -157,6 +165,7 @@ class Shell : public ShellControl,
   // Made at start only, so it outlives the creation of the views related to it.
   WebKitWebView* first_view_ = nullptr;
   GtkWidget* close_question_ = nullptr;  // while it is shown, a second close asks nothing
+  shell_core::ReceivedLinks received_links_;
   MainQueue queue_;
   bridge::EventBatcher events_;
   shell_core::WindowRequests windows_host_;

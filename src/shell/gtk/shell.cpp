@@ -229,9 +229,16 @@ int run_shell(ShellOptions options) {
   // over the session bus and ends, so two processes never work on the same tool files.
   // Without a session bus every start runs on its own. The id is there also for a copy
   // that runs beside others: notifications carry it.
+  // The command line goes to the running instance with it (hand_over.cpp).
   const bool single = options.single_instance;
-  GtkApplication* application = gtk_application_new(
-      kAppIdentifier, single ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE);
+  const auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                    (single ? 0 : G_APPLICATION_NON_UNIQUE));
+  GtkApplication* application = gtk_application_new(kAppIdentifier, flags);
+  std::vector<std::string> argv_text{"vidlark"};
+  argv_text.insert(argv_text.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_text) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   // Lives until the process ends: tasks still running when the last window closes keep
   // their reference to the context.
   auto* shell = new gtk::Shell(std::move(options), application);
@@ -239,7 +246,9 @@ int run_shell(ShellOptions options) {
                      static_cast<gtk::Shell*>(self)->activate();
                    }),
                    shell);
-  const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
+  g_signal_connect(application, "command-line", G_CALLBACK(gtk::Shell::on_command_line), shell);
+  const int status = g_application_run(G_APPLICATION(application),
+                                       static_cast<int>(argv_text.size()), argv.data());
   return status != 0 ? status : shell->exit_status();
 }
 

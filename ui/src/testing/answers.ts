@@ -14,6 +14,7 @@ export function startupAnswers(overrides: FakeAnswers = {}): FakeScript {
       list_jobs: { ok: [] },
       get_set_aside_files: { ok: [] },
       get_proxy_password_keeping: { ok: 'none' },
+      'shell:take_received_links': { ok: { accepted: [], refused: [] } },
       ...overrides,
     },
   };
