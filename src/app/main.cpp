@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/arguments.hpp"
 #include "shell/shell.hpp"
 
 vidlark::bridge::AssetTable ui_assets();
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
   // A driven copy must not hand its session over to one the user runs.
   options.single_instance = !options.automation;
 #endif
-  for (int i = first_address; i < argc; ++i) options.arguments.emplace_back(argv[i]);
+  const std::vector<std::string> args = vidlark::platform::program_arguments(argc, argv);
+  options.arguments.assign(args.begin() + (first_address - 1), args.end());
   const int status = vidlark::shell::run_shell(std::move(options));
   // The shell has already settled running downloads (the close question); whatever task
   // still runs ends with the process.

@@ -1,9 +1,34 @@
 #include "shell_core/received_links.hpp"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "links/command_line.hpp"
 #include "links/import_file.hpp"
 
 namespace vidlark::shell_core {
+
+namespace {
+
+// UTF-8 on every system: a plain std::string would be read in Windows' ANSI code page.
+std::filesystem::path utf8_path(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+}  // namespace
+
+std::optional<std::string> read_import_file(std::string_view directory, std::string_view name) {
+  std::error_code error;
+  const std::filesystem::path path = utf8_path(directory) / utf8_path(name);
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || size > kMaxImportFileBytes) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) return std::nullopt;
+  return text.str();
+}
 
 links::Addresses addresses_from_command_line(const std::vector<std::string>& args,
                                              const ReadImportFile& read) {

@@ -23,6 +23,10 @@ inline constexpr std::size_t kMaxImportFileBytes = 1 << 20;
 // The file's text, or none when it cannot be read (or is larger than kMaxImportFileBytes).
 using ReadImportFile = std::function<std::optional<std::string>(const std::string& name)>;
 
+// An import file named on a command line given in `directory` (both UTF-8); none when it
+// cannot be read or is larger than kMaxImportFileBytes.
+std::optional<std::string> read_import_file(std::string_view directory, std::string_view name);
+
 // The addresses a command line (the arguments after the program's name) brings, its import
 // files read through `read`, each address checked as a typed one.
 links::Addresses addresses_from_command_line(const std::vector<std::string>& args,

@@ -257,6 +257,56 @@ bool becomes(const std::function<bool()>& done) {
   return done();
 }
 
+std::string read_file(const std::filesystem::path& path) {
+  std::string text;
+  if (std::FILE* file = _wfopen(path.c_str(), L"rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
+    std::fclose(file);
+  }
+  return text;
+}
+
+// The addresses of a start reach its own page, and a later start's reach the first one's
+// (WM_COPYDATA to its message window) with its import file read in the folder it was given.
+TEST(OneInstance, ASecondStartsAddressesReachTheFirstsPage) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("vidlark-links-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path answers = folder / "answers.txt";
+  const std::filesystem::path list = folder / "list.txt";
+  if (std::FILE* file = _wfopen(list.c_str(), L"wb")) {
+    std::fputs("# mine\r\nhttps://c.test/3\r\n", file);
+    std::fclose(file);
+  }
+  const std::string to = "--links-to \"" + narrow(answers.wstring()) + "\" ";
+  Started first;
+  start(first, PROBE_EXE, to + "https://a.test/1");
+  HWND splash = wait_for_window(first, kWindowClass, L"Vidlark Loading");
+  ASSERT_NE(splash, nullptr);
+  ASSERT_TRUE(becomes([&] {
+    return read_file(answers).find("https://a.test/1") != std::string::npos;
+  })) << read_file(answers);
+
+  Started second;
+  start(second, PROBE_EXE,
+        to + "https://b.test/%E8%A7%86 ftp://x.test/ --import \"" + narrow(list.wstring()) + "\"");
+  EXPECT_EQ(second.wait_exit(), 0u);
+  EXPECT_TRUE(becomes([&] {
+    const std::string text = read_file(answers);
+    return text.find("https://c.test/3") != std::string::npos;
+  })) << read_file(answers);
+  const std::string text = read_file(answers);
+  EXPECT_NE(text.find("https://b.test/%E8%A7%86"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"({"text":"ftp://x.test/","reason":"not-web-address"})"), std::string::npos)
+      << text;
+
+  PostMessageW(splash, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.wait_exit(), 0u);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
 TEST(Windows, SizesFollowTheDpiAndTheSplashHandsOverToTheMainWindow) {
   const char* expected = std::getenv("VIDLARK_TEST_DPI");
   ASSERT_NE(expected, nullptr) << "run through wine_display.sh";

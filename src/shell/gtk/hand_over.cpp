@@ -2,37 +2,15 @@
 // which GApplication hands to the running instance over the session bus (the bus is the
 // user's own, so no other user's process reaches it). The page takes them when told.
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell_core/received_links.hpp"
 #include "util/events.hpp"
 
 namespace vidlark::shell::gtk {
-namespace {
-
-// A file named by the user on the command line, relative to the directory that start ran in.
-std::optional<std::string> read_import_file(const std::filesystem::path& directory,
-                                            const std::string& name) {
-  std::error_code error;
-  const std::filesystem::path path = directory / name;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error || size > shell_core::kMaxImportFileBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in) return std::nullopt;
-  return text.str();
-}
-
-}  // namespace
-
 void Shell::receive_command_line(const std::vector<std::string>& args,
                                  const std::string& directory) {
   const links::Addresses addresses = shell_core::addresses_from_command_line(
-      args, [&](const std::string& name) { return read_import_file(directory, name); });
+      args, [&](const std::string& name) { return shell_core::read_import_file(directory, name); });
   const shell_core::HandOver step = shell_core::hand_over(addresses);
   if (step.deliver) {
     received_links_.add(addresses);

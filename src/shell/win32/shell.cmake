@@ -66,7 +66,7 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/win32/vidlark.rc PROPERT
 # system applies none of its compatibility changes for programs that are not.
 add_executable(vidlark WIN32 ${PROJECT_SOURCE_DIR}/src/app/main_windows.cpp
                              ${CMAKE_CURRENT_BINARY_DIR}/win32/vidlark.rc)
-target_link_libraries(vidlark PRIVATE vidlark_shell vidlark_ui_assets)
+target_link_libraries(vidlark PRIVATE vidlark_shell vidlark_ui_assets vidlark_platform)
 target_link_options(vidlark PRIVATE -municode -Wl,--tsaware)
 add_custom_command(TARGET vidlark POST_BUILD
                    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VIDLARK_WEBVIEW2_LOADER_DLL}

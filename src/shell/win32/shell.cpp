@@ -40,6 +40,7 @@
 #include "shell/win32/window_messages.hpp"
 #include "shell/win32/window_rules.hpp"
 #include "shell_core/close_question.hpp"
+#include "shell_core/received_links.hpp"
 #include "shell_core/window_requests.hpp"
 #include "util/events.hpp"
 #include "util/task_runner.hpp"
@@ -58,6 +59,18 @@ constexpr UINT_PTR kStartRetryTimer = 1;
 // and the number the same attribute had in Windows 10 before 20H1.
 constexpr DWORD kUseImmersiveDarkMode = 20;
 constexpr DWORD kUseImmersiveDarkModeBefore20H1 = 19;
+
+// Relative import file names on a command line are read from the folder it was given in.
+std::string current_directory() {
+  std::wstring folder(MAX_PATH, L'\0');
+  DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+  if (length > folder.size()) {
+    folder.resize(length);
+    length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+  }
+  folder.resize(length < folder.size() ? length : 0);
+  return narrow(folder);
+}
 
 // The frame is drawn again at once: the system would otherwise keep the old colours until
 // the window is next activated.
@@ -215,6 +228,7 @@ class Shell : public ShellControl,
                  commands::Reply reply) override;
   commands::Answer open_url(const bridge::OpenUrl& request) override;
   commands::Answer start_drag(const std::string& window) override;
+  commands::Answer take_received_links() override { return received_links_.take(); }
   void read_clipboard(commands::Reply reply) override {
     AppWindow* main_window = find(commands::kMainWindowLabel);
     reply(read_clipboard_text(main_window ? main_window->window : messages_));
@@ -262,6 +276,17 @@ class Shell : public ShellControl,
   void apply_theme();
   void window_destroyed(const std::string& label);
   void raise_running_window();
+  // This start's command line, or a later start's handed over; the page is told when it
+  // brings addresses, and the window comes forward on a later start's (its raise message).
+  void receive_command_line(const shell_core::HandedOverCommandLine& command_line) {
+    const links::Addresses addresses =
+        shell_core::addresses_from_command_line(command_line.args, [&](const std::string& name) {
+          return shell_core::read_import_file(command_line.directory, name);
+        });
+    if (!shell_core::hand_over(addresses).deliver) return;
+    received_links_.add(addresses);
+    events_.emit(kLinksReceivedEvent, Json::object());
+  }
   bool user_closes(AppWindow& window);
   void ask_before_closing(AppWindow& main_window, size_t unfinished);
   void close_after_downloads(commands::DownloadsOnExit choice);
@@ -311,6 +336,7 @@ class Shell : public ShellControl,
   bool browser_recreated_ = false;
   bool recreating_ = false;  // until the new environment answers
   std::unique_ptr<TrayNotifier> notifier_;
+  shell_core::ReceivedLinks received_links_;
   bool asking_to_close_ = false;
   HWND close_question_ = nullptr;
   bool dark_ = false;
@@ -577,6 +603,16 @@ LRESULT CALLBACK Shell::message_procedure(HWND window, UINT message, WPARAM w, L
     shell->retry_start();
     return 0;
   }
+  if (shell && message == WM_COPYDATA) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(l);
+    if (data->dwData != kCommandLineData || data->cbData > shell_core::kMaxHandedOverBytes)
+      return FALSE;
+    const auto command_line = shell_core::decode_command_line(
+        std::string_view(static_cast<const char*>(data->lpData), data->cbData));
+    if (!command_line) return FALSE;
+    shell->receive_command_line(*command_line);
+    return TRUE;
+  }
   if (shell && message == kRaiseMessage) {
     shell->raise_running_window();
     return 0;
@@ -818,6 +854,7 @@ int Shell::run() {
       return 1;
     }
   }
+  receive_command_line({.args = options_.arguments, .directory = current_directory()});
   start_environment();
   if (!failure_ && options_.on_started) options_.on_started(*this);
 
@@ -850,7 +887,8 @@ int run_shell_with(ShellOptions options, WebViewRuntime& runtime) {
   // same tool files.
   SingleInstance instance;
   if (!instance.first()) {
-    instance.raise_first();
+    instance.hand_over_to_first(shell_core::encode_command_line(
+        {.args = options.arguments, .directory = current_directory()}));
     return 0;
   }
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
