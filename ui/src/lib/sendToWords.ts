@@ -2,13 +2,14 @@
 // later start of the program, a vidlark: link, a drop on the window) and about working in
 // the background, Chinese first with its English beside it.
 import type { RefusalReason } from '@/backend';
+import type { DropRefusal } from './droppedLinks';
 
 export interface Words {
   zh: string;
   en: string;
 }
 
-export const REFUSAL_WORDS: Record<RefusalReason, Words> = {
+export const REFUSAL_WORDS: Record<RefusalReason | DropRefusal, Words> = {
   'not-web-address': { zh: '不是 http:// 或 https:// 链接', en: 'not an http:// or https:// address' },
   'too-long': { zh: '链接过长', en: 'address too long' },
   'bad-encoding': { zh: '编码有误', en: 'broken encoding' },
@@ -16,13 +17,13 @@ export const REFUSAL_WORDS: Record<RefusalReason, Words> = {
   'unknown-option': { zh: '未知的命令行选项', en: 'unknown command-line option' },
   'missing-file-name': { zh: '--import 缺少文件名', en: '--import without a file name' },
   'unreadable-file': { zh: '无法读取该文件', en: 'the file cannot be read' },
+  'not-text-file': { zh: '只接受 .txt 文件', en: 'only .txt files are accepted' },
 };
 
 export const SEND_TO_WORDS = {
   refusedHeading: { zh: '以下内容未被接受：', en: 'These were not accepted:' },
   dismiss: { zh: '知道了', en: 'Dismiss' },
-  droppedNothing: { zh: '拖入的内容中没有可用的链接', en: 'Nothing dropped holds a usable address' },
-  droppedFile: { zh: '只接受 .txt 文件', en: 'only .txt files are accepted' },
+  dropHere: { zh: '松开以填入链接', en: 'Drop to fill in the addresses' },
 } satisfies Record<string, Words>;
 
 /** The words a page shows today: the Chinese ones, until the catalogues choose by language. */

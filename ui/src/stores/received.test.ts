@@ -17,10 +17,10 @@ describe('received store', () => {
     });
     const store = useReceivedStore();
     await store.initListener();
-    expect(store.takePending()).toEqual(['https://a.test/1']);
+    expect(store.takePending()).toEqual({ addresses: ['https://a.test/1'], analyse: true });
     expect(store.takePending()).toBeNull();
     shell.emit('links-received', {});
-    await vi.waitFor(() => expect(store.pending).toEqual(['https://b.test/2', 'https://c.test/3']));
+    await vi.waitFor(() => expect(store.pending).toEqual({ addresses: ['https://b.test/2', 'https://c.test/3'], analyse: true }));
     expect(store.refused).toEqual([{ text: 'ftp://x', reason: 'not-web-address' }]);
     store.dismissRefused();
     expect(store.refused).toEqual([]);
@@ -35,6 +35,16 @@ describe('received store', () => {
     await store.initListener();
     expect(store.pending).toBeNull();
     shell.emit('links-received', {});
-    await vi.waitFor(() => expect(store.pending).toEqual(['https://a.test/1']));
+    await vi.waitFor(() => expect(store.pending).toEqual({ addresses: ['https://a.test/1'], analyse: true }));
+  });
+
+  it('a drop fills without analysing, and a usable one clears what an earlier one refused', () => {
+    fakeShell();
+    const store = useReceivedStore();
+    store.drop({ accepted: [], refused: [{ text: 'movie.mp4', reason: 'not-text-file' }] });
+    expect(store.pending).toBeNull();
+    store.drop({ accepted: ['https://a.test/1'], refused: [] });
+    expect(store.takePending()).toEqual({ addresses: ['https://a.test/1'], analyse: false });
+    expect(store.refused).toEqual([]);
   });
 });
