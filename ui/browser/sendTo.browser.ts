@@ -119,3 +119,32 @@ describe('a drop on the window', () => {
     await context.close();
   });
 });
+
+describe('keyboard', () => {
+  it('Ctrl+1…4 switch screens, Ctrl+V with nothing focused pastes into the field, Enter analyses', async () => {
+    const { page, context, fake } = await open({ 'shell:read_clipboard': { ok: 'https://a.test/copied' } });
+    await page.keyboard.press('Control+4');
+    await page.getByRole('heading', { name: '设置', exact: true }).waitFor();
+    await expect.poll(() => page.getByTestId('shortcuts').innerText()).toContain('Ctrl+V');
+    await page.keyboard.press('Control+2');
+    await page.getByRole('heading', { name: '下载历史' }).waitFor();
+    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    await page.keyboard.press('Control+v');
+    await expect.poll(() => field(page).inputValue()).toBe('https://a.test/copied');
+    expect(await callsOf(fake, 'fetch_metadata')).toEqual([]);
+    await field(page).press('Enter');
+    await page.getByTestId('metadata-card').waitFor();
+    await context.close();
+  });
+
+  it('Ctrl+V in the field is the field’s own paste', async () => {
+    const { page, context, fake } = await open({ 'shell:read_clipboard': { ok: 'https://a.test/copied' } });
+    await field(page).focus();
+    const before = (await callsOf(fake, 'shell:read_clipboard')).length;
+    await page.keyboard.press('Control+v');
+    await page.keyboard.press('Control+3');
+    await page.getByRole('heading', { name: '运行日志' }).waitFor();
+    expect((await callsOf(fake, 'shell:read_clipboard')).length).toBe(before);
+    await context.close();
+  });
+});

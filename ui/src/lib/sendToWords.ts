@@ -26,6 +26,18 @@ export const SEND_TO_WORDS = {
   dropHere: { zh: '松开以填入链接', en: 'Drop to fill in the addresses' },
 } satisfies Record<string, Words>;
 
+export const SHORTCUTS_HEADING: Words = { zh: '快捷键', en: 'Keyboard shortcuts' };
+
+/** The shortcuts as Settings lists them (lib/shortcuts.ts carries them out). */
+export const SHORTCUT_LIST: { keys: string; words: Words }[] = [
+  { keys: 'Ctrl+V', words: { zh: '未选中输入框时，粘贴到链接输入框', en: 'With no field focused, paste into the address field' } },
+  { keys: 'Enter', words: { zh: '解析链接（批量输入时为 Ctrl+Enter）', en: 'Analyse the address (Ctrl+Enter in the batch field)' } },
+  { keys: 'Ctrl+1', words: { zh: '切换到下载', en: 'Go to Download' } },
+  { keys: 'Ctrl+2', words: { zh: '切换到历史', en: 'Go to History' } },
+  { keys: 'Ctrl+3', words: { zh: '切换到日志', en: 'Go to Logs' } },
+  { keys: 'Ctrl+4', words: { zh: '切换到设置', en: 'Go to Settings' } },
+];
+
 /** The words a page shows today: the Chinese ones, until the catalogues choose by language. */
 export function shown(words: Words): string {
   return words.zh;

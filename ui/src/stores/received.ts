@@ -62,9 +62,18 @@ export const useReceivedStore = defineStore('received', () => {
     return taken;
   }
 
+  /** Pasted text goes into the field as it is, one address a line; the analysis checks it. */
+  function paste(text: string): void {
+    const lines = text
+      .split(/\r?\n/)
+      .map((line) => line.trim())
+      .filter((line) => line !== '');
+    if (lines.length) pending.value = { addresses: lines, analyse: false };
+  }
+
   function dismissRefused(): void {
     refused.value = [];
   }
 
-  return { pending, refused, take, drop, initListener, takePending, dismissRefused };
+  return { pending, refused, take, drop, paste, initListener, takePending, dismissRefused };
 });
