@@ -19,17 +19,23 @@ bool ends_application(std::string_view destroyed_window, bool windows_left) {
   return destroyed_window == commands::kMainWindowLabel || !windows_left;
 }
 
-CloseQuestion close_question(size_t unfinished) {
-  return CloseQuestion{
+CloseQuestion close_question(size_t unfinished, bool tray) {
+  CloseQuestion question{
       .title = texts::kCloseTitle,
       .heading = texts::fill(texts::kCloseHeading, {std::to_string(unfinished)}),
       .detail = texts::kCloseDetail,
-      .buttons = {{{CloseAnswer::Cancel, texts::kCloseCancel},
-                   {CloseAnswer::StopDownloads, texts::kCloseStop},
-                   {CloseAnswer::KeepDownloads, texts::kCloseKeep}}},
+      .buttons = {{CloseAnswer::Cancel, texts::kCloseCancel},
+                  {CloseAnswer::StopDownloads, texts::kCloseStop},
+                  {CloseAnswer::KeepDownloads, texts::kCloseKeep}},
       // Keeping them loses nothing, so it is what Enter does.
       .default_answer = CloseAnswer::KeepDownloads,
   };
+  if (tray) {
+    question.detail = texts::kCloseDetailWithTray;
+    question.buttons.push_back({CloseAnswer::MinimiseToTray, texts::kCloseToTray});
+    question.default_answer = CloseAnswer::MinimiseToTray;
+  }
+  return question;
 }
 
 std::optional<commands::DownloadsOnExit> close_choice(CloseAnswer answer) {
@@ -40,6 +46,7 @@ std::optional<commands::DownloadsOnExit> close_choice(CloseAnswer answer) {
     case CloseAnswer::NotShown:
       return commands::DownloadsOnExit::Keep;
     case CloseAnswer::Cancel:
+    case CloseAnswer::MinimiseToTray:
       break;
   }
   return std::nullopt;

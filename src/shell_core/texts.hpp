@@ -1,8 +1,8 @@
 #pragma once
 
-// Every text of the shells' native surfaces that a person reads: the close question and the
-// page-process failures. Kept together so that they can move into the catalogues at once.
-// Each `{}` is filled in, in order, by fill().
+// Every text of the shells' native surfaces that a person reads: the close question, the
+// notification-area icon's menu and the page-process failures. Kept together so that they can move
+// into the catalogues at once. Each `{}` is filled in, in order, by fill().
 
 #include <initializer_list>
 #include <string>
@@ -16,6 +16,14 @@ inline constexpr const char* kCloseDetail = "停止这些下载，还是保留�
 inline constexpr const char* kCloseCancel = "取消";
 inline constexpr const char* kCloseStop = "停止下载并退出";
 inline constexpr const char* kCloseKeep = "保留，下次继续";
+inline constexpr const char* kCloseDetailWithTray =
+    "最小化到托盘，下载在后台继续；或者停止这些下载，或保留它们，下次启动时继续。";
+inline constexpr const char* kCloseToTray = "最小化到托盘";
+
+inline constexpr const char* kTrayTooltip = "Vidlark";
+inline constexpr const char* kTrayShowWindow = "显示窗口";
+inline constexpr const char* kTrayPauseAll = "暂停全部";
+inline constexpr const char* kTrayQuit = "退出";
 
 inline constexpr const char* kSplashWindow = "启动窗口";
 inline constexpr const char* kMainWindow = "主窗口";
