@@ -408,6 +408,30 @@ TEST(Notifications, OnlyAClickOnABalloonBringsTheMinimisedWindowBack) {
   EXPECT_EQ(app.wait_exit(), 0u);
 }
 
+// The menu of the icon that stays in the notification area: its items arrive at the message
+// window as the menu sends them. 显示窗口 brings the minimised window back; 退出 with
+// nothing running ends the application.
+TEST(Tray, TheMenuShowsTheWindowAndQuits) {
+  Started app;
+  start(app, PROBE_EXE, "--close-splash");
+  HWND main_window = wait_for_window(app, kWindowClass, widen("Vidlark - 视频下载 v1.1.0"));
+  ASSERT_NE(main_window, nullptr);
+  ASSERT_TRUE(becomes([&] { return IsWindowVisible(main_window) != FALSE; }));
+  HWND messages = message_window_of(app);
+  ASSERT_NE(messages, nullptr);
+  ShowWindow(main_window, SW_MINIMIZE);
+  ASSERT_TRUE(becomes([&] { return IsIconic(main_window) != FALSE; }));
+
+  constexpr WPARAM kShowWindow = 0x7100, kQuit = 0x7102;
+  SendMessageW(messages, WM_COMMAND, 0x70ff, 0);  // no item of the menu
+  Sleep(100);
+  EXPECT_TRUE(IsIconic(main_window));
+  SendMessageW(messages, WM_COMMAND, kShowWindow, 0);
+  EXPECT_TRUE(becomes([&] { return IsIconic(main_window) == FALSE; }));
+  PostMessageW(messages, WM_COMMAND, kQuit, 0);
+  EXPECT_EQ(app.wait_exit(), 0u);
+}
+
 TEST(BrowserEnded, TheViewsAreMadeAgainOnceAndASecondEndSaysSoAndExitsWithOne) {
   Started recovered;
   start(recovered, PROBE_EXE, "--browser-ends 1");  // closes its main window once remade

@@ -17,7 +17,7 @@ vidlark_layer(NAME shell
               SOURCES win32/shell.cpp win32/page_view.cpp win32/single_instance.cpp
                       win32/folder_dialog.cpp win32/loader.cpp win32/clipboard.cpp
                       win32/notification.cpp win32/close_question.cpp win32/process_failure.cpp
-                      win32/start_failure.cpp win32/message_box.cpp
+                      win32/start_failure.cpp win32/message_box.cpp win32/tray_icon.cpp
               PUBLIC vidlark_shell_core vidlark_bridge vidlark_commands vidlark_config vidlark_util
               PRIVATE vidlark_platform)
 target_include_directories(vidlark_shell PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)

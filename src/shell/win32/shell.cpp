@@ -37,10 +37,12 @@
 #include "shell/win32/runtime.hpp"
 #include "shell/win32/single_instance.hpp"
 #include "shell/win32/start_failure.hpp"
+#include "shell/win32/tray_icon.hpp"
 #include "shell/win32/window_messages.hpp"
 #include "shell/win32/window_rules.hpp"
 #include "shell_core/close_question.hpp"
 #include "shell_core/received_links.hpp"
+#include "shell_core/tray.hpp"
 #include "shell_core/window_requests.hpp"
 #include "util/events.hpp"
 #include "util/task_runner.hpp"
@@ -54,6 +56,7 @@ using platform::windows::widen;
 
 constexpr UINT kRunQueued = message_number(WindowMessage::RunQueued);
 constexpr UINT kNotificationCallback = message_number(WindowMessage::NotificationCallback);
+constexpr UINT kTrayCallback = message_number(WindowMessage::TrayCallback);
 constexpr UINT_PTR kStartRetryTimer = 1;
 // DWMWA_USE_IMMERSIVE_DARK_MODE (Windows 10 20H1 and later), which MinGW's dwmapi.h lacks,
 // and the number the same attribute had in Windows 10 before 20H1.
@@ -183,7 +186,8 @@ struct AppWindow {
 class Shell : public ShellControl,
               public bridge::ShellFacilities,
               public PageEvents,
-              public shell_core::WindowPrimitives {
+              public shell_core::WindowPrimitives,
+              public shell_core::TrayPrimitives {
  public:
   Shell(ShellOptions options, WebViewRuntime& runtime)
       : options_(std::move(options)),
@@ -256,6 +260,17 @@ class Shell : public ShellControl,
     if (notifier_) notifier_->show(notification);
   }
 
+  // TrayPrimitives
+  void show_main_window() override { raise_running_window(); }
+  void pause_all_downloads() override {
+    tasks_.spawn([this] { commands::pause_all_downloads(context_); });
+  }
+  void ask_before_quitting(size_t unfinished) override {
+    if (AppWindow* main_window = find(commands::kMainWindowLabel); main_window && !asking_to_close_)
+      ask_before_closing(*main_window, unfinished);
+  }
+  void end_application() override { PostQuitMessage(0); }
+
  private:
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l);
   static LRESULT CALLBACK message_procedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -276,6 +291,10 @@ class Shell : public ShellControl,
   void apply_theme();
   void window_destroyed(const std::string& label);
   void raise_running_window();
+  void run_tray(shell_core::TrayAction action) {
+    shell_core::run_tray_action(action, *this,
+                                [this] { return commands::unfinished_downloads(context_); });
+  }
   // This start's command line, or a later start's handed over; the page is told when it
   // brings addresses, and the window comes forward on a later start's (its raise message).
   void receive_command_line(const shell_core::HandedOverCommandLine& command_line) {
@@ -336,6 +355,7 @@ class Shell : public ShellControl,
   bool browser_recreated_ = false;
   bool recreating_ = false;  // until the new environment answers
   std::unique_ptr<TrayNotifier> notifier_;
+  std::unique_ptr<TrayIcon> tray_;
   shell_core::ReceivedLinks received_links_;
   bool asking_to_close_ = false;
   HWND close_question_ = nullptr;
@@ -375,8 +395,10 @@ bool Shell::register_classes() {
   if (!RegisterClassExW(&message_class)) return false;
   messages_ = CreateWindowExW(0, kMessageWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               instance_, this);
-  if (messages_)
+  if (messages_) {
     notifier_ = std::make_unique<TrayNotifier>(messages_, kNotificationCallback, tray_icon_);
+    tray_ = std::make_unique<TrayIcon>(messages_, kTrayCallback, tray_icon_);
+  }
   return messages_ != nullptr;
 }
 
@@ -617,6 +639,17 @@ LRESULT CALLBACK Shell::message_procedure(HWND window, UINT message, WPARAM w, L
     shell->raise_running_window();
     return 0;
   }
+  if (shell && message == kTrayCallback) {
+    if (shell->tray_)
+      if (const auto action = shell->tray_->handle(w, l)) shell->run_tray(*action);
+    return 0;
+  }
+  if (shell && message == WM_COMMAND) {
+    if (const auto action = tray_command(w)) {
+      shell->run_tray(*action);
+      return 0;
+    }
+  }
   if (shell && message == kNotificationCallback) {
     if (shell->notifier_ && shell->notifier_->handle(w, l))
       shell->windows_host_.notification_activated();
@@ -736,6 +769,7 @@ void Shell::close_after_downloads(commands::DownloadsOnExit choice) {
   for (auto& [label, entry] : windows_) ShowWindow(entry.window, SW_HIDE);
   windows_host_.stop_notifying();
   notifier_.reset();  // no icon stays behind the hidden windows
+  tray_.reset();
   tasks_.spawn([this, choice] {
     commands::end_downloads_for_exit(context_, choice);
     post([] { PostQuitMessage(0); });
@@ -830,6 +864,7 @@ commands::Answer Shell::start_drag(const std::string& window) {
 void Shell::shut_down() {
   ended_ = true;
   notifier_.reset();
+  tray_.reset();
   // Controllers close before the environment goes.
   for (auto& [label, entry] : windows_) {
     if (entry.view) entry.view->close();
