@@ -718,5 +718,39 @@ TEST(Application, AddressesOnTheCommandLineReachTheRunningPage) {
   }));
 }
 
+// The notification-area icon's items are the application's actions: 显示窗口 brings the
+// minimised window back and 退出 with nothing running ends the application. They are
+// activated here over the session bus, as the menu activates them.
+TEST(Application, TheTrayMenuShowsTheWindowAndQuits) {
+  TempProfile profile;
+  for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"})
+    write_executable(profile.bin_dir() / tool, "#!/bin/sh\necho 2025.01.01\n");
+  ProbeSession s(std::vector<std::string>{VIDLARK_APP}, {});
+  auto visible = [&] {
+    return split_lines(s.x({"xdotool", "search", "--onlyvisible", "--name", "^Vidlark"}));
+  };
+  std::vector<std::string> shown;
+  ASSERT_TRUE(s.wait_x([&] {
+    shown = visible();
+    return shown.size() == 1 &&
+           s.x({"xdotool", "getwindowname", shown[0]}) == std::string(kMainWindowTitle) + "\n";
+  }));
+  const std::string main_window = shown[0];
+  ASSERT_TRUE(s.wait_x([&] { return managed(s, main_window); }));
+  s.x({"xdotool", "windowminimize", "--sync", main_window});
+  ASSERT_TRUE(s.wait_x([&] { return visible().empty(); }));
+
+  auto activate = [&](const std::string& action) {
+    return s.run_beside(
+        {"gdbus", "call", "--session", "--dest", kAppIdentifier, "--object-path",
+         "/app/vidlark/desktop", "--method", "org.gtk.Actions.Activate", action, "[]", "{}"},
+        std::chrono::seconds(30));
+  };
+  EXPECT_EQ(activate("tray-show-window"), 0);
+  EXPECT_TRUE(s.wait_x([&] { return visible() == std::vector<std::string>{main_window}; }));
+  EXPECT_EQ(activate("tray-quit"), 0);
+  EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
+}
+
 }  // namespace
 }  // namespace vidlark::testing

@@ -4,8 +4,8 @@
 // the page protocol over WebKit's script messages, and the native facilities. One class,
 // its parts in files by concern: shell.cpp (start and the windows' lives), views.cpp (web
 // views and their pages), load_order.cpp, assets.cpp, dialogs.cpp, notifications.cpp,
-// recovery.cpp (a failed web process), hand_over.cpp (addresses from the command line) and
-// automation.cpp. What it decides alike with the
+// recovery.cpp (a failed web process), hand_over.cpp (addresses from the command line), tray.cpp
+// (the notification-area icon) and automation.cpp. What it decides alike with the
 // Win32 shell comes from shell_core; this shell carries it out.
 
 #include <gtk/gtk.h>
@@ -24,6 +24,7 @@
 #include "shell/shell.hpp"
 #include "shell_core/page_recovery.hpp"
 #include "shell_core/received_links.hpp"
+#include "shell_core/tray.hpp"
 #include "shell_core/window_requests.hpp"
 #include "util/task_runner.hpp"
 
@@ -56,7 +57,8 @@ struct ViewBinding {
 
 class Shell : public ShellControl,
               public bridge::ShellFacilities,
-              public shell_core::WindowPrimitives {
+              public shell_core::WindowPrimitives,
+              public shell_core::TrayPrimitives {
  public:
   Shell(ShellOptions options, GtkApplication* application);
 
@@ -88,6 +90,12 @@ class Shell : public ShellControl,
   void close_window(const std::string& label) override;
   void show_window(const std::string& label) override;
   void show_notification(const shell_core::Notification& notification) override;
+
+  // TrayPrimitives (tray.cpp)
+  void show_main_window() override;
+  void pause_all_downloads() override;
+  void ask_before_quitting(size_t unfinished) override;
+  void end_application() override;
 
  private:
   AppWindow* find(const std::string& label) {
@@ -148,6 +156,10 @@ class Shell : public ShellControl,
   // automation.cpp
   void start_automation();
 
+  // tray.cpp
+  void make_tray();
+  void run_tray(shell_core::TrayAction action);
+
   // hand_over.cpp
   void receive_command_line(const std::vector<std::string>& args, const std::string& directory);
 
@@ -166,6 +178,8 @@ class Shell : public ShellControl,
   WebKitWebView* first_view_ = nullptr;
   GtkWidget* close_question_ = nullptr;  // while it is shown, a second close asks nothing
   shell_core::ReceivedLinks received_links_;
+  void* tray_ = nullptr;  // the AppIndicator, kept for the application's life
+  GtkWidget* tray_show_item_ = nullptr;
   MainQueue queue_;
   bridge::EventBatcher events_;
   shell_core::WindowRequests windows_host_;

@@ -89,6 +89,8 @@ void Shell::start() {
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_scheme();
   add_application_actions();
+  // A copy driven by tests leaves the user's notification area alone.
+  if (!options_.automation) make_tray();
   if (options_.automation) start_automation();
   // The views are made and the pages loaded in the bridge's order, the splash first. Its
   // page is asked for as soon as its view exists: starting the web process is the longest
