@@ -752,5 +752,42 @@ TEST(Application, TheTrayMenuShowsTheWindowAndQuits) {
   EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
 }
 
+// Beside a panel that shows the notification-area icon, closing while a download runs offers
+// to hide the window to it, and Enter does that: the window goes, the download goes on.
+TEST(Windows, ClosingWhileADownloadRunsCanHideTheWindowToTheTray) {
+  TempProfile profile;
+  const auto notes = profile.root() / "notes";
+  install_fake_ytdlp(
+      profile, {"note", notes.string(), "start", "wait-for", (profile.root() / "never").string()});
+  ProbeSession s;
+  const auto host_ready = profile.root() / "tray-host";
+  Beside host(s, {FAKE_TRAY_HOST, host_ready.string()});
+  ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(host_ready); }));
+  wait_both_pages(s);
+  const std::string main_window = hand_over(s);
+  ASSERT_NE(main_window, "");
+  s.run_script("main", start_download_script(profile, "未完成") + ";");
+  ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(notes); }));
+  const long ytdlp = std::stol(split_lines(read_text(notes))[0].substr(6));
+
+  close_like_the_user(s, main_window);
+  std::string question;
+  ASSERT_TRUE(s.wait_x([&] {
+    question.clear();
+    for (const auto& window : visible_windows(s))
+      if (s.x({"xdotool", "getwindowname", window}) == "关闭 Vidlark\n" && managed(s, window))
+        question = window;
+    return !question.empty();
+  }));
+  s.x({"xdotool", "windowactivate", "--sync", question, "key", "Return"});
+  ASSERT_TRUE(s.wait_x([&] { return visible_windows(s).empty(); }));
+  // Keeping the download for the next start would end the application at once.
+  EXPECT_EQ(s.wait_exit(std::chrono::seconds(3)), std::nullopt) << "the application ended";
+  EXPECT_TRUE(process_still_exists(ytdlp)) << "the download was ended";
+  // Its icon leaves the panel with the application.
+  s.run_script("main", "__VIDLARK__.invoke('quit_app');");
+  EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
+}
+
 }  // namespace
 }  // namespace vidlark::testing

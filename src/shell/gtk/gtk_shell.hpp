@@ -141,7 +141,8 @@ class Shell : public ShellControl,
   static void serve_asset(WebKitURISchemeRequest* request, gpointer self);
 
   // dialogs.cpp
-  void ask_close_question(AppWindow& main_window, size_t unfinished);
+  // `offer_tray`: the window may hide to the notification-area icon instead.
+  void ask_close_question(AppWindow& main_window, size_t unfinished, bool offer_tray);
   void say_given_up(shell_core::PageFailure failure);
 
   // notifications.cpp
@@ -159,6 +160,7 @@ class Shell : public ShellControl,
   // tray.cpp
   void make_tray();
   void run_tray(shell_core::TrayAction action);
+  void hide_to_tray();
 
   // hand_over.cpp
   void receive_command_line(const std::vector<std::string>& args, const std::string& directory);
@@ -179,6 +181,8 @@ class Shell : public ShellControl,
   GtkWidget* close_question_ = nullptr;  // while it is shown, a second close asks nothing
   shell_core::ReceivedLinks received_links_;
   void* tray_ = nullptr;  // the AppIndicator, kept for the application's life
+  // A panel shows the icon: only then can a hidden window be brought back by it.
+  bool tray_shown_ = false;
   GtkWidget* tray_show_item_ = nullptr;
   MainQueue queue_;
   bridge::EventBatcher events_;

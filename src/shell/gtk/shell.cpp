@@ -131,13 +131,15 @@ void Shell::activate() {
   }
 }
 
-// The main window once it is shown; before the hand-over, the splash, so that a second
-// start never shows the main window early.
+// The main window once it is shown (also from the notification-area icon it hid to, once the
+// splash has gone); before the hand-over, the splash, so that a second start never shows the
+// main window early.
 void Shell::present_running_window() {
   AppWindow* main_window = find(commands::kMainWindowLabel);
-  AppWindow* target = main_window && gtk_widget_get_visible(GTK_WIDGET(main_window->window))
-                          ? main_window
-                          : find(commands::kSplashWindowLabel);
+  AppWindow* splash = find(commands::kSplashWindowLabel);
+  if (main_window && !splash) gtk_widget_show(GTK_WIDGET(main_window->window));
+  AppWindow* target =
+      main_window && gtk_widget_get_visible(GTK_WIDGET(main_window->window)) ? main_window : splash;
   if (target) gtk_window_present(target->window);
 }
 
@@ -155,7 +157,7 @@ bool Shell::user_closes(AppWindow& window) {
       end();
       return false;
     case shell_core::CloseStep::Ask:
-      ask_close_question(window, step.unfinished);
+      ask_close_question(window, step.unfinished, tray_shown_);
       return true;
     case shell_core::CloseStep::BringQuestionForward:
       gtk_window_present(GTK_WINDOW(close_question_));

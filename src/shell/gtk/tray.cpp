@@ -64,8 +64,20 @@ void Shell::make_tray() {
   app_indicator_set_menu(indicator, GTK_MENU(menu));
   // A middle click (or the host's own activation) shows the window.
   app_indicator_set_secondary_activate_target(indicator, tray_show_item_);
+  // Without a host for it the library falls back to the XEmbed tray, which may be missing
+  // too; the window hides to the icon only while a host has it.
+  g_signal_connect(indicator, "connection-changed",
+                   G_CALLBACK(+[](AppIndicator*, gboolean connected, gpointer self) {
+                     static_cast<Shell*>(self)->tray_shown_ = connected;
+                   }),
+                   this);
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
   tray_ = indicator;
+}
+
+void Shell::hide_to_tray() {
+  if (AppWindow* main_window = find(commands::kMainWindowLabel))
+    gtk_widget_hide(GTK_WIDGET(main_window->window));
 }
 
 void Shell::run_tray(shell_core::TrayAction action) {
@@ -74,12 +86,6 @@ void Shell::run_tray(shell_core::TrayAction action) {
 }
 
 void Shell::show_main_window() {
-  if (AppWindow* main_window = find(commands::kMainWindowLabel);
-      main_window && !find(commands::kSplashWindowLabel)) {
-    gtk_widget_show(GTK_WIDGET(main_window->window));
-    gtk_window_present(main_window->window);
-    return;
-  }
   present_running_window();
 }
 
@@ -93,7 +99,7 @@ void Shell::ask_before_quitting(size_t unfinished) {
     return;
   }
   if (AppWindow* main_window = find(commands::kMainWindowLabel))
-    ask_close_question(*main_window, unfinished);
+    ask_close_question(*main_window, unfinished, /*offer_tray=*/false);
 }
 
 void Shell::end_application() {
