@@ -267,7 +267,7 @@ class Shell : public ShellControl,
   }
   void ask_before_quitting(size_t unfinished) override {
     if (AppWindow* main_window = find(commands::kMainWindowLabel); main_window && !asking_to_close_)
-      ask_before_closing(*main_window, unfinished);
+      ask_before_closing(*main_window, unfinished, /*offer_tray=*/false);
   }
   void end_application() override { PostQuitMessage(0); }
 
@@ -307,7 +307,8 @@ class Shell : public ShellControl,
     events_.emit(kLinksReceivedEvent, Json::object());
   }
   bool user_closes(AppWindow& window);
-  void ask_before_closing(AppWindow& main_window, size_t unfinished);
+  // `offer_tray`: the window may hide to the notification-area icon instead.
+  void ask_before_closing(AppWindow& main_window, size_t unfinished, bool offer_tray);
   void close_after_downloads(commands::DownloadsOnExit choice);
   void recreate_browser();
   void log_line(const std::string& message) {
@@ -591,6 +592,9 @@ void Shell::window_destroyed(const std::string& label) {
 // message box.
 void Shell::raise_running_window() {
   AppWindow* main_window = find(commands::kMainWindowLabel);
+  // Hidden to the notification-area icon: shown again, once the splash has gone.
+  if (main_window && !find(commands::kSplashWindowLabel) && !IsWindowVisible(main_window->window))
+    ShowWindow(main_window->window, SW_SHOW);
   AppWindow* target = main_window && IsWindowVisible(main_window->window)
                           ? main_window
                           : find(commands::kSplashWindowLabel);
@@ -747,7 +751,7 @@ bool Shell::user_closes(AppWindow& window) {
       PostQuitMessage(0);
       return true;
     case shell_core::CloseStep::Ask:
-      ask_before_closing(window, step.unfinished);
+      ask_before_closing(window, step.unfinished, /*offer_tray=*/true);
       return true;
     case shell_core::CloseStep::BringQuestionForward:
       if (close_question_) SetForegroundWindow(close_question_);
@@ -756,11 +760,16 @@ bool Shell::user_closes(AppWindow& window) {
   return false;
 }
 
-void Shell::ask_before_closing(AppWindow& main_window, size_t unfinished) {
+void Shell::ask_before_closing(AppWindow& main_window, size_t unfinished, bool offer_tray) {
   asking_to_close_ = true;
-  const auto choice = ask_close_question(main_window.window, unfinished, &close_question_);
+  const shell_core::CloseAnswer answer = ask_close_question(
+      main_window.window, unfinished, &close_question_, offer_tray && tray_ && tray_->shown());
   asking_to_close_ = false;
-  if (choice) close_after_downloads(*choice);
+  if (shell_core::hides_to_tray(answer)) {
+    ShowWindow(main_window.window, SW_HIDE);
+    return;
+  }
+  if (const auto choice = shell_core::close_choice(answer)) close_after_downloads(*choice);
 }
 
 // The windows go at once; ending the jobs waits for them to clean up, off the UI thread, and
