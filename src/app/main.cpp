@@ -1,6 +1,7 @@
-// The application: two windows over the embedded pages. It reads no arguments; a build
-// made for WebDriver tests accepts only "--automation", optionally followed by
-// "--config FILE" so a test can point the release hosts at a local server.
+// The application: two windows over the embedded pages. Its arguments are addresses for
+// the page (vidlark URL…, vidlark --import FILE, a vidlark: link); a build made for
+// WebDriver tests first takes "--automation", optionally followed by "--config FILE" so a
+// test can point the release hosts at a local server.
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/arguments.hpp"
 #include "shell/shell.hpp"
 #include "shell_core/language.hpp"
 
@@ -37,19 +39,24 @@ vidlark::Config read_test_config(const char* path) {
 
 }  // namespace
 
-int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+int main(int argc, char** argv) {
   vidlark::shell::ShellOptions options;
   options.assets = ui_assets();
+  int first_address = 1;
 #ifdef VIDLARK_AUTOMATION
   options.automation = argc >= 2 && std::string_view(argv[1]) == "--automation";
-  if (options.automation && argc == 4 && std::string_view(argv[2]) == "--config") {
+  if (options.automation) first_address = 2;
+  if (options.automation && argc >= 4 && std::string_view(argv[2]) == "--config") {
     options.config = read_test_config(argv[3]);
+    first_address = 4;
   }
   // A driven copy must not hand its session over to one the user runs.
   options.single_instance = !options.automation;
 #endif
   // Every box, even one shown before a window opens, is in the stored language.
   vidlark::shell_core::set_language(vidlark::shell_core::stored_language_setting());
+  const std::vector<std::string> args = vidlark::platform::program_arguments(argc, argv);
+  options.arguments.assign(args.begin() + (first_address - 1), args.end());
   const int status = vidlark::shell::run_shell(std::move(options));
   // The shell has already settled running downloads (the close question); whatever task
   // still runs ends with the process.

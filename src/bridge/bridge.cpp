@@ -118,6 +118,7 @@ std::expected<ShellCommand, std::string> decode_shell_command(std::string_view c
   }
   if (command == kStartDragCommand) return StartDrag{};
   if (command == kReadClipboardCommand) return ReadClipboard{};
+  if (command == kTakeReceivedLinksCommand) return TakeReceivedLinks{};
   return std::unexpected(commands::command_not_found(command));
 }
 
@@ -184,6 +185,8 @@ void Bridge::route(const std::string& window, Invocation invocation, const comma
           reply(facilities_.open_url(command));
         } else if constexpr (std::is_same_v<T, ReadClipboard>) {
           facilities_.read_clipboard(reply);
+        } else if constexpr (std::is_same_v<T, TakeReceivedLinks>) {
+          reply(facilities_.take_received_links());
         } else {
           reply(facilities_.start_drag(window));
         }

@@ -66,18 +66,22 @@ struct StartDrag {};
 // It is handed to the page alone and never written to a log.
 struct ReadClipboard {};
 inline constexpr size_t kMaxClipboardBytes = 8192;
-using ShellCommand = std::variant<PickFolder, PickFile, OpenUrl, StartDrag, ReadClipboard>;
+// The addresses a later start of the program handed over, each once.
+struct TakeReceivedLinks {};
+using ShellCommand =
+    std::variant<PickFolder, PickFile, OpenUrl, StartDrag, ReadClipboard, TakeReceivedLinks>;
 
 inline constexpr std::string_view kPickFolderCommand = "shell:pick_folder";
 inline constexpr std::string_view kPickFileCommand = "shell:pick_file";
 inline constexpr std::string_view kOpenUrlCommand = "shell:open_url";
 inline constexpr std::string_view kStartDragCommand = "shell:start_drag";
 inline constexpr std::string_view kReadClipboardCommand = "shell:read_clipboard";
+inline constexpr std::string_view kTakeReceivedLinksCommand = "shell:take_received_links";
 // Every "shell:" command, as the pages' declaration of the protocol (ui/src/protocol.json)
 // must name them beside the application's command table.
-inline constexpr std::array<std::string_view, 5> kShellCommandNames = {
-    kPickFolderCommand, kPickFileCommand, kOpenUrlCommand, kStartDragCommand,
-    kReadClipboardCommand};
+inline constexpr std::array<std::string_view, 6> kShellCommandNames = {
+    kPickFolderCommand, kPickFileCommand,      kOpenUrlCommand,
+    kStartDragCommand,  kReadClipboardCommand, kTakeReceivedLinksCommand};
 
 bool is_shell_command(std::string_view command);
 std::expected<ShellCommand, std::string> decode_shell_command(std::string_view command,
@@ -96,6 +100,10 @@ class ShellFacilities {
   virtual commands::Answer start_drag(const std::string& window) = 0;
   virtual void read_clipboard(commands::Reply reply) {
     reply(std::unexpected(std::string("the clipboard cannot be read here")));
+  }
+  // {"accepted": [...], "refused": [...]}; a shell that takes no hand-over has none.
+  virtual commands::Answer take_received_links() {
+    return Json{{"accepted", Json::array()}, {"refused", Json::array()}};
   }
 };
 

@@ -146,6 +146,14 @@ size_t unfinished_downloads(AppContext& context) {
   return jobs(context).unfinished();
 }
 
+void pause_all_downloads(AppContext& context) {
+  downloader::JobQueue& queue = jobs(context);
+  for (const downloader::JobRecord& record : queue.list())
+    if (record.state == downloader::JobState::Running ||
+        record.state == downloader::JobState::Queued)
+      (void)queue.pause(record.id);  // one that ended meanwhile has nothing to pause
+}
+
 void settings_changed(AppContext& context, const storage::Settings& settings) {
   download_jobs(context).apply(settings);
 }

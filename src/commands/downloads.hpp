@@ -17,6 +17,10 @@ struct AppContext;
 // Jobs that are downloading or waiting for a free slot: what closing the window would end.
 size_t unfinished_downloads(AppContext& context);
 
+// Pauses every download that runs or waits for a slot (the notification-area icon's 暂停全部);
+// each can be resumed from the list as one paused by hand.
+void pause_all_downloads(AppContext& context);
+
 // Stored settings that were changed reach the jobs here (a raised limit starts waiting jobs
 // at once; a run takes the yt-dlp settings in effect as it starts).
 void settings_changed(AppContext& context, const storage::Settings& settings);

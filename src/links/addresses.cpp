@@ -36,6 +36,8 @@ std::string_view refusal_code(Refusal reason) {
       return "unknown-option";
     case Refusal::missing_file_name:
       return "missing-file-name";
+    case Refusal::unreadable_file:
+      return "unreadable-file";
   }
   return "not-web-address";
 }

@@ -17,6 +17,7 @@ enum class Refusal {
   not_vidlark_link,
   unknown_option,
   missing_file_name,
+  unreadable_file,  // an import file that cannot be read, or is far too large
 };
 
 // The stable code a page looks the reason's words up by ("not-web-address").

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/assets.hpp"
 #include "commands/dispatcher.hpp"
@@ -32,6 +33,9 @@ struct ShellOptions {
   bool automation = false;
   // A second start raises the running windows and ends instead of running beside them.
   bool single_instance = true;
+  // The arguments after the program's name: addresses, vidlark: links, --import FILE. They
+  // reach the running instance's page, this one's or the one a second start hands them to.
+  std::vector<std::string> arguments;
   // Instrumented hosts only: a script injected into every page after the bridge, and
   // console messages copied to standard output.
   std::string probe_script;

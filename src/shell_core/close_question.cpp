@@ -19,17 +19,23 @@ bool ends_application(std::string_view destroyed_window, bool windows_left) {
   return destroyed_window == commands::kMainWindowLabel || !windows_left;
 }
 
-CloseQuestion close_question(size_t unfinished) {
-  return CloseQuestion{
+CloseQuestion close_question(size_t unfinished, bool tray) {
+  CloseQuestion question{
       .title = texts::text("close.title"),
       .heading = texts::text("close.heading", {{"count", std::to_string(unfinished)}}),
       .detail = texts::text("close.detail"),
-      .buttons = {{{CloseAnswer::Cancel, texts::text("close.cancel")},
-                   {CloseAnswer::StopDownloads, texts::text("close.stop")},
-                   {CloseAnswer::KeepDownloads, texts::text("close.keep")}}},
+      .buttons = {{CloseAnswer::Cancel, texts::text("close.cancel")},
+                  {CloseAnswer::StopDownloads, texts::text("close.stop")},
+                  {CloseAnswer::KeepDownloads, texts::text("close.keep")}},
       // Keeping them loses nothing, so it is what Enter does.
       .default_answer = CloseAnswer::KeepDownloads,
   };
+  if (tray) {
+    question.detail = texts::text("close.detailWithTray");
+    question.buttons.push_back({CloseAnswer::MinimiseToTray, texts::text("close.toTray")});
+    question.default_answer = CloseAnswer::MinimiseToTray;
+  }
+  return question;
 }
 
 std::optional<commands::DownloadsOnExit> close_choice(CloseAnswer answer) {
@@ -40,6 +46,7 @@ std::optional<commands::DownloadsOnExit> close_choice(CloseAnswer answer) {
     case CloseAnswer::NotShown:
       return commands::DownloadsOnExit::Keep;
     case CloseAnswer::Cancel:
+    case CloseAnswer::MinimiseToTray:
       break;
   }
   return std::nullopt;

@@ -5,12 +5,12 @@
 // the downloads, or keep them for the next start. The shells show the question natively: it
 // is the window's close, and it must be answered also when the page is busy or has failed.
 
-#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/downloads.hpp"
 
@@ -38,7 +38,8 @@ enum class CloseAnswer {
   Cancel,  // the button, Esc or the question's own close
   StopDownloads,
   KeepDownloads,
-  NotShown,  // the question could not be shown
+  NotShown,        // the question could not be shown
+  MinimiseToTray,  // the window hides, the downloads go on; offered only beside a tray icon
 };
 
 struct CloseQuestion {
@@ -49,14 +50,22 @@ struct CloseQuestion {
   std::string title;
   std::string heading;
   std::string detail;
-  std::array<Button, 3> buttons;  // in the order shown
+  std::vector<Button> buttons;  // in the order shown
   CloseAnswer default_answer = CloseAnswer::KeepDownloads;
 };
 
-CloseQuestion close_question(size_t unfinished);
+// `tray` when a notification-area icon can bring the window back: then hiding to it is
+// offered, and is what Enter does, as it ends nothing.
+CloseQuestion close_question(size_t unfinished, bool tray = false);
 
-// No choice means the window stays open. A question that could not be shown keeps the
-// downloads, which loses nothing, rather than leave a window that cannot be closed.
+// The window hides and everything goes on running.
+inline bool hides_to_tray(CloseAnswer answer) {
+  return answer == CloseAnswer::MinimiseToTray;
+}
+
+// No choice means the window stays open (or, for MinimiseToTray, hides). A question that could not
+// be shown keeps the downloads, which loses nothing, rather than leave a window that cannot be
+// closed.
 std::optional<commands::DownloadsOnExit> close_choice(CloseAnswer answer);
 
 }  // namespace vidlark::shell_core

@@ -503,6 +503,19 @@ TEST_F(Queue, ClosingEitherCancelsTheJobsOrKeepsThemForTheNextStart) {
   EXPECT_TRUE(stored_jobs().empty());
 }
 
+TEST_F(Queue, PauseAllPausesTheRunningAndTheWaitingJobs) {
+  set_limit(1);
+  testing::install_fake_ytdlp(profile, {"wait-for", path_to_utf8(gate())});
+  const std::string first = start(1);
+  wait_status(first, "downloading");
+  const std::string second = start(2);
+  wait_status(second, "queued");
+  commands::pause_all_downloads(*context);
+  wait_status(first, "paused");
+  wait_status(second, "paused");
+  EXPECT_EQ(commands::unfinished_downloads(*context), 0u);
+}
+
 TEST_F(Queue, NotificationsFollowTheSetting) {
   auto settings = storage::default_settings();
   settings.notifications = false;

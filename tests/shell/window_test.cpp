@@ -672,5 +672,122 @@ TEST(Application, ASecondStartRaisesTheRunningWindowAndEnds) {
   })) << s.x({"xdotool", "search", "--name", "^Vidlark"});
 }
 
+// Addresses on the command line reach the page that runs: the first start's own, and a
+// later start's, handed over to it; the page analyses them (here the stand-in yt-dlp
+// records what it was asked), and the later start ends at once.
+TEST(Application, AddressesOnTheCommandLineReachTheRunningPage) {
+  TempProfile profile;
+  const std::filesystem::path asked = profile.root() / "asked.txt";
+  for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"})
+    write_executable(profile.bin_dir() / tool,
+                     "#!/bin/sh\necho \"$@\" >>'" + asked.string() + "'\necho 2025.01.01\n");
+  auto was_asked = [&](const std::string& address) {
+    std::ifstream in(asked);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str().find(address) != std::string::npos;
+  };
+  ProbeSession s(std::vector<std::string>{VIDLARK_APP, "http://127.0.0.1:9/first"}, {});
+  auto visible = [&] {
+    return split_lines(s.x({"xdotool", "search", "--onlyvisible", "--name", "^Vidlark"}));
+  };
+  std::vector<std::string> shown;
+  ASSERT_TRUE(s.wait_x([&] {
+    shown = visible();
+    return shown.size() == 1 &&
+           s.x({"xdotool", "getwindowname", shown[0]}) == std::string(kMainWindowTitle) + "\n";
+  }));
+  EXPECT_TRUE(s.wait_x([&] { return was_asked("http://127.0.0.1:9/first"); }));
+  const std::string main_window = shown[0];
+  ASSERT_TRUE(s.wait_x([&] { return managed(s, main_window); }));
+  s.x({"xdotool", "windowminimize", "--sync", main_window});
+  ASSERT_TRUE(s.wait_x([&] { return visible().empty(); }));
+
+  const std::filesystem::path list = profile.root() / "list.txt";
+  std::ofstream(list) << "# mine\nhttp://127.0.0.1:9/third\n";
+  EXPECT_EQ(s.run_beside({VIDLARK_APP, "http://127.0.0.1:9/second", "--import", list.string()},
+                         std::chrono::seconds(30)),
+            0);
+  EXPECT_TRUE(s.wait_x([&] {
+    return visible() == std::vector<std::string>{main_window} &&
+           s.x({"xdotool", "getactivewindow"}) == main_window + "\n";
+  }));
+  // Several addresses go to the batch field, which analyses them one after the other.
+  EXPECT_TRUE(s.wait_x([&] {
+    return was_asked("http://127.0.0.1:9/second") && was_asked("http://127.0.0.1:9/third");
+  }));
+}
+
+// The notification-area icon's items are the application's actions: 显示窗口 brings the
+// minimised window back and 退出 with nothing running ends the application. They are
+// activated here over the session bus, as the menu activates them.
+TEST(Application, TheTrayMenuShowsTheWindowAndQuits) {
+  TempProfile profile;
+  for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"})
+    write_executable(profile.bin_dir() / tool, "#!/bin/sh\necho 2025.01.01\n");
+  ProbeSession s(std::vector<std::string>{VIDLARK_APP}, {});
+  auto visible = [&] {
+    return split_lines(s.x({"xdotool", "search", "--onlyvisible", "--name", "^Vidlark"}));
+  };
+  std::vector<std::string> shown;
+  ASSERT_TRUE(s.wait_x([&] {
+    shown = visible();
+    return shown.size() == 1 &&
+           s.x({"xdotool", "getwindowname", shown[0]}) == std::string(kMainWindowTitle) + "\n";
+  }));
+  const std::string main_window = shown[0];
+  ASSERT_TRUE(s.wait_x([&] { return managed(s, main_window); }));
+  s.x({"xdotool", "windowminimize", "--sync", main_window});
+  ASSERT_TRUE(s.wait_x([&] { return visible().empty(); }));
+
+  auto activate = [&](const std::string& action) {
+    return s.run_beside(
+        {"gdbus", "call", "--session", "--dest", kAppIdentifier, "--object-path",
+         "/app/vidlark/desktop", "--method", "org.gtk.Actions.Activate", action, "[]", "{}"},
+        std::chrono::seconds(30));
+  };
+  EXPECT_EQ(activate("tray-show-window"), 0);
+  EXPECT_TRUE(s.wait_x([&] { return visible() == std::vector<std::string>{main_window}; }));
+  EXPECT_EQ(activate("tray-quit"), 0);
+  EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
+}
+
+// Beside a panel that shows the notification-area icon, closing while a download runs offers
+// to hide the window to it, and Enter does that: the window goes, the download goes on.
+TEST(Windows, ClosingWhileADownloadRunsCanHideTheWindowToTheTray) {
+  TempProfile profile;
+  const auto notes = profile.root() / "notes";
+  install_fake_ytdlp(
+      profile, {"note", notes.string(), "start", "wait-for", (profile.root() / "never").string()});
+  ProbeSession s;
+  const auto host_ready = profile.root() / "tray-host";
+  Beside host(s, {FAKE_TRAY_HOST, host_ready.string()});
+  ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(host_ready); }));
+  wait_both_pages(s);
+  const std::string main_window = hand_over(s);
+  ASSERT_NE(main_window, "");
+  s.run_script("main", start_download_script(profile, "未完成") + ";");
+  ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(notes); }));
+  const long ytdlp = std::stol(split_lines(read_text(notes))[0].substr(6));
+
+  close_like_the_user(s, main_window);
+  std::string question;
+  ASSERT_TRUE(s.wait_x([&] {
+    question.clear();
+    for (const auto& window : visible_windows(s))
+      if (s.x({"xdotool", "getwindowname", window}) == "关闭 Vidlark\n" && managed(s, window))
+        question = window;
+    return !question.empty();
+  }));
+  s.x({"xdotool", "windowactivate", "--sync", question, "key", "Return"});
+  ASSERT_TRUE(s.wait_x([&] { return visible_windows(s).empty(); }));
+  // Keeping the download for the next start would end the application at once.
+  EXPECT_EQ(s.wait_exit(std::chrono::seconds(3)), std::nullopt) << "the application ended";
+  EXPECT_TRUE(process_still_exists(ytdlp)) << "the download was ended";
+  // Its icon leaves the panel with the application.
+  s.run_script("main", "__VIDLARK__.invoke('quit_app');");
+  EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
+}
+
 }  // namespace
 }  // namespace vidlark::testing

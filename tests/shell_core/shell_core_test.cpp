@@ -66,6 +66,20 @@ TEST(CloseQuestion, NamesTheCountAndOffersCancelStopAndKeepWithKeepTheDefault) {
   EXPECT_EQ(question.default_answer, CloseAnswer::KeepDownloads);
 }
 
+TEST(CloseQuestion, BesideATrayIconHidingIsOfferedLastAndIsTheDefault) {
+  const CloseQuestion question = close_question(2, /*tray=*/true);
+  ASSERT_EQ(question.buttons.size(), 4u);
+  EXPECT_EQ(question.buttons[3].answer, CloseAnswer::MinimiseToTray);
+  EXPECT_EQ(question.buttons[3].text, "最小化到托盘");
+  EXPECT_EQ(question.default_answer, CloseAnswer::MinimiseToTray);
+  EXPECT_NE(question.detail, close_question(2).detail);
+  EXPECT_TRUE(hides_to_tray(CloseAnswer::MinimiseToTray));
+  EXPECT_EQ(close_choice(CloseAnswer::MinimiseToTray), std::nullopt);  // nothing ends
+  for (CloseAnswer other : {CloseAnswer::Cancel, CloseAnswer::StopDownloads,
+                            CloseAnswer::KeepDownloads, CloseAnswer::NotShown})
+    EXPECT_FALSE(hides_to_tray(other));
+}
+
 TEST(CloseQuestion, OnlyStopAndKeepCloseAndAQuestionNotShownKeepsTheDownloads) {
   EXPECT_EQ(close_choice(CloseAnswer::StopDownloads), DownloadsOnExit::Stop);
   EXPECT_EQ(close_choice(CloseAnswer::KeepDownloads), DownloadsOnExit::Keep);

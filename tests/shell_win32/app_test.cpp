@@ -286,6 +286,56 @@ bool becomes(const std::function<bool()>& done) {
   return done();
 }
 
+std::string read_file(const std::filesystem::path& path) {
+  std::string text;
+  if (std::FILE* file = _wfopen(path.c_str(), L"rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
+    std::fclose(file);
+  }
+  return text;
+}
+
+// The addresses of a start reach its own page, and a later start's reach the first one's
+// (WM_COPYDATA to its message window) with its import file read in the folder it was given.
+TEST(OneInstance, ASecondStartsAddressesReachTheFirstsPage) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("vidlark-links-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path answers = folder / "answers.txt";
+  const std::filesystem::path list = folder / "list.txt";
+  if (std::FILE* file = _wfopen(list.c_str(), L"wb")) {
+    std::fputs("# mine\r\nhttps://c.test/3\r\n", file);
+    std::fclose(file);
+  }
+  const std::string to = "--links-to \"" + narrow(answers.wstring()) + "\" ";
+  Started first;
+  start(first, PROBE_EXE, to + "https://a.test/1");
+  HWND splash = wait_for_window(first, kWindowClass, L"Vidlark Loading");
+  ASSERT_NE(splash, nullptr);
+  ASSERT_TRUE(becomes([&] {
+    return read_file(answers).find("https://a.test/1") != std::string::npos;
+  })) << read_file(answers);
+
+  Started second;
+  start(second, PROBE_EXE,
+        to + "https://b.test/%E8%A7%86 ftp://x.test/ --import \"" + narrow(list.wstring()) + "\"");
+  EXPECT_EQ(second.wait_exit(), 0u);
+  EXPECT_TRUE(becomes([&] {
+    const std::string text = read_file(answers);
+    return text.find("https://c.test/3") != std::string::npos;
+  })) << read_file(answers);
+  const std::string text = read_file(answers);
+  EXPECT_NE(text.find("https://b.test/%E8%A7%86"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"({"text":"ftp://x.test/","reason":"not-web-address"})"), std::string::npos)
+      << text;
+
+  PostMessageW(splash, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.wait_exit(), 0u);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
 TEST(Windows, SizesFollowTheDpiAndTheSplashHandsOverToTheMainWindow) {
   const char* expected = std::getenv("VIDLARK_TEST_DPI");
   ASSERT_NE(expected, nullptr) << "run through wine_display.sh";
@@ -384,6 +434,30 @@ TEST(Notifications, OnlyAClickOnABalloonBringsTheMinimisedWindowBack) {
   EXPECT_TRUE(becomes([&] { return IsIconic(main_window) == FALSE; }))
       << "a click left the window minimised";
   PostMessageW(main_window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(app.wait_exit(), 0u);
+}
+
+// The menu of the icon that stays in the notification area: its items arrive at the message
+// window as the menu sends them. 显示窗口 brings the minimised window back; 退出 with
+// nothing running ends the application.
+TEST(Tray, TheMenuShowsTheWindowAndQuits) {
+  Started app;
+  start(app, PROBE_EXE, "--close-splash");
+  HWND main_window = wait_for_window(app, kWindowClass, widen("Vidlark - 视频下载 v1.1.0"));
+  ASSERT_NE(main_window, nullptr);
+  ASSERT_TRUE(becomes([&] { return IsWindowVisible(main_window) != FALSE; }));
+  HWND messages = message_window_of(app);
+  ASSERT_NE(messages, nullptr);
+  ShowWindow(main_window, SW_MINIMIZE);
+  ASSERT_TRUE(becomes([&] { return IsIconic(main_window) != FALSE; }));
+
+  constexpr WPARAM kShowWindow = 0x7100, kQuit = 0x7102;
+  SendMessageW(messages, WM_COMMAND, 0x70ff, 0);  // no item of the menu
+  Sleep(100);
+  EXPECT_TRUE(IsIconic(main_window));
+  SendMessageW(messages, WM_COMMAND, kShowWindow, 0);
+  EXPECT_TRUE(becomes([&] { return IsIconic(main_window) == FALSE; }));
+  PostMessageW(messages, WM_COMMAND, kQuit, 0);
   EXPECT_EQ(app.wait_exit(), 0u);
 }
 

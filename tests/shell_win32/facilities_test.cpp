@@ -79,6 +79,12 @@ TEST(CloseQuestion, OnlyTheTwoChoicesCloseAndADialogThatFailedKeepsTheDownloads)
   for (const auto& c : cases) EXPECT_EQ(close_choice(c.shown, c.button), c.expected) << c.name;
 }
 
+TEST(CloseQuestion, TheTrayButtonHidesAndEndsNothing) {
+  EXPECT_EQ(close_answer(S_OK, kMinimiseToTrayButton), shell_core::CloseAnswer::MinimiseToTray);
+  EXPECT_EQ(close_choice(S_OK, kMinimiseToTrayButton), std::nullopt);
+  EXPECT_EQ(close_answer(E_OUTOFMEMORY, kMinimiseToTrayButton), shell_core::CloseAnswer::NotShown);
+}
+
 // The message-only window tells its messages apart by number alone.
 TEST(WindowMessages, EachHasANumberOfItsOwnInTheApplicationsRange) {
   std::set<UINT> numbers;

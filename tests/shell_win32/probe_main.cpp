@@ -1,6 +1,7 @@
 // The Win32 shell over stand-in web views: the real windows, message loop, single instance
 // and hand-over, with the fake runtime objects in place of WebView2, which Wine cannot host.
-//   vidlark-win-probe [--close-splash | --browser-ends N | --environment-fails N HRESULT]
+//   vidlark-win-probe [--close-splash | --browser-ends N | --environment-fails N HRESULT |
+//                      --links-to FILE ARGUMENT…]
 // With --close-splash the splash page invokes close_splash as soon as the windows exist, and
 // the probe watches the hand-over: the main window must be active before the splash goes.
 // With --browser-ends N the browser under the views ends N times, the first time as soon as
@@ -9,6 +10,9 @@
 // outside overtakes the shell's remaking of them.
 // With --environment-fails N HRESULT the first N environments fail with HRESULT (hex); once
 // one is made, the probe closes the main window itself.
+// With --links-to FILE the ARGUMENTs are the program's own (addresses, --import FILE); the
+// main page takes the handed-over addresses at its start and whenever it is told of more,
+// as the real page does, and each answer is appended to FILE as a line.
 // Exits with the shell's status, 3 when a fake runtime object outlived the shell, 4 when
 // the views were not made again, once, in a new environment (or, after failing starts, not
 // made at all), 5 when the splash went before the main window was active, 6 when a failing
@@ -126,6 +130,39 @@ class FakeRuntime : public vidlark::shell::win32::WebViewRuntime {
   HRESULT environment_failure = S_OK;
 };
 
+// --links-to: the page's side of the hand-over.
+FakeRuntime* probed_runtime = nullptr;
+std::string links_file;
+bool took_at_start = false;
+size_t events_answered = 0;
+size_t answers_written = 0;
+vidlark::shell::ShellControl* shell_control = nullptr;
+
+void CALLBACK take_links(HWND, UINT, UINT_PTR, DWORD) {
+  std::vector<std::string> events;
+  std::vector<std::string> answers;
+  for (const auto& environment : probed_runtime->environments)
+    for (const auto& controller : environment->controllers) {
+      if (!controller->parent_title.starts_with(L"Vidlark - ")) continue;
+      for (const std::string& message : controller->webview->posted) {
+        if (message.find("links-received") != std::string::npos) events.push_back(message);
+        if (message.find("\"accepted\"") != std::string::npos) answers.push_back(message);
+      }
+    }
+  if (std::FILE* file = std::fopen(links_file.c_str(), "ab")) {
+    for (size_t i = answers_written; i < answers.size(); ++i)
+      std::fprintf(file, "%s\n", answers[i].c_str());
+    std::fclose(file);
+  }
+  answers_written = answers.size();
+  // The first look is the page's start; every later take answers new events.
+  if (!took_at_start || events.size() > events_answered) {
+    took_at_start = true;
+    events_answered = events.size();
+    shell_control->run_script("main", R"({"id":7,"command":"shell:take_received_links"})");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,7 +180,15 @@ int main(int argc, char** argv) {
                         : nullptr;
   vidlark::shell::ShellOptions options;
   options.assets = kAssets;
-  if (close_splash) {
+  if (args.size() >= 2 && args[0] == "--links-to") {
+    links_file = args[1];
+    probed_runtime = &runtime;
+    options.arguments.assign(args.begin() + 2, args.end());
+    options.on_started = [](vidlark::shell::ShellControl& control) {
+      shell_control = &control;
+      SetTimer(nullptr, 0, 100, &take_links);
+    };
+  } else if (close_splash) {
     options.on_started = [](vidlark::shell::ShellControl& control) {
       control.run_script("splashscreen", R"({"id":1,"command":"close_splash"})");
     };

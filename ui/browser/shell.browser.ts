@@ -94,7 +94,7 @@ describe('start-up', () => {
     await page.waitForFunction(() => !document.documentElement.classList.contains('dark'));
   });
 
-  it('runs every step in order and subscribes to both events although get_settings fails', async () => {
+  it('runs every step in order and subscribes to its events although get_settings fails', async () => {
     const { page, fake } = await openPage(session, {
       colorScheme: 'dark',
       script: startupAnswers({ get_settings: { error: 'settings.json: expected value at line 1 column 1' } }),
@@ -112,23 +112,25 @@ describe('start-up', () => {
       // Last: the followed feeds' checks queue into the jobs.
       'list_subscriptions',
     ]);
-    expect(await fake.subscriptions()).toEqual({ 'download-progress': 1, 'download-log': 1 });
+    expect(await fake.subscriptions()).toEqual({ 'download-progress': 1, 'download-log': 1, 'links-received': 1 });
     expect(await isDark(page)).toBe(false);
   });
 
-  it('subscribes to both events when the tools are missing', async () => {
+  it('subscribes to its events when the tools are missing', async () => {
     const { page, fake } = await openPage(session, {
       script: startupAnswers({ init_ytdlp: { error: '下载 yt-dlp 失败' } }),
     });
     await waitForSubscription(page, 'download-log');
     await expect.poll(() => startupCommands(fake)).toEqual(['get_settings', 'init_ytdlp', 'list_jobs', 'get_set_aside_files', 'list_subscriptions']);
-    expect(await fake.subscriptions()).toEqual({ 'download-progress': 1, 'download-log': 1 });
+    expect(await fake.subscriptions()).toEqual({ 'download-progress': 1, 'download-log': 1, 'links-received': 1 });
   });
 });
 
-// The start-up's own calls; the Download page reads the clipboard beside them once shown.
+// The start-up's own calls; the Download page reads the clipboard beside them once shown, and
+// the window takes the addresses a later start handed over.
+const BESIDE_STARTUP = new Set(['shell:read_clipboard', 'shell:take_received_links']);
 async function startupCommands(fake: FakeDriver): Promise<string[]> {
-  return (await fake.commands()).filter((command) => command !== 'shell:read_clipboard');
+  return (await fake.commands()).filter((command) => !BESIDE_STARTUP.has(command));
 }
 
 describe('fonts', () => {

@@ -64,6 +64,8 @@ gint response_for(CloseAnswer answer) {
       return 1;
     case CloseAnswer::KeepDownloads:
       return 2;
+    case CloseAnswer::MinimiseToTray:
+      return 3;
     default:
       return GTK_RESPONSE_CANCEL;
   }
@@ -72,6 +74,7 @@ gint response_for(CloseAnswer answer) {
 CloseAnswer answer_for(gint response) {
   if (response == response_for(CloseAnswer::StopDownloads)) return CloseAnswer::StopDownloads;
   if (response == response_for(CloseAnswer::KeepDownloads)) return CloseAnswer::KeepDownloads;
+  if (response == response_for(CloseAnswer::MinimiseToTray)) return CloseAnswer::MinimiseToTray;
   return CloseAnswer::Cancel;
 }
 
@@ -116,8 +119,8 @@ void Shell::read_clipboard(commands::Reply reply) {
       new commands::Reply(std::move(reply)));
 }
 
-void Shell::ask_close_question(AppWindow& main_window, size_t unfinished) {
-  const shell_core::CloseQuestion question = shell_core::close_question(unfinished);
+void Shell::ask_close_question(AppWindow& main_window, size_t unfinished, bool offer_tray) {
+  const shell_core::CloseQuestion question = shell_core::close_question(unfinished, offer_tray);
   close_question_ = gtk_message_dialog_new(
       main_window.window,
       static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
@@ -142,7 +145,9 @@ void Shell::ask_close_question(AppWindow& main_window, size_t unfinished) {
                      auto* shell = static_cast<Shell*>(self);
                      gtk_widget_destroy(GTK_WIDGET(dialog));
                      shell->close_question_ = nullptr;
-                     if (auto choice = shell_core::close_choice(answer_for(response)))
+                     const CloseAnswer answer = answer_for(response);
+                     if (shell_core::hides_to_tray(answer)) shell->hide_to_tray();
+                     if (auto choice = shell_core::close_choice(answer))
                        shell->close_after_downloads(*choice);
                    }),
                    this);

@@ -4,7 +4,8 @@
 // the page protocol over WebKit's script messages, and the native facilities. One class,
 // its parts in files by concern: shell.cpp (start and the windows' lives), views.cpp (web
 // views and their pages), load_order.cpp, assets.cpp, dialogs.cpp, notifications.cpp,
-// recovery.cpp (a failed web process) and automation.cpp. What it decides alike with the
+// recovery.cpp (a failed web process), hand_over.cpp (addresses from the command line), tray.cpp
+// (the notification-area icon) and automation.cpp. What it decides alike with the
 // Win32 shell comes from shell_core; this shell carries it out.
 
 #include <gtk/gtk.h>
@@ -22,6 +23,8 @@
 #include "shell/gtk/main_queue.hpp"
 #include "shell/shell.hpp"
 #include "shell_core/page_recovery.hpp"
+#include "shell_core/received_links.hpp"
+#include "shell_core/tray.hpp"
 #include "shell_core/window_requests.hpp"
 #include "util/task_runner.hpp"
 
@@ -54,7 +57,8 @@ struct ViewBinding {
 
 class Shell : public ShellControl,
               public bridge::ShellFacilities,
-              public shell_core::WindowPrimitives {
+              public shell_core::WindowPrimitives,
+              public shell_core::TrayPrimitives {
  public:
   Shell(ShellOptions options, GtkApplication* application);
 
@@ -63,6 +67,8 @@ class Shell : public ShellControl,
   void activate();
   // The status the process ends with once the event loop has ended.
   int exit_status() const { return exit_status_; }
+  // The command line of this start, or of a later one handed over (hand_over.cpp).
+  static int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer self);
 
   // ShellControl
   void run_script(std::string label, std::string script) override;
@@ -77,12 +83,19 @@ class Shell : public ShellControl,
   commands::Answer open_url(const bridge::OpenUrl& request) override;
   commands::Answer start_drag(const std::string& window) override;
   void read_clipboard(commands::Reply reply) override;
+  commands::Answer take_received_links() override;  // hand_over.cpp
 
   // WindowPrimitives
   void post(std::function<void()> work) override { queue_.post(std::move(work)); }
   void close_window(const std::string& label) override;
   void show_window(const std::string& label) override;
   void show_notification(const shell_core::Notification& notification) override;
+
+  // TrayPrimitives (tray.cpp)
+  void show_main_window() override;
+  void pause_all_downloads() override;
+  void ask_before_quitting(size_t unfinished) override;
+  void end_application() override;
 
  private:
   AppWindow* find(const std::string& label) {
@@ -128,7 +141,8 @@ class Shell : public ShellControl,
   static void serve_asset(WebKitURISchemeRequest* request, gpointer self);
 
   // dialogs.cpp
-  void ask_close_question(AppWindow& main_window, size_t unfinished);
+  // `offer_tray`: the window may hide to the notification-area icon instead.
+  void ask_close_question(AppWindow& main_window, size_t unfinished, bool offer_tray);
   void say_given_up(shell_core::PageFailure failure);
 
   // notifications.cpp
@@ -142,6 +156,14 @@ class Shell : public ShellControl,
 
   // automation.cpp
   void start_automation();
+
+  // tray.cpp
+  void make_tray();
+  void run_tray(shell_core::TrayAction action);
+  void hide_to_tray();
+
+  // hand_over.cpp
+  void receive_command_line(const std::vector<std::string>& args, const std::string& directory);
 
   ShellOptions options_;
   GtkApplication* application_;
@@ -157,6 +179,11 @@ class Shell : public ShellControl,
   // Made at start only, so it outlives the creation of the views related to it.
   WebKitWebView* first_view_ = nullptr;
   GtkWidget* close_question_ = nullptr;  // while it is shown, a second close asks nothing
+  shell_core::ReceivedLinks received_links_;
+  void* tray_ = nullptr;  // the AppIndicator, kept for the application's life
+  // A panel shows the icon: only then can a hidden window be brought back by it.
+  bool tray_shown_ = false;
+  GtkWidget* tray_show_item_ = nullptr;
   MainQueue queue_;
   bridge::EventBatcher events_;
   shell_core::WindowRequests windows_host_;

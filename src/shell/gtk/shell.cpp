@@ -109,6 +109,8 @@ void Shell::start() {
   pass_user_languages(web_context_);
   register_scheme();
   add_application_actions();
+  // A copy driven by tests leaves the user's notification area alone.
+  if (!options_.automation) make_tray();
   if (options_.automation) start_automation();
   // The views are made and the pages loaded in the bridge's order, the splash first. Its
   // page is asked for as soon as its view exists: starting the web process is the longest
@@ -149,13 +151,15 @@ void Shell::activate() {
   }
 }
 
-// The main window once it is shown; before the hand-over, the splash, so that a second
-// start never shows the main window early.
+// The main window once it is shown (also from the notification-area icon it hid to, once the
+// splash has gone); before the hand-over, the splash, so that a second start never shows the
+// main window early.
 void Shell::present_running_window() {
   AppWindow* main_window = find(commands::kMainWindowLabel);
-  AppWindow* target = main_window && gtk_widget_get_visible(GTK_WIDGET(main_window->window))
-                          ? main_window
-                          : find(commands::kSplashWindowLabel);
+  AppWindow* splash = find(commands::kSplashWindowLabel);
+  if (main_window && !splash) gtk_widget_show(GTK_WIDGET(main_window->window));
+  AppWindow* target =
+      main_window && gtk_widget_get_visible(GTK_WIDGET(main_window->window)) ? main_window : splash;
   if (target) gtk_window_present(target->window);
 }
 
@@ -173,7 +177,7 @@ bool Shell::user_closes(AppWindow& window) {
       end();
       return false;
     case shell_core::CloseStep::Ask:
-      ask_close_question(window, step.unfinished);
+      ask_close_question(window, step.unfinished, tray_shown_);
       return true;
     case shell_core::CloseStep::BringQuestionForward:
       gtk_window_present(GTK_WINDOW(close_question_));
@@ -249,9 +253,16 @@ int run_shell(ShellOptions options) {
   // over the session bus and ends, so two processes never work on the same tool files.
   // Without a session bus every start runs on its own. The id is there also for a copy
   // that runs beside others: notifications carry it.
+  // The command line goes to the running instance with it (hand_over.cpp).
   const bool single = options.single_instance;
-  GtkApplication* application = gtk_application_new(
-      kAppIdentifier, single ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE);
+  const auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                    (single ? 0 : G_APPLICATION_NON_UNIQUE));
+  GtkApplication* application = gtk_application_new(kAppIdentifier, flags);
+  std::vector<std::string> argv_text{"vidlark"};
+  argv_text.insert(argv_text.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_text) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   // Lives until the process ends: tasks still running when the last window closes keep
   // their reference to the context.
   auto* shell = new gtk::Shell(std::move(options), application);
@@ -259,7 +270,9 @@ int run_shell(ShellOptions options) {
                      static_cast<gtk::Shell*>(self)->activate();
                    }),
                    shell);
-  const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
+  g_signal_connect(application, "command-line", G_CALLBACK(gtk::Shell::on_command_line), shell);
+  const int status = g_application_run(G_APPLICATION(application),
+                                       static_cast<int>(argv_text.size()), argv.data());
   return status != 0 ? status : shell->exit_status();
 }
 

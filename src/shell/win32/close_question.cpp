@@ -23,6 +23,8 @@ int button_for(CloseAnswer answer) {
       return kStopDownloadsButton;
     case CloseAnswer::KeepDownloads:
       return kKeepDownloadsButton;
+    case CloseAnswer::MinimiseToTray:
+      return kMinimiseToTrayButton;
     default:
       return IDCANCEL;
   }
@@ -31,13 +33,18 @@ int button_for(CloseAnswer answer) {
 CloseAnswer answer_for(int button) {
   if (button == kStopDownloadsButton) return CloseAnswer::StopDownloads;
   if (button == kKeepDownloadsButton) return CloseAnswer::KeepDownloads;
+  if (button == kMinimiseToTrayButton) return CloseAnswer::MinimiseToTray;
   return CloseAnswer::Cancel;
 }
 
 }  // namespace
 
+CloseAnswer close_answer(HRESULT shown, int button) {
+  return FAILED(shown) ? CloseAnswer::NotShown : answer_for(button);
+}
+
 std::optional<commands::DownloadsOnExit> close_choice(HRESULT shown, int button) {
-  return shell_core::close_choice(FAILED(shown) ? CloseAnswer::NotShown : answer_for(button));
+  return shell_core::close_choice(close_answer(shown, button));
 }
 
 namespace {
@@ -51,10 +58,9 @@ HRESULT CALLBACK track_dialog(HWND window, UINT notification, WPARAM, LPARAM, LO
 
 }  // namespace
 
-std::optional<commands::DownloadsOnExit> ask_close_question(HWND owner, size_t unfinished,
-                                                            HWND* dialog) {
+CloseAnswer ask_close_question(HWND owner, size_t unfinished, HWND* dialog, bool offer_tray) {
   using platform::windows::widen;
-  const shell_core::CloseQuestion question = shell_core::close_question(unfinished);
+  const shell_core::CloseQuestion question = shell_core::close_question(unfinished, offer_tray);
   const std::wstring title = widen(question.title);
   const std::wstring heading = widen(question.heading);
   const std::wstring detail = widen(question.detail);
@@ -80,7 +86,7 @@ std::optional<commands::DownloadsOnExit> ask_close_question(HWND owner, size_t u
   int button = 0;
   const HRESULT shown = show_task_dialog(config, &button);
   *dialog = nullptr;
-  return close_choice(shown, button);
+  return close_answer(shown, button);
 }
 
 }  // namespace vidlark::shell::win32

@@ -9,18 +9,23 @@
 #include <optional>
 
 #include "commands/downloads.hpp"
+#include "shell_core/close_question.hpp"
 
 namespace vidlark::shell::win32 {
 
 inline constexpr int kStopDownloadsButton = 101;
 inline constexpr int kKeepDownloadsButton = 102;
+inline constexpr int kMinimiseToTrayButton = 103;
 
 // The answer from the dialog's result, as the shell core reads it (shell_core/close_question.hpp).
 std::optional<commands::DownloadsOnExit> close_choice(HRESULT shown, int button);
+// The answer itself, for the one that ends nothing: hiding to the notification-area icon.
+shell_core::CloseAnswer close_answer(HRESULT shown, int button);
 
 // Asks, modal to `owner`, and answers close_choice's reading of it. While it is shown,
 // `*dialog` is the question's window, so a second close can bring it forward.
-std::optional<commands::DownloadsOnExit> ask_close_question(HWND owner, size_t unfinished,
-                                                            HWND* dialog);
+// `offer_tray`: hiding the window to the notification-area icon is offered too.
+shell_core::CloseAnswer ask_close_question(HWND owner, size_t unfinished, HWND* dialog,
+                                           bool offer_tray = false);
 
 }  // namespace vidlark::shell::win32

@@ -17,7 +17,7 @@ vidlark_layer(NAME shell
               SOURCES win32/shell.cpp win32/page_view.cpp win32/single_instance.cpp
                       win32/folder_dialog.cpp win32/loader.cpp win32/clipboard.cpp
                       win32/notification.cpp win32/close_question.cpp win32/process_failure.cpp
-                      win32/start_failure.cpp win32/message_box.cpp
+                      win32/start_failure.cpp win32/message_box.cpp win32/tray_icon.cpp
               PUBLIC vidlark_shell_core vidlark_bridge vidlark_commands vidlark_config vidlark_util
               PRIVATE vidlark_platform)
 target_include_directories(vidlark_shell PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
@@ -66,7 +66,7 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/win32/vidlark.rc PROPERT
 # system applies none of its compatibility changes for programs that are not.
 add_executable(vidlark WIN32 ${PROJECT_SOURCE_DIR}/src/app/main_windows.cpp
                              ${CMAKE_CURRENT_BINARY_DIR}/win32/vidlark.rc)
-target_link_libraries(vidlark PRIVATE vidlark_shell vidlark_ui_assets)
+target_link_libraries(vidlark PRIVATE vidlark_shell vidlark_ui_assets vidlark_platform)
 target_link_options(vidlark PRIVATE -municode -Wl,--tsaware)
 add_custom_command(TARGET vidlark POST_BUILD
                    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VIDLARK_WEBVIEW2_LOADER_DLL}

@@ -37,10 +37,13 @@
 #include "shell/win32/runtime.hpp"
 #include "shell/win32/single_instance.hpp"
 #include "shell/win32/start_failure.hpp"
+#include "shell/win32/tray_icon.hpp"
 #include "shell/win32/window_messages.hpp"
 #include "shell/win32/window_rules.hpp"
 #include "shell_core/close_question.hpp"
+#include "shell_core/received_links.hpp"
 #include "shell_core/texts.hpp"
+#include "shell_core/tray.hpp"
 #include "shell_core/window_requests.hpp"
 #include "util/events.hpp"
 #include "util/task_runner.hpp"
@@ -54,11 +57,24 @@ using platform::windows::widen;
 
 constexpr UINT kRunQueued = message_number(WindowMessage::RunQueued);
 constexpr UINT kNotificationCallback = message_number(WindowMessage::NotificationCallback);
+constexpr UINT kTrayCallback = message_number(WindowMessage::TrayCallback);
 constexpr UINT_PTR kStartRetryTimer = 1;
 // DWMWA_USE_IMMERSIVE_DARK_MODE (Windows 10 20H1 and later), which MinGW's dwmapi.h lacks,
 // and the number the same attribute had in Windows 10 before 20H1.
 constexpr DWORD kUseImmersiveDarkMode = 20;
 constexpr DWORD kUseImmersiveDarkModeBefore20H1 = 19;
+
+// Relative import file names on a command line are read from the folder it was given in.
+std::string current_directory() {
+  std::wstring folder(MAX_PATH, L'\0');
+  DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+  if (length > folder.size()) {
+    folder.resize(length);
+    length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+  }
+  folder.resize(length < folder.size() ? length : 0);
+  return narrow(folder);
+}
 
 // The frame is drawn again at once: the system would otherwise keep the old colours until
 // the window is next activated.
@@ -174,7 +190,8 @@ struct AppWindow {
 class Shell : public ShellControl,
               public bridge::ShellFacilities,
               public PageEvents,
-              public shell_core::WindowPrimitives {
+              public shell_core::WindowPrimitives,
+              public shell_core::TrayPrimitives {
  public:
   Shell(ShellOptions options, WebViewRuntime& runtime)
       : options_(std::move(options)),
@@ -219,6 +236,7 @@ class Shell : public ShellControl,
                  commands::Reply reply) override;
   commands::Answer open_url(const bridge::OpenUrl& request) override;
   commands::Answer start_drag(const std::string& window) override;
+  commands::Answer take_received_links() override { return received_links_.take(); }
   void read_clipboard(commands::Reply reply) override {
     AppWindow* main_window = find(commands::kMainWindowLabel);
     reply(read_clipboard_text(main_window ? main_window->window : messages_));
@@ -246,6 +264,17 @@ class Shell : public ShellControl,
     if (notifier_) notifier_->show(notification);
   }
 
+  // TrayPrimitives
+  void show_main_window() override { raise_running_window(); }
+  void pause_all_downloads() override {
+    tasks_.spawn([this] { commands::pause_all_downloads(context_); });
+  }
+  void ask_before_quitting(size_t unfinished) override {
+    if (AppWindow* main_window = find(commands::kMainWindowLabel); main_window && !asking_to_close_)
+      ask_before_closing(*main_window, unfinished, /*offer_tray=*/false);
+  }
+  void end_application() override { PostQuitMessage(0); }
+
  private:
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l);
   static LRESULT CALLBACK message_procedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -266,8 +295,24 @@ class Shell : public ShellControl,
   void apply_theme();
   void window_destroyed(const std::string& label);
   void raise_running_window();
+  void run_tray(shell_core::TrayAction action) {
+    shell_core::run_tray_action(action, *this,
+                                [this] { return commands::unfinished_downloads(context_); });
+  }
+  // This start's command line, or a later start's handed over; the page is told when it
+  // brings addresses, and the window comes forward on a later start's (its raise message).
+  void receive_command_line(const shell_core::HandedOverCommandLine& command_line) {
+    const links::Addresses addresses =
+        shell_core::addresses_from_command_line(command_line.args, [&](const std::string& name) {
+          return shell_core::read_import_file(command_line.directory, name);
+        });
+    if (!shell_core::hand_over(addresses).deliver) return;
+    received_links_.add(addresses);
+    events_.emit(kLinksReceivedEvent, Json::object());
+  }
   bool user_closes(AppWindow& window);
-  void ask_before_closing(AppWindow& main_window, size_t unfinished);
+  // `offer_tray`: the window may hide to the notification-area icon instead.
+  void ask_before_closing(AppWindow& main_window, size_t unfinished, bool offer_tray);
   void close_after_downloads(commands::DownloadsOnExit choice);
   void recreate_browser();
   void log_line(const std::string& message) {
@@ -315,6 +360,8 @@ class Shell : public ShellControl,
   bool browser_recreated_ = false;
   bool recreating_ = false;  // until the new environment answers
   std::unique_ptr<TrayNotifier> notifier_;
+  std::unique_ptr<TrayIcon> tray_;
+  shell_core::ReceivedLinks received_links_;
   bool asking_to_close_ = false;
   HWND close_question_ = nullptr;
   bool dark_ = false;
@@ -353,8 +400,10 @@ bool Shell::register_classes() {
   if (!RegisterClassExW(&message_class)) return false;
   messages_ = CreateWindowExW(0, kMessageWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               instance_, this);
-  if (messages_)
+  if (messages_) {
     notifier_ = std::make_unique<TrayNotifier>(messages_, kNotificationCallback, tray_icon_);
+    tray_ = std::make_unique<TrayIcon>(messages_, kTrayCallback, tray_icon_);
+  }
   return messages_ != nullptr;
 }
 
@@ -547,6 +596,9 @@ void Shell::window_destroyed(const std::string& label) {
 // message box.
 void Shell::raise_running_window() {
   AppWindow* main_window = find(commands::kMainWindowLabel);
+  // Hidden to the notification-area icon: shown again, once the splash has gone.
+  if (main_window && !find(commands::kSplashWindowLabel) && !IsWindowVisible(main_window->window))
+    ShowWindow(main_window->window, SW_SHOW);
   AppWindow* target = main_window && IsWindowVisible(main_window->window)
                           ? main_window
                           : find(commands::kSplashWindowLabel);
@@ -581,9 +633,30 @@ LRESULT CALLBACK Shell::message_procedure(HWND window, UINT message, WPARAM w, L
     shell->retry_start();
     return 0;
   }
+  if (shell && message == WM_COPYDATA) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(l);
+    if (data->dwData != kCommandLineData || data->cbData > shell_core::kMaxHandedOverBytes)
+      return FALSE;
+    const auto command_line = shell_core::decode_command_line(
+        std::string_view(static_cast<const char*>(data->lpData), data->cbData));
+    if (!command_line) return FALSE;
+    shell->receive_command_line(*command_line);
+    return TRUE;
+  }
   if (shell && message == kRaiseMessage) {
     shell->raise_running_window();
     return 0;
+  }
+  if (shell && message == kTrayCallback) {
+    if (shell->tray_)
+      if (const auto action = shell->tray_->handle(w, l)) shell->run_tray(*action);
+    return 0;
+  }
+  if (shell && message == WM_COMMAND) {
+    if (const auto action = tray_command(w)) {
+      shell->run_tray(*action);
+      return 0;
+    }
   }
   if (shell && message == kNotificationCallback) {
     if (shell->notifier_ && shell->notifier_->handle(w, l))
@@ -682,7 +755,7 @@ bool Shell::user_closes(AppWindow& window) {
       PostQuitMessage(0);
       return true;
     case shell_core::CloseStep::Ask:
-      ask_before_closing(window, step.unfinished);
+      ask_before_closing(window, step.unfinished, /*offer_tray=*/true);
       return true;
     case shell_core::CloseStep::BringQuestionForward:
       if (close_question_) SetForegroundWindow(close_question_);
@@ -691,11 +764,16 @@ bool Shell::user_closes(AppWindow& window) {
   return false;
 }
 
-void Shell::ask_before_closing(AppWindow& main_window, size_t unfinished) {
+void Shell::ask_before_closing(AppWindow& main_window, size_t unfinished, bool offer_tray) {
   asking_to_close_ = true;
-  const auto choice = ask_close_question(main_window.window, unfinished, &close_question_);
+  const shell_core::CloseAnswer answer = ask_close_question(
+      main_window.window, unfinished, &close_question_, offer_tray && tray_ && tray_->shown());
   asking_to_close_ = false;
-  if (choice) close_after_downloads(*choice);
+  if (shell_core::hides_to_tray(answer)) {
+    ShowWindow(main_window.window, SW_HIDE);
+    return;
+  }
+  if (const auto choice = shell_core::close_choice(answer)) close_after_downloads(*choice);
 }
 
 // The windows go at once; ending the jobs waits for them to clean up, off the UI thread, and
@@ -704,6 +782,7 @@ void Shell::close_after_downloads(commands::DownloadsOnExit choice) {
   for (auto& [label, entry] : windows_) ShowWindow(entry.window, SW_HIDE);
   windows_host_.stop_notifying();
   notifier_.reset();  // no icon stays behind the hidden windows
+  tray_.reset();
   tasks_.spawn([this, choice] {
     commands::end_downloads_for_exit(context_, choice);
     post([] { PostQuitMessage(0); });
@@ -798,6 +877,7 @@ commands::Answer Shell::start_drag(const std::string& window) {
 void Shell::shut_down() {
   ended_ = true;
   notifier_.reset();
+  tray_.reset();
   // Controllers close before the environment goes.
   for (auto& [label, entry] : windows_) {
     if (entry.view) entry.view->close();
@@ -822,6 +902,7 @@ int Shell::run() {
       return 1;
     }
   }
+  receive_command_line({.args = options_.arguments, .directory = current_directory()});
   start_environment();
   if (!failure_ && options_.on_started) options_.on_started(*this);
 
@@ -855,7 +936,8 @@ int run_shell_with(ShellOptions options, WebViewRuntime& runtime) {
   // same tool files.
   SingleInstance instance;
   if (!instance.first()) {
-    instance.raise_first();
+    instance.hand_over_to_first(shell_core::encode_command_line(
+        {.args = options.arguments, .directory = current_directory()}));
     return 0;
   }
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

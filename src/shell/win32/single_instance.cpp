@@ -48,14 +48,25 @@ SingleInstance::~SingleInstance() {
   if (mutex_) CloseHandle(mutex_);
 }
 
-// The first may still be starting and have no window yet; then there is nothing to raise.
-void SingleInstance::raise_first() const {
-  HWND running = FindWindowExW(HWND_MESSAGE, nullptr, kMessageWindowClass, nullptr);
+// The first may still be starting and have no message window yet: it is looked for a
+// little while, so that a command line given during its start is not lost.
+void SingleInstance::hand_over_to_first(const std::string& command_line) const {
+  HWND running = nullptr;
+  for (int attempt = 0; attempt < 50 && !running; ++attempt) {
+    running = FindWindowExW(HWND_MESSAGE, nullptr, kMessageWindowClass, nullptr);
+    if (!running) Sleep(100);
+  }
   if (!running) return;
   DWORD process = 0;
   GetWindowThreadProcessId(running, &process);
   AllowSetForegroundWindow(process);
   DWORD_PTR ignored = 0;
+  COPYDATASTRUCT data{};
+  data.dwData = kCommandLineData;
+  data.cbData = static_cast<DWORD>(command_line.size());
+  data.lpData = const_cast<char*>(command_line.data());
+  SendMessageTimeoutW(running, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                      5000, &ignored);
   SendMessageTimeoutW(running, kRaiseMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
 }
 

@@ -14,12 +14,14 @@ enum class WindowMessage : UINT {
   RunQueued = WM_APP + 1,  // work posted to the UI thread is waiting
   Raise,                   // a second start asks for the running window to come forward
   NotificationCallback,    // an event of a notification icon or its balloon
+  TrayCallback,            // an event of the notification-area icon that stays
 };
 
 inline constexpr std::array kWindowMessages = {
     WindowMessage::RunQueued,
     WindowMessage::Raise,
     WindowMessage::NotificationCallback,
+    WindowMessage::TrayCallback,
 };
 
 constexpr UINT message_number(WindowMessage message) {

@@ -16,6 +16,7 @@ export function startupAnswers(overrides: FakeAnswers = {}): FakeScript {
       get_proxy_password_keeping: { ok: 'none' },
       list_subscriptions: { ok: [] },
       get_archive_marks: { ok: [] },
+      'shell:take_received_links': { ok: { accepted: [], refused: [] } },
       ...overrides,
     },
   };

@@ -69,6 +69,7 @@ export function devScript(): FakeScript {
       'shell:open_url': { ok: null },
       'shell:start_drag': { ok: null },
       'shell:read_clipboard': { ok: null },
+      'shell:take_received_links': { ok: { accepted: [], refused: [] } },
     },
   };
 }
