@@ -36,10 +36,11 @@ void add_extension(X509* cert, int nid, const char* value) {
   X509_EXTENSION_free(ext);
 }
 
-// A self-signed P-256 certificate for 127.0.0.1, valid for a day.
+// A self-signed RSA certificate for 127.0.0.1, valid for a day. Not P-256: Wine's check of
+// an ECDSA signature now and then calls a good one invalid (Schannel's chain error 0x8).
 KeyAndCert make_certificate() {
   KeyAndCert made;
-  made.key = EVP_EC_gen("P-256");
+  made.key = EVP_RSA_gen(2048);
   check(made.key != nullptr, "key");
   made.cert = X509_new();
   X509_set_version(made.cert, 2);
