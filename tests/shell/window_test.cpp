@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -82,6 +83,27 @@ bool managed(ProbeSession& s, const std::string& window) {
   const std::string list = s.x({"xprop", "-root", "_NET_CLIENT_LIST"});
   return list.find(std::string(hex) + ",") != std::string::npos ||
          list.find(std::string(hex) + "\n") != std::string::npos;
+}
+
+std::vector<std::string> visible_vidlark_windows(ProbeSession& s) {
+  return split_lines(s.x({"xdotool", "search", "--onlyvisible", "--name", "^Vidlark"}));
+}
+
+// Waits for the main window to be the one shown and managed, then minimises it: answers its
+// id once no window of the application is visible, nothing when that never came.
+std::optional<std::string> minimise_the_main_window(ProbeSession& s) {
+  std::vector<std::string> shown;
+  if (!s.wait_x([&] {
+        shown = visible_vidlark_windows(s);
+        return shown.size() == 1 &&
+               s.x({"xdotool", "getwindowname", shown[0]}) == std::string(kMainWindowTitle) + "\n";
+      }))
+    return std::nullopt;
+  const std::string main_window = shown[0];
+  if (!s.wait_x([&] { return managed(s, main_window); })) return std::nullopt;
+  s.x({"xdotool", "windowminimize", "--sync", main_window});
+  if (!s.wait_x([&] { return visible_vidlark_windows(s).empty(); })) return std::nullopt;
+  return main_window;
 }
 
 void close_like_the_user(ProbeSession& s, const std::string& window) {
@@ -651,19 +673,10 @@ TEST(Application, ASecondStartRaisesTheRunningWindowAndEnds) {
   for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"})
     write_executable(profile.bin_dir() / tool, "#!/bin/sh\necho 2025.01.01\n");
   ProbeSession s({VIDLARK_APP}, {});
-  auto visible = [&] {
-    return split_lines(s.x({"xdotool", "search", "--onlyvisible", "--name", "^Vidlark"}));
-  };
-  std::vector<std::string> shown;
-  ASSERT_TRUE(s.wait_x([&] {
-    shown = visible();
-    return shown.size() == 1 &&
-           s.x({"xdotool", "getwindowname", shown[0]}) == "Vidlark - 视频下载 v1.1.0\n";
-  }));
-  const std::string main_window = shown[0];
-  ASSERT_TRUE(s.wait_x([&] { return managed(s, main_window); }));
-  s.x({"xdotool", "windowminimize", "--sync", main_window});
-  ASSERT_TRUE(s.wait_x([&] { return visible().empty(); }));
+  auto visible = [&] { return visible_vidlark_windows(s); };
+  const auto minimised = minimise_the_main_window(s);
+  ASSERT_TRUE(minimised);
+  const std::string main_window = *minimised;
 
   EXPECT_EQ(s.run_beside({VIDLARK_APP}, std::chrono::seconds(30)), 0);
   EXPECT_TRUE(s.wait_x([&] {
@@ -688,20 +701,11 @@ TEST(Application, AddressesOnTheCommandLineReachTheRunningPage) {
     return text.str().find(address) != std::string::npos;
   };
   ProbeSession s(std::vector<std::string>{VIDLARK_APP, "http://127.0.0.1:9/first"}, {});
-  auto visible = [&] {
-    return split_lines(s.x({"xdotool", "search", "--onlyvisible", "--name", "^Vidlark"}));
-  };
-  std::vector<std::string> shown;
-  ASSERT_TRUE(s.wait_x([&] {
-    shown = visible();
-    return shown.size() == 1 &&
-           s.x({"xdotool", "getwindowname", shown[0]}) == std::string(kMainWindowTitle) + "\n";
-  }));
+  auto visible = [&] { return visible_vidlark_windows(s); };
   EXPECT_TRUE(s.wait_x([&] { return was_asked("http://127.0.0.1:9/first"); }));
-  const std::string main_window = shown[0];
-  ASSERT_TRUE(s.wait_x([&] { return managed(s, main_window); }));
-  s.x({"xdotool", "windowminimize", "--sync", main_window});
-  ASSERT_TRUE(s.wait_x([&] { return visible().empty(); }));
+  const auto minimised = minimise_the_main_window(s);
+  ASSERT_TRUE(minimised);
+  const std::string main_window = *minimised;
 
   const std::filesystem::path list = profile.root() / "list.txt";
   std::ofstream(list) << "# mine\nhttp://127.0.0.1:9/third\n";
@@ -726,19 +730,10 @@ TEST(Application, TheTrayMenuShowsTheWindowAndQuits) {
   for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"})
     write_executable(profile.bin_dir() / tool, "#!/bin/sh\necho 2025.01.01\n");
   ProbeSession s(std::vector<std::string>{VIDLARK_APP}, {});
-  auto visible = [&] {
-    return split_lines(s.x({"xdotool", "search", "--onlyvisible", "--name", "^Vidlark"}));
-  };
-  std::vector<std::string> shown;
-  ASSERT_TRUE(s.wait_x([&] {
-    shown = visible();
-    return shown.size() == 1 &&
-           s.x({"xdotool", "getwindowname", shown[0]}) == std::string(kMainWindowTitle) + "\n";
-  }));
-  const std::string main_window = shown[0];
-  ASSERT_TRUE(s.wait_x([&] { return managed(s, main_window); }));
-  s.x({"xdotool", "windowminimize", "--sync", main_window});
-  ASSERT_TRUE(s.wait_x([&] { return visible().empty(); }));
+  auto visible = [&] { return visible_vidlark_windows(s); };
+  const auto minimised = minimise_the_main_window(s);
+  ASSERT_TRUE(minimised);
+  const std::string main_window = *minimised;
 
   auto activate = [&](const std::string& action) {
     return s.run_beside(
