@@ -102,9 +102,16 @@ Result<Started> start_process(const CommandLine& command, const StandardHandles&
       CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (in_a_job ? CREATE_SUSPENDED : 0);
   std::wstring environment =
       windows::environment_block(windows::with_utf8_python_io(windows::current_environment()));
-  if (!CreateProcessW(search ? nullptr : application.c_str(), line.data(), nullptr, nullptr, TRUE,
-                      flags, environment.data(), nullptr, &startup, &info))
-    return fail_os(static_cast<int>(GetLastError()));
+  const auto create = [&] {
+    return CreateProcessW(search ? nullptr : application.c_str(), line.data(), nullptr, nullptr,
+                          TRUE, flags, environment.data(), nullptr, &startup, &info);
+  };
+  // Wine answers ERROR_INTERNAL_ERROR when the new process died while its loader was still
+  // setting it up (seen now and then on a loaded machine); nothing of it ran, so one more
+  // start is safe. Windows itself does not answer this for a program that can start.
+  bool created = create();
+  if (!created && GetLastError() == ERROR_INTERNAL_ERROR) created = create();
+  if (!created) return fail_os(static_cast<int>(GetLastError()));
   Started started{OwnedHandle(info.hProcess), {}};
   if (in_a_job) {
     started.job = job_for(info.hProcess);
