@@ -1,6 +1,7 @@
 #include "commands/dispatcher.hpp"
 #include "commands/queue_access.hpp"
 #include "commands/stored_settings.hpp"
+#include "downloader/follow_errors.hpp"
 #include "downloader/subscription_checker.hpp"
 #include "platform/platform.hpp"
 #include "storage/store.hpp"
@@ -31,8 +32,12 @@ class SubscriptionChecks {
   static void announce(AppContext& context, const downloader::Subscription& s, int queued) {
     auto settings = storage::load_settings();
     if (settings && !settings->notifications) return;
-    context.windows.notify({"subscription:" + s.id, "订阅有新视频",
-                            s.name + "：" + std::to_string(queued) + " 个新视频已加入下载队列"});
+    context.windows.notify(
+        {.id = "subscription:" + s.id,
+         .title = "订阅有新视频",
+         .body = s.name + "：" + std::to_string(queued) + " 个新视频已加入下载队列",
+         .words = std::string(kNewVideosNotification),
+         .values = {{"name", s.name}, {"count", std::to_string(queued)}}});
   }
 };
 
@@ -81,9 +86,10 @@ struct Form {
   bool from_now_on = true;
 };
 
-Decoded<Form> read_form(const Args& args) {
+// A refusal keeps its code, so it is a command error rather than a plain text.
+std::expected<Form, CommandError> read_form(const Args& args) {
   auto json = args.record("subscription", subscription_form_schema());
-  if (!json) return std::unexpected(json.error());
+  if (!json) return std::unexpected(CommandError(json.error()));
   Form form;
   form.url = json->at("url").get<std::string>();
   form.name = json->at("name").get<std::string>();
@@ -93,7 +99,8 @@ Decoded<Form> read_form(const Args& args) {
   if (auto checked = downloader::check_download_options(form.options); !checked)
     return error_text(checked.error());
   const auto interval = downloader::check_interval_named(json->at("interval").get<std::string>());
-  if (!interval) return std::unexpected(std::string("未知的检查间隔"));
+  if (!interval)
+    return error_text(Error("未知的检查间隔", std::string(downloader::kUnknownIntervalCode)));
   form.interval = *interval;
   const Json& filters = json->at("filters");
   form.filters = {filters.at("title_contains").get<std::string>(),
@@ -114,6 +121,13 @@ Json page_json(AppContext& context, const downloader::Subscription& s) {
   Json json = downloader::to_json(s);
   json.erase("seen");
   json["seen_count"] = s.seen.size();
+  // The page words the last error by its code; the file keeps the params as a list.
+  json.erase("last_error_params");
+  if (s.last_error_code.empty()) {
+    json.erase("last_error_code");
+  } else {
+    json["last_error_params"] = Json(s.last_error_params);
+  }
   const auto next = checks(context).planned(s);
   json["next_check"] = next ? Json(format_rfc3339(*next)) : Json(nullptr);
   return json;
@@ -158,7 +172,7 @@ Answer change_subscription(AppContext& context, const std::string& id,
     }
   });
   if (!stored) return error_text(stored.error());
-  if (!changed) return std::unexpected(std::string("没有这个订阅"));
+  if (!changed) return error_text(downloader::no_such_subscription());
   checks(context).changed(id);
   return page_json(context, *changed);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,9 @@ namespace vidlark::commands {
 
 // The window operations that commands need from the shell. All may be called from any
 // thread; the shell carries them to its event loop and performs them in call order.
+// The catalogue key of the notification that a subscription's check queued new videos.
+inline constexpr std::string_view kNewVideosNotification = "notifications.newVideos";
+
 class WindowHost {
  public:
   virtual ~WindowHost() = default;
@@ -16,11 +20,15 @@ class WindowHost {
   virtual void quit_application() = 0;
 
   // A desktop notification; activating it brings the main window to the front. A later one
-  // with the same id replaces it. A shell that has none ignores it.
+  // with the same id replaces it. A shell that has none ignores it. With `words`, the shell
+  // says it in the user's language from its catalogue (`<words>.title`, `<words>.body`,
+  // filled in with `values`); `title` and `body` are then what a host without catalogues shows.
   struct Notification {
     std::string id;
     std::string title;
     std::string body;
+    std::string words{};
+    std::map<std::string, std::string> values{};
   };
   virtual void notify(const Notification& notification) { (void)notification; }
 

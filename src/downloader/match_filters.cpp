@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "downloader/follow_errors.hpp"
+
 namespace vidlark::downloader {
 namespace {
 
@@ -42,15 +44,16 @@ std::optional<std::string> compact_date(const std::string& text) {
 
 Status check_entry_filters(const EntryFilters& filters) {
   for (const auto* title : {&filters.title_contains, &filters.title_excludes}) {
-    if (!quoted(trimmed(*title))) return fail("标题条件不能包含反斜杠或控制字符");
+    if (!quoted(trimmed(*title)))
+      return fail_follow("标题条件不能包含反斜杠或控制字符", kTitleFilterCharsCode);
   }
   for (const auto& bound : {filters.min_seconds, filters.max_seconds}) {
-    if (bound && *bound < 0) return fail("时长不能为负数");
+    if (bound && *bound < 0) return fail_follow("时长不能为负数", kNegativeDurationCode);
   }
   if (filters.min_seconds && filters.max_seconds && *filters.min_seconds > *filters.max_seconds)
-    return fail("最短时长不能大于最长时长");
+    return fail_follow("最短时长不能大于最长时长", kDurationOrderCode);
   if (!filters.published_after.empty() && !compact_date(filters.published_after))
-    return fail("发布日期应为 YYYY-MM-DD 格式的有效日期");
+    return fail_follow("发布日期应为 YYYY-MM-DD 格式的有效日期", kPublishedDateCode);
   return {};
 }
 

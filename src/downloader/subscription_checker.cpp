@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "downloader/events.hpp"
+#include "downloader/follow_errors.hpp"
 #include "downloader/run_access.hpp"
+#include "downloader/ytdlp_errors.hpp"
 #include "helper_tools/tools.hpp"
 #include "platform/process.hpp"
 #include "storage/download_archive.hpp"
@@ -28,7 +30,8 @@ bool downloaded_before(const VideoMetadata& entry) {
   return marks && marks->front().downloaded;
 }
 
-Status record_failure(const std::string& id, const std::string& reason) {
+Status record_failure(const std::string& id, const Error& failure) {
+  const std::string& reason = failure.message();
   return update_subscriptions([&](std::vector<Subscription>& list) {
     for (auto& s : list) {
       if (s.id != id) continue;
@@ -36,6 +39,8 @@ Status record_failure(const std::string& id, const std::string& reason) {
       s.last_outcome = is_rate_limited(reason) ? CheckOutcome::RateLimited : CheckOutcome::Failed;
       ++s.failures_in_row;
       s.last_error = reason;
+      s.last_error_code = failure.code();
+      s.last_error_params = failure.params();
     }
   });
 }
@@ -46,7 +51,7 @@ Result<Subscription> find(const std::string& id) {
   for (auto& s : *list) {
     if (s.id == id) return std::move(s);
   }
-  return fail("没有这个订阅");
+  return std::unexpected(no_such_subscription());
 }
 
 }  // namespace
@@ -65,9 +70,13 @@ Result<PlaylistMetadata> list_feed(const Subscription& subscription, std::option
       {*ytdlp, listing_arguments(*quickjs, subscription.url, newest, subscription.filters,
                                  access->arguments())});
   if (!captured) return std::unexpected(captured.error());
-  if (!captured->status.success())
-    return fail(
-        access->redactor().apply(trim_unicode_whitespace(decode_utf8_lossy(captured->err))));
+  if (!captured->status.success()) {
+    std::string said =
+        access->redactor().apply(trim_unicode_whitespace(decode_utf8_lossy(captured->err)));
+    auto failure = ytdlp_failure(said);
+    return std::unexpected(Error(std::move(said), std::move(failure.code),
+                                 std::move(failure.params), std::move(failure.detail)));
+  }
   auto parsed = parse_metadata_output(captured->out);
   if (!parsed) return std::unexpected(parsed.error());
   if (auto* playlist = std::get_if<PlaylistMetadata>(&*parsed)) return std::move(*playlist);
@@ -154,7 +163,7 @@ Result<Subscription> SubscriptionChecker::check_alone(const std::string& id) {
   if (!listed) {
     const std::string reason = listed.error().message();
     log(events_, "订阅「" + subscription->name + "」检查失败：" + reason, "error");
-    if (auto recorded = record_failure(id, reason); !recorded)
+    if (auto recorded = record_failure(id, listed.error()); !recorded)
       return std::unexpected(recorded.error());
     changed(id);
     return find(id);
@@ -184,6 +193,8 @@ Result<Subscription> SubscriptionChecker::check_alone(const std::string& id) {
       s.last_outcome = CheckOutcome::Found;
       s.failures_in_row = 0;
       s.last_error.clear();
+      s.last_error_code.clear();
+      s.last_error_params.clear();
       s.last_found = queued;
       s.total_found += queued;
     }

@@ -33,6 +33,27 @@ fields::Codec<CheckInterval> interval() {
       [](const CheckInterval& value) { return Json(interval_name(value)); }};
 }
 
+// A code's params as a list of name and value, which the record reader can check; written
+// only with a code, so a file without them reads as none.
+fields::Member<Subscription> last_error_params() {
+  static const auto pair =
+      schema::record("ErrorParam", {{"name", schema::string()}, {"value", schema::string()}});
+  return {{"last_error_params", schema::nullable(schema::array_of(pair)), false},
+          [](Subscription& s, const Json& value) {
+            if (!value.is_array()) return;
+            for (const auto& item : value)
+              s.last_error_params[item.at("name").get<std::string>()] =
+                  item.at("value").get<std::string>();
+          },
+          [](const Subscription& s) -> std::optional<Json> {
+            if (s.last_error_params.empty()) return std::nullopt;
+            Json list = Json::array();
+            for (const auto& [name, text] : s.last_error_params)
+              list.push_back({{"name", name}, {"value", text}});
+            return list;
+          }};
+}
+
 const fields::Table<EntryFilters>& entry_filter_fields() {
   using F = EntryFilters;
   static const fields::Table<F> table = {
@@ -64,6 +85,8 @@ const fields::Table<Subscription>& subscription_fields() {
       fields::optional("last_outcome", &S::last_outcome, fields::choice(kOutcomeNames)),
       fields::optional("failures_in_row", &S::failures_in_row, whole()),
       fields::optional("last_error", &S::last_error, fields::text()),
+      fields::text_unless_empty("last_error_code", &S::last_error_code),
+      last_error_params(),
       fields::optional("last_found", &S::last_found, whole()),
       fields::optional("total_found", &S::total_found, whole()),
       fields::optional("seen", &S::seen, fields::texts()),

@@ -38,7 +38,11 @@ struct Subscription {
   CheckOutcome last_outcome = CheckOutcome::None;
   int failures_in_row = 0;
   std::string last_error;  // in words; "" after a check that went well
-  int last_found = 0;      // new entries the last check queued
+  // What the page words the last error by; none in files of earlier versions, and for a
+  // failure without a code.
+  std::string last_error_code;
+  ErrorParams last_error_params;
+  int last_found = 0;  // new entries the last check queued
   int total_found = 0;
   std::vector<std::string> seen;  // entry keys (see entry_key), in the order first seen
   bool operator==(const Subscription&) const = default;

@@ -4,6 +4,7 @@
 
 #include "helper_tools/archive.hpp"
 #include "helper_tools/single_flight.hpp"
+#include "helper_tools/tool_errors.hpp"
 #include "helper_tools/tools.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/platform.hpp"
@@ -49,12 +50,17 @@ http::Client ffmpeg_client(const ToolSources& sources) {
                        .proxy = sources.proxy});
 }
 
-std::function<std::string(int)> fixed_message(std::string message) {
-  return [message = std::move(message)](int) { return message; };
+std::function<Error(int)> fixed_failure(std::string message, std::string_view code) {
+  return [message = std::move(message), code](int) { return tool_error(message, code); };
 }
 
-std::function<std::string(int)> message_with_status(std::string prefix) {
-  return [prefix = std::move(prefix)](int status) { return prefix + http::status_text(status); };
+// "下载 yt-dlp 失败：状态 404 Not Found"
+std::function<Error(int)> failure_with_status(std::string_view tool) {
+  return [tool = std::string(tool)](int status) {
+    const std::string text = http::status_text(status);
+    return tool_error("下载 " + tool + " 失败：状态 " + text, kDownloadStatusCode,
+                      {{"tool", tool}, {"status", text}});
+  };
 }
 
 std::unexpected<Error> decoding_error(const std::string& detail) {
@@ -80,9 +86,9 @@ ByteProgress tool_bytes(const ToolSources& sources, Tool tool) {
 }
 
 Result<fs::path> install_ytdlp(const ToolSources& sources) {
-  auto bytes = download_bytes(default_client(sources), ytdlp_url(sources),
-                              message_with_status("下载 yt-dlp 失败：状态 "),
-                              sources.limits.tool_bytes, tool_bytes(sources, Tool::Ytdlp));
+  auto bytes =
+      download_bytes(default_client(sources), ytdlp_url(sources), failure_with_status("yt-dlp"),
+                     sources.limits.tool_bytes, tool_bytes(sources, Tool::Ytdlp));
   if (!bytes) return std::unexpected(bytes.error());
   auto path = tool_path(Tool::Ytdlp, sources.profile);
   if (!path) return std::unexpected(path.error());
@@ -94,22 +100,26 @@ Result<fs::path> install_ytdlp(const ToolSources& sources) {
 
 Result<fs::path> install_quickjs(const ToolSources& sources) {
   const platform::ToolProfile& profile = sources.profile;
-  auto latest =
-      download_bytes(default_client(sources), quickjs_latest_url(sources),
-                     fixed_message("获取 QuickJS 版本信息失败"), sources.limits.release_info_bytes);
+  auto latest = download_bytes(default_client(sources), quickjs_latest_url(sources),
+                               fixed_failure("获取 QuickJS 版本信息失败", kQuickjsInfoCode),
+                               sources.limits.release_info_bytes);
   if (!latest) return std::unexpected(latest.error());
   auto info = read_json_record(*latest, latest_info_schema());
   if (!info) return decoding_error(info.error().message());
   const std::string version = (*info)["version"].get<std::string>();
 
   auto archive = download_bytes(default_client(sources), quickjs_archive_url(sources, version),
-                                message_with_status("下载 QuickJS 失败：状态 "),
-                                sources.limits.tool_bytes, tool_bytes(sources, Tool::Quickjs));
+                                failure_with_status("QuickJS"), sources.limits.tool_bytes,
+                                tool_bytes(sources, Tool::Quickjs));
   if (!archive) return std::unexpected(archive.error());
   auto found = extract_from_archive(*archive, platform::ArchiveFormat::Zip, get_bin_dir,
                                     quickjs_rule(profile), profile.tool_file_mode);
   if (!found) return std::unexpected(found.error());
-  if (!*found) return fail("在下载的压缩包中找不到 " + std::string(profile.quickjs_member));
+  if (!*found) {
+    const std::string member(profile.quickjs_member);
+    return std::unexpected(
+        tool_error("在下载的压缩包中找不到 " + member, kMemberMissingCode, {{"member", member}}));
+  }
   return get_quickjs_path(profile);
 }
 
@@ -121,24 +131,32 @@ Result<fs::path> install_ffmpeg(const ToolSources& sources) {
 
   std::optional<ReleaseAsset> asset;
   {
-    auto description = download_bytes(client, ffmpeg_release_url(sources),
-                                      fixed_message("无法获取 FFmpeg releases 信息"),
-                                      sources.limits.release_info_bytes);
+    auto description =
+        download_bytes(client, ffmpeg_release_url(sources),
+                       fixed_failure("无法获取 FFmpeg releases 信息", kFfmpegInfoCode),
+                       sources.limits.release_info_bytes);
     if (!description) return std::unexpected(description.error());
     const auto release = parse_json(*description);
     if (!release) return decoding_error(release.error().message());
     asset = choose_ffmpeg_asset(*release, profile);
   }
-  if (!asset) return fail(std::string(profile.no_ffmpeg_asset_message));
+  if (!asset) {
+    return std::unexpected(tool_error(std::string(profile.no_ffmpeg_asset_message),
+                                      kNoFfmpegAssetCode,
+                                      {{"system", std::string(profile.system_name)}}));
+  }
 
-  auto archive = download_bytes(client, asset->url, fixed_message("下载 FFmpeg 失败"),
-                                sources.limits.tool_bytes, tool_bytes(sources, Tool::Ffmpeg));
+  auto archive =
+      download_bytes(client, asset->url, fixed_failure("下载 FFmpeg 失败", kFfmpegDownloadCode),
+                     sources.limits.tool_bytes, tool_bytes(sources, Tool::Ffmpeg));
   if (!archive) return std::unexpected(archive.error());
   auto found = extract_from_archive(
       *archive, profile.ffmpeg_archive_format, [&]() -> Result<fs::path> { return *bin; },
       ffmpeg_rule(profile), profile.tool_file_mode);
   if (!found) return std::unexpected(found.error());
-  if (!*found) return fail("在 FFmpeg 压缩包中未找到 ffmpeg 可执行文件");
+  if (!*found)
+    return std::unexpected(
+        tool_error("在 FFmpeg 压缩包中未找到 ffmpeg 可执行文件", kFfmpegMemberMissingCode));
   return get_ffmpeg_path(profile);
 }
 
@@ -188,7 +206,7 @@ size_t shared_install_waits() {
 }
 
 Result<std::string> download_bytes(const http::Client& client, std::string_view url,
-                                   const std::function<std::string(int status)>& status_failure,
+                                   const std::function<Error(int status)>& status_failure,
                                    uint64_t max_bytes, const ByteProgress& on_bytes) {
   std::string body;
   std::optional<uint64_t> announced;
@@ -208,7 +226,7 @@ Result<std::string> download_bytes(const http::Client& client, std::string_view 
       },
       max_bytes);
   if (!head) return std::unexpected(head.error());
-  if (!head->success()) return fail(status_failure(head->status));
+  if (!head->success()) return std::unexpected(status_failure(head->status));
   if (on_bytes && !reached_total) on_bytes(body.size(), body.size());
   return body;
 }
@@ -236,7 +254,10 @@ Status init_ytdlp(const ToolSources& sources) {
   if (check_binaries(sources.profile)) return {};
   for (const Tool tool : {Tool::Ytdlp, Tool::Quickjs, Tool::Ffmpeg}) {
     if (auto installed = install_if_missing(tool, sources); !installed) {
-      return fail(std::string(kInitPrefix) + installed.error().message());
+      // The page words the tool's own failure; the prefix stays in the text alone.
+      const Error& failure = installed.error();
+      return std::unexpected(Error(std::string(kInitPrefix) + failure.message(), failure.code(),
+                                   failure.params(), failure.detail()));
     }
   }
   return {};
@@ -254,12 +275,17 @@ Result<std::string> update_ytdlp(const ToolSources& sources) {
   limits.timeout = sources.self_update_timeout;
   limits.timeout_message = std::string(kSelfUpdatePrefix) + "更新在 " +
                            duration_text(sources.self_update_timeout) + "内没有结束";
+  limits.timeout_code = std::string(kSelfUpdateTimeoutCode);
+  limits.timeout_params = {{"seconds", seconds_param(sources.self_update_timeout)}};
   std::vector<std::string> args = {"-U"};
   if (!sources.proxy.empty()) args.insert(args.end(), {"--proxy", sources.proxy});
   auto run = platform::run_captured({*path, std::move(args)}, limits);
   if (!run) return std::unexpected(run.error());
-  if (!run->status.success())
-    return fail(std::string(kSelfUpdatePrefix) + decode_utf8_lossy(run->err));
+  if (!run->status.success()) {
+    const std::string output = decode_utf8_lossy(run->err);
+    return std::unexpected(tool_error(std::string(kSelfUpdatePrefix) + output,
+                                      kSelfUpdateFailedCode, {{"output", output}}));
+  }
   if (auto recorded = record_last_updated(); !recorded) return std::unexpected(recorded.error());
   return std::string("yt-dlp 已更新");
 }

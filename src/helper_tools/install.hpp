@@ -56,7 +56,7 @@ using ByteProgress = std::function<void(uint64_t received, std::optional<uint64_
 // while it grows. `on_bytes` hears of every piece of a 2xx body, and once more at the end
 // with the total when the length was not announced.
 Result<std::string> download_bytes(const http::Client& client, std::string_view url,
-                                   const std::function<std::string(int status)>& status_failure,
+                                   const std::function<Error(int status)>& status_failure,
                                    uint64_t max_bytes, const ByteProgress& on_bytes = {});
 
 // Writes a tool file through a temporary file in its folder (created when missing).

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "helper_tools/tool_errors.hpp"
 #include "storage/store.hpp"
 #include "util/utf8.hpp"
 
@@ -17,6 +18,9 @@ Result<platform::CapturedOutput> run_probe(const fs::path& program, std::string_
                                 {.timeout = limits.timeout,
                                  .timeout_message = std::string(tool_name) + " 的版本查询在 " +
                                                     duration_text(limits.timeout) + "内没有结束",
+                                 .timeout_code = std::string(kProbeTimeoutCode),
+                                 .timeout_params = {{"tool", std::string(tool_name)},
+                                                    {"seconds", seconds_param(limits.timeout)}},
                                  .max_bytes = limits.max_output_bytes});
 }
 

@@ -28,7 +28,8 @@ Result<CapturedOutput> run_captured(const CommandLine& command, const CaptureLim
     if (!child->wait_until(*bounds.deadline)) {
       child->kill();
       (void)child->wait();
-      return fail(limits.timeout_message);
+      return std::unexpected(
+          Error(limits.timeout_message, limits.timeout_code, limits.timeout_params));
     }
     // It ended in time, but what it started still held the pipes at the deadline.
     if (end == ReadEnd::TimedOut) child->kill();

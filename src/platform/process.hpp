@@ -108,9 +108,12 @@ struct CapturedOutput {
 
 struct CaptureLimits {
   // The bound on the whole run, the wait for the exit included. A child still running
-  // then is killed with its whole group and the call fails with `timeout_message`.
+  // then is killed with its whole group and the call fails with `timeout_message`, and with
+  // the code and params a page words it by, when given.
   std::optional<std::chrono::milliseconds> timeout;
   std::string timeout_message = "the process did not exit in time";
+  std::string timeout_code{};
+  ErrorParams timeout_params{};
   // Bytes kept of each stream; the rest is still read, so the child never blocks on a
   // full pipe, and dropped.
   size_t max_bytes = SIZE_MAX;

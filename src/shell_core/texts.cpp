@@ -1,6 +1,7 @@
 #include "shell_core/texts.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "shell_core/catalogues.hpp"
 #include "util/json.hpp"
@@ -47,7 +48,9 @@ const Flat& catalogue(Language language) {
   return language == Language::Chinese ? chinese : english;
 }
 
-std::string fill(std::string_view pattern, Values values) {
+// `pattern` with each placeholder that `value_of` knows filled in.
+template <class Lookup>
+static std::string fill_with(std::string_view pattern, const Lookup& value_of) {
   std::string filled;
   for (size_t at = 0; at < pattern.size();) {
     const size_t open = pattern.find('{', at);
@@ -57,18 +60,33 @@ std::string fill(std::string_view pattern, Values values) {
     }
     filled += pattern.substr(at, open - at);
     const std::string_view name = placeholder_at(pattern, open);
-    const auto* value = name.empty() ? values.end()
-                                     : std::find_if(values.begin(), values.end(),
-                                                    [&](const auto& v) { return v.first == name; });
-    if (value == values.end()) {
+    const std::optional<std::string_view> value = name.empty() ? std::nullopt : value_of(name);
+    if (!value) {
       filled += '{';
       at = open + 1;
     } else {
-      filled += value->second;
+      filled += *value;
       at = open + name.size() + 2;
     }
   }
   return filled;
+}
+
+std::string fill(std::string_view pattern, Values values) {
+  return fill_with(pattern, [&](std::string_view name) -> std::optional<std::string_view> {
+    const auto* value =
+        std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == name; });
+    if (value == values.end()) return std::nullopt;
+    return value->second;
+  });
+}
+
+std::string fill_from(std::string_view pattern, const ValueMap& values) {
+  return fill_with(pattern, [&](std::string_view name) -> std::optional<std::string_view> {
+    const auto value = values.find(name);
+    if (value == values.end()) return std::nullopt;
+    return value->second;
+  });
 }
 
 std::set<std::string> placeholders(std::string_view text) {
@@ -91,6 +109,15 @@ std::string text_in(Language language, std::string_view key, Values values) {
 
 std::string text(std::string_view key, Values values) {
   return text_in(current_language(), key, values);
+}
+
+std::string text_filled(std::string_view key, const ValueMap& values) {
+  for (const Language from : {current_language(), Language::Chinese}) {
+    const auto& texts = catalogue(from);
+    if (const auto found = texts.find(key); found != texts.end())
+      return fill_from(found->second, values);
+  }
+  return std::string(key);
 }
 
 }  // namespace vidlark::shell_core::texts

@@ -26,6 +26,11 @@ std::string text_in(Language language, std::string_view key, Values values = {})
 // `pattern` with each `{name}` of `values` filled in; a placeholder without a value stays.
 std::string fill(std::string_view pattern, Values values);
 
+// The same for values that come with a request (a notification's).
+using ValueMap = std::map<std::string, std::string, std::less<>>;
+std::string text_filled(std::string_view key, const ValueMap& values);
+std::string fill_from(std::string_view pattern, const ValueMap& values);
+
 // A catalogue as flat keys ("close.heading") and their texts; empty when it does not read.
 const std::map<std::string, std::string, std::less<>>& catalogue(Language language);
 

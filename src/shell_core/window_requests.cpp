@@ -2,6 +2,7 @@
 
 #include "commands/close_splash.hpp"
 #include "shell_core/language.hpp"
+#include "shell_core/texts.hpp"
 
 namespace vidlark::shell_core {
 
@@ -17,9 +18,16 @@ void WindowRequests::quit_application() {
   shell_.quit();
 }
 
+// Worded when it is posted, in the language of that moment.
 void WindowRequests::notify(const Notification& notification) {
-  shell_.post([this, notification] {
-    if (notifying_) shell_.show_notification(notification);
+  Notification shown = notification;
+  if (!shown.words.empty()) {
+    const texts::ValueMap values(shown.values.begin(), shown.values.end());
+    shown.title = texts::text_filled(shown.words + ".title", values);
+    shown.body = texts::text_filled(shown.words + ".body", values);
+  }
+  shell_.post([this, shown = std::move(shown)] {
+    if (notifying_) shell_.show_notification(shown);
   });
 }
 

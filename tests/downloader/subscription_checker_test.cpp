@@ -118,11 +118,16 @@ TEST_F(Checker, AFailureIsKeptInWordsAndATooManyRequestsRefusalApart) {
   EXPECT_EQ(limited->last_outcome, CheckOutcome::RateLimited);
   EXPECT_EQ(limited->last_error,
             "ERROR: Unable to download webpage: HTTP Error 429: Too Many Requests");
-  next_answer = fail("ERROR: Unable to download webpage: HTTP Error 404: Not Found");
+  EXPECT_EQ(limited->last_error_code, "");
+  next_answer =
+      std::unexpected(Error("ERROR: Unable to download webpage: HTTP Error 404: Not Found",
+                            "ytdlp.not_found", {{"status", "404"}}));
   auto failed = checker.check("s");
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->last_outcome, CheckOutcome::Failed);
   EXPECT_EQ(failed->failures_in_row, 2);
+  EXPECT_EQ(failed->last_error_code, "ytdlp.not_found");
+  EXPECT_EQ(failed->last_error_params, (ErrorParams{{"status", "404"}}));
   next_answer = PlaylistMetadata{};
   feed = {entry("1")};
   auto recovered = checker.check("s");
@@ -130,6 +135,8 @@ TEST_F(Checker, AFailureIsKeptInWordsAndATooManyRequestsRefusalApart) {
   EXPECT_EQ(recovered->last_outcome, CheckOutcome::Found);
   EXPECT_EQ(recovered->failures_in_row, 0);
   EXPECT_EQ(recovered->last_error, "");
+  EXPECT_EQ(recovered->last_error_code, "");
+  EXPECT_TRUE(recovered->last_error_params.empty());
   EXPECT_FALSE(checker.check("gone"));
 }
 

@@ -138,6 +138,8 @@ TEST_F(FollowedFeed, AFeedThatFailsKeepsItsErrorInWords) {
   const Json checked = check(harness, (*added)["id"]);
   EXPECT_EQ(checked["last_outcome"], "failed");
   EXPECT_THAT(checked["last_error"].get<std::string>(), ::testing::HasSubstr("404"));
+  EXPECT_EQ(checked["last_error_code"], "ytdlp.not_found");
+  EXPECT_EQ(checked["last_error_params"], Json({{"status", "404"}}));
   EXPECT_EQ(checked["failures_in_row"], 1);
 }
 

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "downloader/check_schedule.hpp"
+#include "downloader/follow_errors.hpp"
 #include "downloader/match_filters.hpp"
 
 namespace vidlark::downloader {
@@ -85,17 +87,21 @@ TEST(EntryFilterArguments, RefusesWhatNoArgumentCarriesFaithfully) {
     filters.published_after = std::move(day);
     return filters;
   };
-  const std::pair<const char*, EntryFilters> cases[] = {
-      {"a backslash", titled("a\\")},
-      {"a backslash in the excluded title", titled("", "\\'")},
-      {"a line break", titled("a\nb")},
-      {"a negative duration", negative},
-      {"shortest above longest", crossed},
-      {"a day that does not exist", dated("2025-02-29")},
-      {"another date form", dated("2026/12/01")},
-      {"a date with letters", dated("2026-1a-01")},
+  const std::tuple<const char*, EntryFilters, std::string_view> cases[] = {
+      {"a backslash", titled("a\\"), kTitleFilterCharsCode},
+      {"a backslash in the excluded title", titled("", "\\'"), kTitleFilterCharsCode},
+      {"a line break", titled("a\nb"), kTitleFilterCharsCode},
+      {"a negative duration", negative, kNegativeDurationCode},
+      {"shortest above longest", crossed, kDurationOrderCode},
+      {"a day that does not exist", dated("2025-02-29"), kPublishedDateCode},
+      {"another date form", dated("2026/12/01"), kPublishedDateCode},
+      {"a date with letters", dated("2026-1a-01"), kPublishedDateCode},
   };
-  for (const auto& [name, filters] : cases) EXPECT_FALSE(check_entry_filters(filters)) << name;
+  for (const auto& [name, filters, code] : cases) {
+    const auto checked = check_entry_filters(filters);
+    ASSERT_FALSE(checked) << name;
+    EXPECT_EQ(checked.error().code(), code) << name;
+  }
 }
 
 Timestamp at(const char* text) {

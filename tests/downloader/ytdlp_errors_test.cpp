@@ -186,6 +186,8 @@ TEST(YtdlpErrors, TheDeclaredCodesAreTheOnesTheBackendSends) {
   ASSERT_TRUE(protocol) << protocol.error().message();
   std::map<std::string, std::set<std::string>> declared;
   for (const auto& [code, params] : protocol->at("errorCodes").at("codes").items()) {
+    // The tools' and the subscriptions' codes are held against their own tables.
+    if (code.starts_with("tools.") || code.starts_with("follow.")) continue;
     auto& names = declared[code];
     for (const auto& name : params) names.insert(name.get<std::string>());
   }

@@ -6,9 +6,11 @@
 #include <map>
 #include <thread>
 
+#include "helper_tools/tool_errors.hpp"
 #include "helper_tools/tools.hpp"
 #include "release_fixture.hpp"
 #include "storage/store.hpp"
+#include "support/declared_codes.hpp"
 #include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
 #include "support/waits.hpp"
@@ -172,6 +174,8 @@ TEST_F(Installs, TheFirstFailureEndsTheSequence) {
     support::Reply reply;
     std::string error;
     std::vector<std::string> installed;
+    std::string code = {};  // what the page words it by; none for the others' own words
+    ErrorParams params = {};
   };
   const std::vector<std::string> ytdlp = installed_files({kYtdlp});
   const std::vector<std::string> both = installed_files({kYtdlp, kQuickjs});
@@ -182,21 +186,41 @@ TEST_F(Installs, TheFirstFailureEndsTheSequence) {
       {"assets", Json::array({{{"name", ReleaseServer::ffmpeg_asset_name(other)},
                                {"browser_download_url", "x"}}})}};
   const std::vector<Case> cases = {
-      {ytdlp_, with_body("gone", 404), "下载 yt-dlp 失败：状态 404 Not Found", {}},
-      {latest_, with_body("", 500), "获取 QuickJS 版本信息失败", ytdlp},
+      {ytdlp_,
+       with_body("gone", 404),
+       "下载 yt-dlp 失败：状态 404 Not Found",
+       {},
+       "tools.download_status",
+       {{"tool", "yt-dlp"}, {"status", "404 Not Found"}}},
+      {latest_, with_body("", 500), "获取 QuickJS 版本信息失败", ytdlp,
+       "tools.quickjs_info_failed"},
       {latest_, with_body(R"({"version": 20240113})"), "", ytdlp},
-      {quickjs_, with_body("busy", 599), "下载 QuickJS 失败：状态 599 <unknown status code>",
-       ytdlp},
+      {quickjs_,
+       with_body("busy", 599),
+       "下载 QuickJS 失败：状态 599 <unknown status code>",
+       ytdlp,
+       "tools.download_status",
+       {{"tool", "QuickJS"}, {"status", "599 <unknown status code>"}}},
       {quickjs_, with_body("<html>not a zip</html>"), "", ytdlp},
-      {quickjs_, with_body(support::build_zip({{"QJS", "x"}})),
-       "在下载的压缩包中找不到 " + std::string(native.quickjs_member), ytdlp},
+      {quickjs_,
+       with_body(support::build_zip({{"QJS", "x"}})),
+       "在下载的压缩包中找不到 " + std::string(native.quickjs_member),
+       ytdlp,
+       "tools.member_missing",
+       {{"member", std::string(native.quickjs_member)}}},
       {api_, with_body("{\"message\": \"rate limited\"}", 403), "无法获取 FFmpeg releases 信息",
-       both},
+       both, "tools.ffmpeg_info_failed"},
       {api_, with_body("not json"), "", both},
-      {api_, with_body(foreign_release.dump()), std::string(native.no_ffmpeg_asset_message), both},
-      {ffmpeg_, with_body("", 410), "下载 FFmpeg 失败", both},
+      {api_,
+       with_body(foreign_release.dump()),
+       std::string(native.no_ffmpeg_asset_message),
+       both,
+       "tools.no_ffmpeg_asset",
+       {{"system", std::string(native.system_name)}}},
+      {ffmpeg_, with_body("", 410), "下载 FFmpeg 失败", both, "tools.ffmpeg_download_failed"},
       {ffmpeg_, with_body(ffmpeg_archive({{"bin/" + kFfprobe, "x"}})),
-       "在 FFmpeg 压缩包中未找到 ffmpeg 可执行文件", installed_files({kYtdlp, kQuickjs, kFfprobe})},
+       "在 FFmpeg 压缩包中未找到 ffmpeg 可执行文件", installed_files({kYtdlp, kQuickjs, kFfprobe}),
+       "tools.ffmpeg_member_missing"},
   };
   for (const auto& c : cases) {
     TempProfile fresh;
@@ -213,6 +237,12 @@ TEST_F(Installs, TheFirstFailureEndsTheSequence) {
       EXPECT_EQ(answer.error(), prefix + c.error) << c.path;
     } else {
       EXPECT_GT(answer.error().size(), prefix.size()) << c.path;
+    }
+    // The page words the tool's failure itself, with exactly the params its code declares.
+    EXPECT_EQ(answer.error().code, c.code) << c.path;
+    EXPECT_EQ(answer.error().params, c.params) << c.path;
+    if (!c.code.empty()) {
+      EXPECT_EQ(testing::param_names(c.params), tool_error_codes().at(c.code)) << c.path;
     }
     // Nothing after the failing step is asked for.
     const auto requests = server.requests();
@@ -314,6 +344,8 @@ TEST_F(Installs, AFailedSelfUpdateAnswersItsStandardError) {
   auto answer = ask("update_ytdlp");
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), "yt-dlp 更新失败：ERROR: Unable to write to yt-dlp\n");
+  EXPECT_EQ(answer.error().code, "tools.self_update_failed");
+  EXPECT_EQ(answer.error().params, (ErrorParams{{"output", "ERROR: Unable to write to yt-dlp\n"}}));
   put_tool(kYtdlp, {"exit", "100"});
   EXPECT_EQ(ask("update_ytdlp"),
             commands::Answer(std::unexpected(std::string("yt-dlp 更新失败："))));
@@ -327,6 +359,8 @@ TEST_F(Installs, ASelfUpdateIsBoundedAndNotHeldByWhatItLeavesRunning) {
   auto hung = update_ytdlp(sources);
   ASSERT_FALSE(hung);
   EXPECT_EQ(hung.error().message(), "yt-dlp 更新失败：更新在 300 毫秒内没有结束");
+  EXPECT_EQ(hung.error().code(), "tools.self_update_timeout");
+  EXPECT_EQ(hung.error().params(), (ErrorParams{{"seconds", "0.3"}}));
   EXPECT_FALSE(last_updated());
 
   const auto helper = profile_.root() / "helper";

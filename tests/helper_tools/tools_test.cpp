@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "helper_tools/tool_errors.hpp"
 #include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
 #include "support/waits.hpp"
@@ -151,6 +152,10 @@ TEST_F(ToolProbes, AProbeThatDoesNotEndInTimeIsKilledAndAnError) {
           ASSERT_FALSE(answer) << c.name;
           EXPECT_EQ(answer.error().message(),
                     "yt-dlp 的版本查询在 " + duration_text(timeout) + "内没有结束")
+              << c.name;
+          EXPECT_EQ(answer.error().code(), "tools.probe_timeout") << c.name;
+          EXPECT_EQ(answer.error().params(),
+                    (ErrorParams{{"tool", "yt-dlp"}, {"seconds", seconds_param(timeout)}}))
               << c.name;
         });
     ASSERT_TRUE(pid) << c.name << ": the probe never got to name itself";

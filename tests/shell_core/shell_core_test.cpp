@@ -132,6 +132,7 @@ class FakeShell : public WindowPrimitives {
   void quit() override { calls.push_back("quit"); }
   void show_notification(const Notification& notification) override {
     calls.push_back("notify " + notification.id);
+    shown.push_back(notification.title + " | " + notification.body);
   }
   void run_queued() {
     while (!queue.empty()) {
@@ -143,6 +144,7 @@ class FakeShell : public WindowPrimitives {
 
   std::deque<std::function<void()>> queue;
   std::vector<std::string> calls;
+  std::vector<std::string> shown;  // title | body
 };
 
 TEST(WindowRequests, RequestsReachTheUiThreadInCallOrder) {
@@ -168,6 +170,29 @@ TEST(WindowRequests, OnceClosingNoNotificationShowsEvenOneAlreadyOnItsWay) {
   requests.show_window("main");
   shell.run_queued();
   EXPECT_EQ(shell.calls, (std::vector<std::string>{"show main"}));
+}
+
+// A notification that names its words is said in the language chosen when it is raised;
+// one without keeps its own texts.
+TEST(WindowRequests, ANotificationIsWordedInTheChosenLanguage) {
+  FakeShell shell;
+  WindowRequests requests(shell);
+  const Notification found{.id = "subscription:s",
+                           .title = "订阅有新视频",
+                           .body = "频道：2 个新视频已加入下载队列",
+                           .words = std::string(commands::kNewVideosNotification),
+                           .values = {{"name", "Channel"}, {"count", "2"}}};
+  requests.language_changed("en");
+  requests.notify(found);
+  requests.notify({"job-1", "下载完成", "标题"});
+  requests.language_changed("zh-CN");
+  requests.notify(found);
+  shell.run_queued();
+  EXPECT_EQ(
+      shell.shown,
+      (std::vector<std::string>{
+          "New videos in a subscription | Channel: new videos added to the download queue (2)",
+          "下载完成 | 标题", "订阅有新视频 | Channel：2 个新视频已加入下载队列"}));
 }
 
 }  // namespace
