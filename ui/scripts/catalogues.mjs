@@ -61,8 +61,18 @@ export function unusedKeys(keys, code, bareKeys = { namespace: '', code: '' }) {
 const CHINESE = /[\u3400-\u9fff\uf900-\ufaff]/;
 // Names that read the same in every language.
 const NAMES = new Set(['Vidlark', 'SponsorBlock', 'https://…', 'yt-dlp', 'QuickJS', 'FFmpeg']);
-// Words of the protocol that the page compares with and never shows (lib/tools.ts).
-const PROTOCOL_WORDS = new Set(["'未安装'", "'未知'", "'已安装'"]);
+// Words of the protocol that the page compares with and never shows (lib/tools.ts): the version
+// commands' fixed answers and the update commands' answers.
+const PROTOCOL_WORDS = new Set([
+  "'未安装'",
+  "'未知'",
+  "'已安装'",
+  "'yt-dlp 已全新下载'",
+  "'yt-dlp 已更新'",
+  "'QuickJS 已更新/安装'",
+  "'FFmpeg 已安装'",
+  "'FFmpeg 已更新'",
+]);
 
 function withoutComments(text) {
   // Comments keep their line breaks, so that line numbers stay true.

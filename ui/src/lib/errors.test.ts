@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { applyLanguage } from '@/i18n';
-import { errorText } from './errors';
+import { codedError, errorText } from './errors';
 
 describe('error texts', () => {
   it.each([
@@ -11,5 +11,20 @@ describe('error texts', () => {
   ])('$name', ({ language, coded, text }) => {
     applyLanguage(language);
     expect(errorText(coded)).toBe(text);
+  });
+});
+
+describe('coded errors', () => {
+  it.each([
+    {
+      name: 'a rejection with its code',
+      reason: Object.assign(new Error('没有这个订阅'), { code: 'follow.not_found', params: {}, detail: '' }),
+      coded: { code: 'follow.not_found', params: {}, error: '没有这个订阅' },
+    },
+    { name: 'a rejection without a code', reason: new Error('raw'), coded: { error: 'raw' } },
+    { name: 'a plain text', reason: 'raw', coded: { error: 'raw' } },
+    { name: 'nothing', reason: undefined, coded: { error: '' } },
+  ])('reads $name', ({ reason, coded }) => {
+    expect(codedError(reason)).toEqual(coded);
   });
 });

@@ -16,3 +16,16 @@ export function errorText(coded: CodedError): string {
   if (coded.code && i18n.global.te(key, 'zh-CN')) return t(key, { ...coded.params });
   return coded.error || t('errors.unknown', { detail: coded.code ?? '' });
 }
+
+/** What a rejected command carries: the shell's Error with its code and params, or a text. */
+export function codedError(reason: unknown): CodedError {
+  if (reason instanceof Error) {
+    const { code, params } = reason as Error & { code?: unknown; params?: unknown };
+    return {
+      ...(typeof code === 'string' && code ? { code } : {}),
+      ...(params && typeof params === 'object' ? { params: params as Record<string, unknown> } : {}),
+      error: reason.message,
+    };
+  }
+  return { error: reason === undefined || reason === null ? '' : String(reason) };
+}

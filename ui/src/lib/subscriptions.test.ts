@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Subscription } from '@/backend';
-import { checkLine, emptyForm, formOf, minutesToSeconds, outcomeLine, secondsToMinutes, subtitleFields } from './subscriptions';
+import { applyLanguage } from '@/i18n';
+import { checkLine, emptyForm, formOf, minutesToSeconds, outcomeLine, refusalText, secondsToMinutes, subtitleFields, type Refusal } from './subscriptions';
 import { subtitleChoice } from './subtitles';
 
 const base: Subscription = {
@@ -71,6 +72,54 @@ describe('outcomeLine', () => {
     },
   ] as { name: string; change: Partial<Subscription>; text: string; failed: boolean }[])('$name', ({ change, text, failed }) => {
     expect(outcomeLine({ ...base, ...change })).toEqual({ text, failed });
+  });
+});
+
+describe('a coded last error', () => {
+  const failed: Subscription = {
+    ...base,
+    last_check: '2026-12-02T08:00:00Z',
+    last_outcome: 'failed',
+    last_error: 'ERROR: [generic] None: Unable to download webpage: HTTP Error 404: Not Found',
+    last_error_code: 'ytdlp.not_found',
+    last_error_params: { status: '404' },
+  };
+
+  it('is worded from its code and rewords in the language chosen later', () => {
+    applyLanguage('zh-CN');
+    expect(outcomeLine(failed).text).toBe('检查失败：找不到该视频（HTTP 404）：地址可能有误，或视频已被删除');
+    applyLanguage('en');
+    expect(outcomeLine(failed).text).toBe('Check failed: Video not found (HTTP 404): the address may be wrong, or the video was deleted');
+    applyLanguage('zh-CN');
+  });
+
+  it('keeps the backend text for a code this page does not know', () => {
+    applyLanguage('en');
+    expect(outcomeLine({ ...failed, last_error_code: 'ytdlp.later', last_error: 'raw words' }).text).toBe('Check failed: raw words');
+    applyLanguage('zh-CN');
+  });
+});
+
+describe('refusalText', () => {
+  const refused = (code: string | undefined, error: string): Refusal => ({ kind: 'refused', error: { ...(code ? { code } : {}), params: {}, error } });
+  it.each<{ name: string; refusal: Refusal | null; zh: string; en: string }>([
+    { name: 'nothing', refusal: null, zh: '', en: '' },
+    { name: 'unreadable minutes', refusal: { kind: 'minutes' }, zh: '时长应为不小于 0 的分钟数', en: 'A length is a number of minutes, 0 or more' },
+    {
+      name: 'a list that did not load',
+      refusal: { kind: 'load', error: { error: 'parse error at line 1' } },
+      zh: '订阅列表读取失败：parse error at line 1',
+      en: 'Could not read the subscriptions: parse error at line 1',
+    },
+    { name: 'a filter refusal', refusal: refused('follow.filter_duration_order', '最短时长不能大于最长时长'), zh: '最短时长不能大于最长时长', en: 'The shortest duration cannot be longer than the longest' },
+    { name: 'a gone subscription', refusal: refused('follow.not_found', '没有这个订阅'), zh: '没有这个订阅', en: 'There is no such subscription' },
+    { name: 'a refusal without a code', refusal: refused(undefined, 'raw'), zh: 'raw', en: 'raw' },
+  ])('words $name in the language shown', ({ refusal, zh, en }) => {
+    applyLanguage('zh-CN');
+    expect(refusalText(refusal)).toBe(zh);
+    applyLanguage('en');
+    expect(refusalText(refusal)).toBe(en);
+    applyLanguage('zh-CN');
   });
 });
 

@@ -2,6 +2,7 @@ import type { CheckInterval, DownloadOptions, Subscription, SubscriptionFilters,
 import type { SelectOption } from '@/components/AppSelect.vue';
 import { DEFAULT_SUBTITLE_LANGUAGES, type SubtitleMode } from './subtitles';
 import { localDateTime } from './dates';
+import { errorText, type CodedError } from './errors';
 import { choice, t } from '@/i18n';
 
 export const INTERVAL_OPTIONS: SelectOption<CheckInterval>[] = [
@@ -75,13 +76,18 @@ export function checkLine(subscription: Subscription): string {
   return parts.join(' · ');
 }
 
+/** Why the last check failed, from its code when it has one, else the backend's text. */
+export function lastErrorText(subscription: Subscription): string {
+  return errorText({ code: subscription.last_error_code, params: subscription.last_error_params, error: subscription.last_error });
+}
+
 /** What the last check found, or why it failed, in words. */
 export function outcomeLine(subscription: Subscription): { text: string; failed: boolean } {
   if (subscription.last_outcome === 'rate_limited') {
-    return { text: t('subscriptions.rateLimited', { reason: subscription.last_error }), failed: true };
+    return { text: t('subscriptions.rateLimited', { reason: lastErrorText(subscription) }), failed: true };
   }
   if (subscription.last_outcome === 'failed')
-    return { text: t('subscriptions.checkFailed', { reason: subscription.last_error }), failed: true };
+    return { text: t('subscriptions.checkFailed', { reason: lastErrorText(subscription) }), failed: true };
   if (!subscription.last_check) {
     const first = subscription.first_check_marks_seen ? 'subscriptions.firstMarksSeen' : 'subscriptions.firstDownloadsAll';
     return { text: t(first), failed: false };
@@ -90,4 +96,18 @@ export function outcomeLine(subscription: Subscription): { text: string; failed:
     ? t('subscriptions.found', { count: subscription.last_found })
     : t('subscriptions.foundNone');
   return { text: `${found} · ${t('subscriptions.totalFound', { count: subscription.total_found })}`, failed: false };
+}
+
+/**
+ * What was refused on the subscriptions page, kept as the backend said it so that a change of
+ * language rewords it: minutes the form could not read, a command's refusal, or the list that
+ * did not load.
+ */
+export type Refusal = { kind: 'minutes' } | { kind: 'refused'; error: CodedError } | { kind: 'load'; error: CodedError };
+
+export function refusalText(refusal: Refusal | null): string {
+  if (!refusal) return '';
+  if (refusal.kind === 'minutes') return t('subscriptions.minutesRefused');
+  if (refusal.kind === 'load') return t('subscriptions.loadFailed', { reason: errorText(refusal.error) });
+  return errorText(refusal.error);
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { applyLanguage } from '@/i18n';
-import { CHECKING, FAILED, toolLine, toolState, type ToolKey, type ToolState } from './tools';
+import { CHECKING, FAILED, toolLine, toolState, updateMessageText, type ToolKey, type ToolState, type UpdateMessage } from './tools';
 
 describe('tool states', () => {
   it.each([
@@ -42,5 +42,32 @@ describe('tool lines in English', () => {
   ])('shows $name', ({ tool, state, text }) => {
     applyLanguage('en');
     expect(toolLine(tool, state).text).toBe(text);
+  });
+});
+
+describe('update messages', () => {
+  const refused: UpdateMessage = {
+    kind: 'failed',
+    tool: 'yt-dlp',
+    error: { code: 'tools.download_status', params: { tool: 'yt-dlp', status: '404 Not Found' }, error: '下载 yt-dlp 失败：状态 404 Not Found' },
+  };
+  it.each<{ name: string; message: UpdateMessage; zh: string; en: string }>([
+    { name: 'nothing yet', message: { kind: 'none' }, zh: '', en: '' },
+    { name: 'an update under way', message: { kind: 'updating', tool: 'FFmpeg' }, zh: '正在更新 FFmpeg…', en: 'Updating FFmpeg…' },
+    { name: 'a fresh download', message: { kind: 'updated', answer: 'yt-dlp 已全新下载' }, zh: 'yt-dlp 已全新下载', en: 'yt-dlp downloaded anew' },
+    { name: 'an update', message: { kind: 'updated', answer: 'FFmpeg 已更新' }, zh: 'FFmpeg 已更新', en: 'FFmpeg updated' },
+    { name: 'an answer of a later version', message: { kind: 'updated', answer: '已是最新' }, zh: '已是最新', en: '已是最新' },
+    { name: 'a coded failure', message: refused, zh: 'yt-dlp 错误：下载 yt-dlp 失败：状态 404 Not Found', en: 'yt-dlp error: Downloading yt-dlp failed: status 404 Not Found' },
+    {
+      name: 'a failure without a code',
+      message: { kind: 'failed', tool: 'QuickJS', error: { error: 'error decoding response body: x' } },
+      zh: 'QuickJS 错误：error decoding response body: x',
+      en: 'QuickJS error: error decoding response body: x',
+    },
+  ])('words $name in the language shown', ({ message, zh, en }) => {
+    applyLanguage('zh-CN');
+    expect(updateMessageText(message)).toBe(zh);
+    applyLanguage('en');
+    expect(updateMessageText(message)).toBe(en);
   });
 });

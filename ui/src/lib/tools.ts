@@ -2,6 +2,7 @@
 // of them fixed ("未安装", "未知"); this module alone reads those answers, and alone writes
 // every text the tool rows show, so the rest of the page works with the typed state.
 import { t } from '@/i18n';
+import { errorText, type CodedError } from './errors';
 
 export type ToolKey = 'ytdlp' | 'quickjs' | 'ffmpeg';
 
@@ -56,4 +57,36 @@ export function toolLine(tool: ToolKey, state: ToolState): ToolLine {
   if (tool === 'ytdlp') return { text: state.kind === 'installed' && /^\d/.test(text) ? `v${text}` : text };
   if (tool === 'ffmpeg' && state.kind === 'installed') return { text: t('tools.installed'), tooltip: state.answer };
   return { text };
+}
+
+// The update commands' answers (helper_tools/install.cpp), each worded from the catalogue.
+const UPDATE_ANSWER_KEYS: Record<string, string> = {
+  'yt-dlp 已全新下载': 'tools.answers.ytdlpDownloaded',
+  'yt-dlp 已更新': 'tools.answers.ytdlpUpdated',
+  'QuickJS 已更新/安装': 'tools.answers.quickjsUpdated',
+  'FFmpeg 已安装': 'tools.answers.ffmpegInstalled',
+  'FFmpeg 已更新': 'tools.answers.ffmpegUpdated',
+};
+
+/** What the last update of a tool said; kept as the backend answered, worded when shown. */
+export type UpdateMessage =
+  | { kind: 'none' }
+  | { kind: 'updating'; tool: string }
+  | { kind: 'updated'; answer: string }
+  | { kind: 'failed'; tool: string; error: CodedError };
+
+/** The update message in the language shown; an answer the page does not know stays as sent. */
+export function updateMessageText(message: UpdateMessage): string {
+  switch (message.kind) {
+    case 'none':
+      return '';
+    case 'updating':
+      return t('settings.updating', { tool: message.tool });
+    case 'updated': {
+      const key = UPDATE_ANSWER_KEYS[message.answer];
+      return key ? t(key) : message.answer;
+    }
+    case 'failed':
+      return t('settings.toolError', { tool: message.tool, reason: errorText(message.error) });
+  }
 }

@@ -1,15 +1,14 @@
 import { defineStore } from 'pinia';
-import { ref } from 'vue';
+import { computed, ref } from 'vue';
 import { backend, type Subscription, type SubscriptionForm } from '@/backend';
-import { t } from '@/i18n';
-
-function message(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
+import { codedError } from '@/lib/errors';
+import { refusalText, type Refusal } from '@/lib/subscriptions';
 
 export const useSubscriptionsStore = defineStore('subscriptions', () => {
   const list = ref<Subscription[]>([]);
-  const loadError = ref('');
+  // The last failure of a load or an action, worded when shown.
+  const problem = ref<Refusal | null>(null);
+  const loadError = computed(() => refusalText(problem.value));
   const checking = ref(new Set<string>());
 
   function put(subscription: Subscription): void {
@@ -21,19 +20,19 @@ export const useSubscriptionsStore = defineStore('subscriptions', () => {
   async function load(): Promise<void> {
     try {
       list.value = await backend.listSubscriptions();
-      loadError.value = '';
+      problem.value = null;
     } catch (error) {
-      loadError.value = t('subscriptions.loadFailed', { reason: message(error) });
+      problem.value = { kind: 'load', error: codedError(error) };
     }
   }
 
-  /** Answers the refusal in words, or '' when it was stored. */
-  async function save(form: SubscriptionForm, id?: string): Promise<string> {
+  /** Answers the refusal, or null when it was stored. */
+  async function save(form: SubscriptionForm, id?: string): Promise<Refusal | null> {
     try {
       put(id ? await backend.editSubscription(id, form) : await backend.addSubscription(form));
-      return '';
+      return null;
     } catch (error) {
-      return message(error);
+      return { kind: 'refused', error: codedError(error) };
     }
   }
 
@@ -41,7 +40,7 @@ export const useSubscriptionsStore = defineStore('subscriptions', () => {
     try {
       put(await backend.pauseSubscription(id, paused));
     } catch (error) {
-      loadError.value = message(error);
+      problem.value = { kind: 'refused', error: codedError(error) };
     }
   }
 
@@ -50,7 +49,7 @@ export const useSubscriptionsStore = defineStore('subscriptions', () => {
       await backend.removeSubscription(id);
       list.value = list.value.filter((s) => s.id !== id);
     } catch (error) {
-      loadError.value = message(error);
+      problem.value = { kind: 'refused', error: codedError(error) };
     }
   }
 
@@ -59,7 +58,7 @@ export const useSubscriptionsStore = defineStore('subscriptions', () => {
     try {
       put(await backend.checkSubscription(id));
     } catch (error) {
-      loadError.value = message(error);
+      problem.value = { kind: 'refused', error: codedError(error) };
     } finally {
       const rest = new Set(checking.value);
       rest.delete(id);
