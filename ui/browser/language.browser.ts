@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openPage, startSession, startupAnswers, waitForSubscription, type FakeDriver, type Session } from './harness';
-import { historyItem, playlist } from './fixtures';
+import { historyItem, playlist, subscription } from './fixtures';
 import { drawn } from './variants';
 import type { FakeAnswers } from '../src/testing/fakeBridge';
 
@@ -74,6 +74,24 @@ describe('the language shown', () => {
     expect((saved?.args as { settings: { language: string } }).settings.language).toBe('en');
     await page.getByRole('button', { name: '简体中文' }).click();
     await page.getByRole('heading', { name: '设置', exact: true }).waitFor();
+  });
+
+  it("rewords a subscription's last error from its code once English is chosen", async () => {
+    const failed = subscription({
+      last_outcome: 'failed',
+      last_error: 'ERROR: [generic] None: Unable to download webpage: HTTP Error 404: Not Found',
+      last_error_code: 'ytdlp.not_found',
+      last_error_params: { status: '404' },
+    });
+    const { page } = await openPage(session, {
+      path: '/subscriptions',
+      script: startupAnswers({ ...settingsWith('zh-CN'), list_subscriptions: { ok: [failed] } }),
+    });
+    await page.getByText('检查失败：找不到该视频（HTTP 404）：地址可能有误，或视频已被删除').waitFor();
+    await page.getByRole('link', { name: '设置' }).click();
+    await page.getByRole('button', { name: 'English' }).click();
+    await page.getByRole('link', { name: 'Subscriptions' }).click();
+    await page.getByText('Check failed: Video not found (HTTP 404): the address may be wrong, or the video was deleted').waitFor();
   });
 });
 
