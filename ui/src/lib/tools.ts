@@ -59,6 +59,9 @@ export function toolLine(tool: ToolKey, state: ToolState): ToolLine {
   return { text };
 }
 
+/** The log id of the page's lines about the tools' updates. */
+export const TOOLS_LOG_ID = 'Tools';
+
 // The update commands' answers (helper_tools/install.cpp), each worded from the catalogue.
 const UPDATE_ANSWER_KEYS: Record<string, string> = {
   'yt-dlp 已全新下载': 'tools.answers.ytdlpDownloaded',
