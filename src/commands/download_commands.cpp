@@ -22,9 +22,10 @@ class DownloadJobs {
   explicit DownloadJobs(AppContext& context)
       : context_(context),
         queue_end(context),
-        queue(context.events, context.tasks,
-              {.ended = [this](const auto& job, auto end) { notify_end(job, end); },
-               .activity = [this](const auto& activity) { queue_end.activity_changed(activity); }}) {
+        queue(
+            context.events, context.tasks,
+            {.ended = [this](const auto& job, auto end) { notify_end(job, end); },
+             .activity = [this](const auto& activity) { queue_end.activity_changed(activity); }}) {
     auto settings = storage::load_settings();
     apply(settings ? *settings : storage::default_settings());
   }

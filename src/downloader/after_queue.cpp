@@ -34,7 +34,8 @@ std::optional<AfterQueue> after_queue_from_name(std::string_view name) {
 }
 
 AfterQueueStep after_queue_step(const QueueActivity& activity, AfterQueue choice) {
-  if (choice == AfterQueue::Nothing || !worked_itself_empty(activity)) return AfterQueueStep::Nothing;
+  if (choice == AfterQueue::Nothing || !worked_itself_empty(activity))
+    return AfterQueueStep::Nothing;
   return choice == AfterQueue::Notify ? AfterQueueStep::Notify : AfterQueueStep::Countdown;
 }
 

@@ -292,8 +292,10 @@ void JobQueue::report_store_failure(const Error& error) {
 void JobQueue::schedule(std::optional<JobEnd> last_end) {
   if (!closing_ && !holding_) {
     const size_t limit = settings_.max_concurrent;
-    auto running = static_cast<size_t>(std::count_if(
-        jobs_.begin(), jobs_.end(), [](const Job& job) { return job.record.state == JobState::Running; }));
+    auto running =
+        static_cast<size_t>(std::count_if(jobs_.begin(), jobs_.end(), [](const Job& job) {
+          return job.record.state == JobState::Running;
+        }));
     for (auto& job : jobs_) {
       if (running >= limit) break;
       if (job.ending || !job.admitted || job.record.state != JobState::Queued) continue;
@@ -315,9 +317,8 @@ void JobQueue::tell_activity(std::optional<JobEnd> last_end) {
   if (running == running_) return;
   running_ = running;
   if (!hooks_.activity) return;
-  const bool waiting = std::ranges::any_of(jobs_, [](const Job& job) {
-    return !job.ending && job.record.state == JobState::Queued;
-  });
+  const bool waiting = std::ranges::any_of(
+      jobs_, [](const Job& job) { return !job.ending && job.record.state == JobState::Queued; });
   hooks_.activity({running, running ? std::nullopt : last_end, waiting});
 }
 

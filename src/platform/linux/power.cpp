@@ -51,7 +51,7 @@ Result<Connection> connect(const std::string& bus) {
 
 // Calls a login manager method; answers its reply with the descriptors it carried.
 Result<std::pair<GVariant*, GUnixFDList*>> call(const std::string& bus, const char* method,
-                                                 GVariant* arguments, const GVariantType* reply) {
+                                                GVariant* arguments, const GVariantType* reply) {
   auto connection = connect(bus);
   if (!connection) {
     g_variant_unref(g_variant_ref_sink(arguments));
@@ -78,9 +78,9 @@ Status power_call(const std::string& bus, const char* method) {
 
 // While its descriptor is open the login manager delays no sleep: it refuses it.
 Result<int> inhibit_sleep(const std::string& bus, const std::string& reason) {
-  auto answered = call(bus, "Inhibit",
-                       g_variant_new("(ssss)", "sleep", kProductName, reason.c_str(), "block"),
-                       G_VARIANT_TYPE("(h)"));
+  auto answered =
+      call(bus, "Inhibit", g_variant_new("(ssss)", "sleep", kProductName, reason.c_str(), "block"),
+           G_VARIANT_TYPE("(h)"));
   if (!answered) return std::unexpected(answered.error());
   auto [result, descriptors] = *answered;
   gint32 index = -1;

@@ -1,8 +1,8 @@
-#include <windows.h>
+#include "platform/power.hpp"
 
 #include <powrprof.h>
+#include <windows.h>
 
-#include "platform/power.hpp"
 #include "platform/windows/execution_state.hpp"
 
 namespace vidlark::platform {
@@ -45,9 +45,9 @@ Status suspend_system(const std::string&) {
 Status power_off_system(const std::string&) {
   if (auto enabled = enable_shutdown_privilege(); !enabled) return enabled;
   // Other programs are asked, not forced, so that unsaved work elsewhere can hold it up.
-  const DWORD code = InitiateShutdownW(nullptr, nullptr, 0, SHUTDOWN_POWEROFF,
-                                       SHTDN_REASON_MAJOR_OTHER | SHTDN_REASON_MINOR_OTHER |
-                                           SHTDN_REASON_FLAG_PLANNED);
+  const DWORD code = InitiateShutdownW(
+      nullptr, nullptr, 0, SHUTDOWN_POWEROFF,
+      SHTDN_REASON_MAJOR_OTHER | SHTDN_REASON_MINOR_OTHER | SHTDN_REASON_FLAG_PLANNED);
   if (code != ERROR_SUCCESS) return fail_os(static_cast<int>(code));
   return {};
 }
