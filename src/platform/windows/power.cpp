@@ -1,7 +1,8 @@
 #include "platform/power.hpp"
 
-#include <powrprof.h>
 #include <windows.h>
+// powrprof.h needs windows.h before it.
+#include <powrprof.h>
 
 #include "platform/windows/execution_state.hpp"
 
