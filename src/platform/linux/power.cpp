@@ -14,6 +14,9 @@ namespace {
 constexpr const char* kLoginManager = "org.freedesktop.login1";
 constexpr const char* kManagerPath = "/org/freedesktop/login1";
 constexpr const char* kManagerInterface = "org.freedesktop.login1.Manager";
+// A login manager that does not answer must not hold up the application's exit for long,
+// which waits for the inhibitor's thread.
+constexpr int kInhibitTimeoutMs = 5000;
 
 struct ObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -51,7 +54,8 @@ Result<Connection> connect(const std::string& bus) {
 
 // Calls a login manager method; answers its reply with the descriptors it carried.
 Result<std::pair<GVariant*, GUnixFDList*>> call(const std::string& bus, const char* method,
-                                                GVariant* arguments, const GVariantType* reply) {
+                                                GVariant* arguments, const GVariantType* reply,
+                                                int timeout_ms = -1) {
   auto connection = connect(bus);
   if (!connection) {
     g_variant_unref(g_variant_ref_sink(arguments));
@@ -61,7 +65,7 @@ Result<std::pair<GVariant*, GUnixFDList*>> call(const std::string& bus, const ch
   GUnixFDList* descriptors = nullptr;
   GVariant* result = g_dbus_connection_call_with_unix_fd_list_sync(
       connection->get(), kLoginManager, kManagerPath, kManagerInterface, method, arguments, reply,
-      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &descriptors, nullptr, &error);
+      G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, &descriptors, nullptr, &error);
   g_dbus_connection_close_sync(connection->get(), nullptr, nullptr);
   if (!result) return failure(error);
   return std::pair{result, descriptors};
@@ -80,7 +84,7 @@ Status power_call(const std::string& bus, const char* method) {
 Result<int> inhibit_sleep(const std::string& bus, const std::string& reason) {
   auto answered =
       call(bus, "Inhibit", g_variant_new("(ssss)", "sleep", kProductName, reason.c_str(), "block"),
-           G_VARIANT_TYPE("(h)"));
+           G_VARIANT_TYPE("(h)"), kInhibitTimeoutMs);
   if (!answered) return std::unexpected(answered.error());
   auto [result, descriptors] = *answered;
   gint32 index = -1;
