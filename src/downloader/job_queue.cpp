@@ -290,21 +290,19 @@ void JobQueue::report_store_failure(const Error& error) {
 }
 
 void JobQueue::schedule(std::optional<JobEnd> last_end) {
-  if (!closing_ && !holding_) {
-    const size_t limit = settings_.max_concurrent;
-    auto running =
-        static_cast<size_t>(std::count_if(jobs_.begin(), jobs_.end(), [](const Job& job) {
-          return job.record.state == JobState::Running;
-        }));
-    for (auto& job : jobs_) {
-      if (running >= limit) break;
-      if (job.ending || !job.admitted || job.record.state != JobState::Queued) continue;
-      job.record.state = JobState::Running;
-      job.stop = Stop::None;
-      store(job);
-      ++running;
-      launch(job);
-    }
+  if (closing_ || holding_) return tell_activity(last_end);
+  const size_t limit = settings_.max_concurrent;
+  auto running = static_cast<size_t>(std::count_if(jobs_.begin(), jobs_.end(), [](const Job& job) {
+    return job.record.state == JobState::Running;
+  }));
+  for (auto& job : jobs_) {
+    if (running >= limit) break;
+    if (job.ending || !job.admitted || job.record.state != JobState::Queued) continue;
+    job.record.state = JobState::Running;
+    job.stop = Stop::None;
+    store(job);
+    ++running;
+    launch(job);
   }
   tell_activity(last_end);
 }
