@@ -4,6 +4,7 @@
 #include "commands/dispatcher.hpp"
 #include "commands/downloads.hpp"
 #include "commands/queue_access.hpp"
+#include "commands/queue_end.hpp"
 #include "commands/stored_settings.hpp"
 #include "downloader/download_job.hpp"
 #include "downloader/events.hpp"
@@ -11,6 +12,7 @@
 #include "downloader/job_queue.hpp"
 #include "downloader/metadata.hpp"
 #include "platform/platform.hpp"
+#include "platform/power.hpp"
 #include "storage/store.hpp"
 
 namespace vidlark::commands {
@@ -19,8 +21,11 @@ class DownloadJobs {
  public:
   explicit DownloadJobs(AppContext& context)
       : context_(context),
-        queue(context.events, context.tasks,
-              {.ended = [this](const auto& job, auto end) { notify_end(job, end); }}) {
+        queue_end(context),
+        queue(
+            context.events, context.tasks,
+            {.ended = [this](const auto& job, auto end) { notify_end(job, end); },
+             .activity = [this](const auto& activity) { queue_end.activity_changed(activity); }}) {
     auto settings = storage::load_settings();
     apply(settings ? *settings : storage::default_settings());
   }
@@ -44,6 +49,7 @@ class DownloadJobs {
   }
 
  public:
+  QueueEnd queue_end;  // before the queue, which tells it until the queue is gone
   downloader::JobQueue queue;
 };
 
@@ -117,6 +123,33 @@ Answer fetch_image(AppContext& context, const Args& args) {
   return Json(std::move(*data_url));
 }
 
+Answer get_after_queue(AppContext& context, const Args&) {
+  return Json(std::string(downloader::after_queue_name(download_jobs(context).queue_end.choice())));
+}
+
+Answer set_after_queue(AppContext& context, const Args& args) {
+  auto name = args.string("choice");
+  if (!name) return std::unexpected(name.error());
+  auto choice = downloader::after_queue_from_name(*name);
+  if (!choice) return std::unexpected(CommandError("未知的队列完成后操作：" + *name));
+  download_jobs(context).queue_end.choose(*choice);
+  return Json(nullptr);
+}
+
+// The end of the page's countdown. Carried out once: the choice is gone afterwards, so a
+// computer woken from sleep does not go back to sleep after its next download.
+Answer power_action(AppContext& context, const Args& args) {
+  auto action = args.string("action");
+  if (!action) return std::unexpected(action.error());
+  const auto choice = downloader::after_queue_from_name(*action);
+  if (choice != downloader::AfterQueue::Sleep && choice != downloader::AfterQueue::PowerOff)
+    return std::unexpected(CommandError("未知的电源操作：" + *action));
+  download_jobs(context).queue_end.choose(downloader::AfterQueue::Nothing);
+  const std::string& bus = context.config.login_manager_bus;
+  return to_answer(choice == downloader::AfterQueue::Sleep ? platform::suspend_system(bus)
+                                                           : platform::power_off_system(bus));
+}
+
 }  // namespace
 
 void register_download_commands(CommandTable& table) {
@@ -129,6 +162,10 @@ void register_download_commands(CommandTable& table) {
   table.add("resume_download", Runs::Async, on_job<&downloader::JobQueue::resume>);
   table.add("remove_job", Runs::Async, on_job<&downloader::JobQueue::remove>);
   table.add("list_jobs", Runs::Async, list_jobs);
+  table.add("get_after_queue", Runs::Sync, get_after_queue);
+  table.add("set_after_queue", Runs::Sync, set_after_queue);
+  // Async: the login manager may be slow to answer.
+  table.add("power_action", Runs::Async, power_action);
 }
 
 std::string queue_download(AppContext& context, std::string url,

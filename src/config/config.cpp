@@ -16,6 +16,7 @@ Result<Config> apply_config_overrides(Config base, std::string_view json_text) {
                         : key == "ffmpeg_builds_owner"    ? &base.ffmpeg_builds_owner
                         : key == "thumbnail_host"         ? &base.thumbnail_host
                         : key == "sponsorblock_api"       ? &base.sponsorblock_api
+                        : key == "login_manager_bus"      ? &base.login_manager_bus
                                                           : nullptr;
     if (text) {
       if (!value.is_string()) return fail("configuration member `" + key + "` must be a string");

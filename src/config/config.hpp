@@ -23,8 +23,11 @@ struct Config {
   std::string github_api_origin = "https://api.github.com";
   std::string ffmpeg_builds_owner = "BtbN";
   std::string thumbnail_host{kFallbackThumbnailHost};
-  std::string sponsorblock_api;  // the SponsorBlock server; empty: yt-dlp's own choice
+  std::string sponsorblock_api;        // the SponsorBlock server; empty: yt-dlp's own choice
   std::optional<std::string> ca_file;  // PEM file of extra certificate authorities to trust
+  // The D-Bus address of the login manager that sleeps, powers off and holds off sleep;
+  // empty: the system bus. Tests name a bus of their own, never the system's.
+  std::string login_manager_bus;
 };
 
 // Overrides members of `base` with those of a JSON object; an unknown member is an error.

@@ -289,8 +289,8 @@ void JobQueue::report_store_failure(const Error& error) {
            {std::string(kJobsLogId), std::string(kJobsNotStored) + error.message(), "error"});
 }
 
-void JobQueue::schedule() {
-  if (closing_ || holding_) return;
+void JobQueue::schedule(std::optional<JobEnd> last_end) {
+  if (closing_ || holding_) return tell_activity(last_end);
   const size_t limit = settings_.max_concurrent;
   auto running = static_cast<size_t>(std::count_if(jobs_.begin(), jobs_.end(), [](const Job& job) {
     return job.record.state == JobState::Running;
@@ -304,6 +304,20 @@ void JobQueue::schedule() {
     ++running;
     launch(job);
   }
+  tell_activity(last_end);
+}
+
+// A job that is on its way out still counts as running until it is erased, so that of two
+// jobs ending at once only the later tells that none runs.
+void JobQueue::tell_activity(std::optional<JobEnd> last_end) {
+  const bool running = std::ranges::any_of(
+      jobs_, [](const Job& job) { return job.record.state == JobState::Running; });
+  if (running == running_) return;
+  running_ = running;
+  if (!hooks_.activity) return;
+  const bool waiting = std::ranges::any_of(
+      jobs_, [](const Job& job) { return !job.ending && job.record.state == JobState::Queued; });
+  hooks_.activity({running, running ? std::nullopt : last_end, waiting});
 }
 
 void JobQueue::launch(Job& job) {
@@ -369,7 +383,7 @@ void JobQueue::run(Job& job) {
   finish(job, outcome);
   lock.lock();
   erase(job);
-  schedule();
+  schedule(outcome);
   done();
 }
 

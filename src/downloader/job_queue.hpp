@@ -5,6 +5,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,14 @@ inline constexpr std::string_view kJobsNotRead = "下载任务列表无法读取
 
 enum class JobEnd { Finished, Failed, Cancelled };
 
+// Whether any job runs, told as it changes: when the first starts and when the last stops.
+struct QueueActivity {
+  bool running = false;
+  // As the last one stops: how it ended; none for a pause or an interruption.
+  std::optional<JobEnd> last_end{};
+  bool waiting = false;  // jobs wait that nothing starts now (the application is closing)
+};
+
 // What the application does with its unfinished downloads when it is closed.
 enum class ExitChoice {
   Stop,  // cancel every running and queued job: their partial files go, the history says so
@@ -39,6 +48,8 @@ class JobQueue {
     // After a job has ended and its history entry is written (not for an interrupted
     // application, which ends no job).
     std::function<void(const JobRecord& job, JobEnd end)> ended;
+    // Called under the queue's lock, so it must return at once and never call the queue.
+    std::function<void(const QueueActivity& activity)> activity{};
     // jobs.json is written on every change; off only to measure what that costs.
     bool persist = true;
   };
@@ -93,7 +104,8 @@ class JobQueue {
   void store(const Job& job);
   void store_removal(const std::string& id);
   void report_store_failure(const Error& error);
-  void schedule();
+  void schedule(std::optional<JobEnd> last_end = std::nullopt);
+  void tell_activity(std::optional<JobEnd> last_end);
   void launch(Job& job);
   void run(Job& job);
   void finish(Job& job, JobEnd end);
@@ -114,6 +126,7 @@ class JobQueue {
   // nor changed in jobs.json, which still learns the files it reports (for the next start).
   bool closing_ = false;
   bool holding_ = false;  // cancelling everything on the way out: nothing new starts
+  bool running_ = false;  // as last told to `Hooks::activity`
   bool reported_store_failure_ = false;
 };
 

@@ -12,11 +12,14 @@ inline constexpr const char* kDownloadLogEvent = "download-log";
 inline constexpr const char* kToolInstallProgressEvent = "tool-install-progress";
 // Addresses from outside the window wait for the main page (shell:take_received_links).
 inline constexpr const char* kLinksReceivedEvent = "links-received";
+// The queue worked itself empty and the user chose to sleep or power off: the page counts down.
+inline constexpr const char* kQueueEmptiedEvent = "queue-emptied";
 
 // Every event a page can listen to. The pages' declaration of the protocol
 // (ui/src/protocol.json) names the same events; a bridge test holds the two together.
-inline constexpr std::array<std::string_view, 4> kEventNames = {
-    kDownloadProgressEvent, kDownloadLogEvent, kToolInstallProgressEvent, kLinksReceivedEvent};
+inline constexpr std::array<std::string_view, 5> kEventNames = {
+    kDownloadProgressEvent, kDownloadLogEvent, kToolInstallProgressEvent, kLinksReceivedEvent,
+    kQueueEmptiedEvent};
 
 // Broadcasts a named event to every page. Callable from any thread; events from one
 // thread arrive in the order they were emitted.

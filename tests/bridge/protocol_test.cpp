@@ -14,6 +14,7 @@
 
 #include "bridge/bridge.hpp"
 #include "commands/dispatcher.hpp"
+#include "downloader/after_queue.hpp"
 #include "downloader/events.hpp"
 #include "downloader/job_store.hpp"
 #include "downloader/metadata.hpp"
@@ -162,6 +163,10 @@ TEST(Protocol, EventPayloadsTheBackendBuildsFitTheirDeclaredTypes) {
       {"cancelled", kDownloadProgressEvent, to_json(ProgressPayload{"j", 0, "-", "cancelled"})},
       {"an output line", kDownloadLogEvent, to_json(LogPayload{"j", "[info] x", "info"})},
       {"an error line", kDownloadLogEvent, to_json(LogPayload{"Analysis", "ERROR: x", "error"})},
+      {"sleep after the queue", kQueueEmptiedEvent,
+       downloader::queue_emptied_payload(downloader::AfterQueue::Sleep)},
+      {"shut-down after the queue", kQueueEmptiedEvent,
+       downloader::queue_emptied_payload(downloader::AfterQueue::PowerOff)},
   };
   for (const auto& c : cases) {
     const Json payload = declared(protocol, "events", c.event, "payload");

@@ -22,6 +22,9 @@
 #include "storage/store.hpp"
 #include "support/per_system.hpp"
 #include "support/temp_profile.hpp"
+#ifndef _WIN32
+#include "support/login_manager.hpp"
+#endif
 #include "support/waits.hpp"
 #include "util/paths.hpp"
 
@@ -65,7 +68,11 @@ Json start_args(int n, const fs::path& folder) {
 class Queue : public ::testing::Test {
  protected:
   testing::TempProfile profile;
-  Config config;
+  Config config = [] {
+    Config test;
+    test.login_manager_bus = "unix:path=/nonexistent/vidlark-test-bus";  // never the system's
+    return test;
+  }();
   testing::RecordingEvents events;
   testing::RecordingWindows windows;
   TaskRunner tasks;
@@ -651,6 +658,101 @@ TEST_F(Queue, AResumeWaitsWhileAnOlderProcessStillHoldsTheJobsFiles) {
 
 // The application is vidlark-invoke, which runs its job to the end; it is killed as a crash
 // or kill -9 would end it, and nothing it started may run on.
+#ifndef _WIN32
+// What the queue does as a whole, against a stand-in login manager.
+class QueueEnd : public Queue {
+ protected:
+  testing::StandInLoginManager login;
+
+  QueueEnd() { config.login_manager_bus = login.address(); }
+
+  void choose(const char* choice) {
+    auto chosen = call("set_after_queue", {{"choice", choice}});
+    ASSERT_TRUE(chosen) << chosen.error();
+  }
+  std::vector<Json> countdowns() {
+    std::vector<Json> payloads;
+    for (const auto& e : events.events())
+      if (e.name == kQueueEmptiedEvent) payloads.push_back(e.payload);
+    return payloads;
+  }
+  size_t inhibitors() {
+    size_t n = 0;
+    for (const auto& c : login.calls()) n += c.method == "Inhibit" ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(QueueEnd, AQueueThatWorksItselfEmptyCountsDownOnceWithTheWindowUpAndIsAwakeMeanwhile) {
+  set_limit(2);
+  testing::install_fake_ytdlp(profile, {"wait-for", path_to_utf8(gate())});
+  choose("sleep");
+  const std::string first = start(1);
+  const std::string second = start(2);
+  wait_status(first, "downloading");
+  wait_status(second, "downloading");
+  ASSERT_TRUE(testing::eventually([&] { return login.inhibitor_held(0); }));
+  testing::write_text(gate(), "");
+  wait_status(first, "finished");
+  wait_status(second, "finished");
+  tasks.drain();
+
+  EXPECT_THAT(countdowns(), ElementsAre(Json{{"action", "sleep"}}));
+  EXPECT_THAT(windows.calls(), ::testing::Contains("show main"));
+  EXPECT_TRUE(testing::eventually([&] { return !login.inhibitor_held(0); }));
+  EXPECT_EQ(inhibitors(), 1u);  // one for the whole busy spell
+
+  // The countdown's end: carried out once, then the choice is gone.
+  ASSERT_TRUE(call("power_action", {{"action", "sleep"}}));
+  EXPECT_EQ(login.calls().back(), (testing::StandInLoginManager::Call{"Suspend", {"false"}}));
+  EXPECT_EQ(call("get_after_queue"), Json("none"));
+}
+
+TEST_F(QueueEnd, AQueueTheUserEmptiedHimselfDoesNothingButLetsTheSystemSleep) {
+  testing::install_fake_ytdlp(profile, {"wait-for", path_to_utf8(gate())});
+  choose("shutdown");
+  const std::string stopped = start(1);
+  wait_status(stopped, "downloading");
+  ASSERT_TRUE(call("cancel_download", {{"id", stopped}}));
+  wait_status(stopped, "cancelled");
+  const std::string paused = start(2);
+  wait_status(paused, "downloading");
+  ASSERT_TRUE(call("pause_download", {{"id", paused}}));
+  wait_status(paused, "paused");
+  tasks.drain();
+
+  EXPECT_TRUE(countdowns().empty());
+  EXPECT_TRUE(windows.calls().empty());
+  // Busy spells close together may share one inhibitor, or take none; none is left held.
+  EXPECT_TRUE(testing::eventually([&] {
+    for (size_t n = 0; n < inhibitors(); ++n)
+      if (login.inhibitor_held(n)) return false;
+    return true;
+  }));
+  EXPECT_EQ(call("get_after_queue"), Json("shutdown"));
+}
+
+TEST_F(QueueEnd, NotifyTellsOnceWhenTheLastJobHasEndedEvenAFailedOne) {
+  auto settings = storage::default_settings();
+  settings.notifications = false;  // no word per download: only the queue's
+  settings.max_concurrent_downloads = 2;
+  ASSERT_TRUE(storage::store_settings(settings));
+  testing::install_fake_ytdlp(profile, {"wait-for", path_to_utf8(gate()), "exit", "1"});
+  choose("notify");
+  const std::string first = start(1);
+  const std::string second = start(2);
+  wait_status(first, "downloading");
+  wait_status(second, "downloading");
+  testing::write_text(gate(), "");
+  wait_status(first, "error");
+  wait_status(second, "error");
+  tasks.drain();
+  EXPECT_THAT(windows.calls(), ElementsAre("notify 全部下载已结束: "));
+  EXPECT_TRUE(countdowns().empty());
+  EXPECT_FALSE(call("set_after_queue", {{"choice", "hibernate"}}));
+}
+#endif
+
 TEST(KilledApplication, EveryChildEndsWithinASecondAndTheJobResumesOnItsFiles) {
 #ifdef _WIN32
   GTEST_SKIP() << "Child::kill ends a Windows job object with the jobs nested in it, so the "

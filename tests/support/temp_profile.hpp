@@ -92,7 +92,11 @@ class RecordingWindows : public commands::WindowHost {
 // dispatcher: waits for the answer, then for every task the command started.
 class CommandHarness {
  public:
-  CommandHarness() : context_{config, events, tasks, windows}, set_aside_reporter_(events) {}
+  // Never the system bus: no test may reach the real login manager, whose answer to a
+  // power action is to carry it out.
+  CommandHarness() : context_{config, events, tasks, windows}, set_aside_reporter_(events) {
+    config.login_manager_bus = "unix:path=/nonexistent/vidlark-test-bus";
+  }
   commands::Answer invoke(std::string_view command, Json args = Json::object());
   commands::AppContext& context() { return context_; }
 

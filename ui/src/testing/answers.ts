@@ -12,6 +12,8 @@ export function startupAnswers(overrides: FakeAnswers = {}): FakeScript {
       get_ffmpeg_version: { ok: 'ffmpeg version 7.1' },
       get_history: { ok: [] },
       list_jobs: { ok: [] },
+      get_after_queue: { ok: 'none' },
+      set_after_queue: { ok: null },
       get_set_aside_files: { ok: [] },
       get_proxy_password_keeping: { ok: 'none' },
       list_subscriptions: { ok: [] },
