@@ -5,7 +5,7 @@
 // (bench/app/run-bench wraps it in a private one); prints medians and ratios.
 //
 //   bench_app PROBE_APP APP BARE_WEBKIT [ROUNDS] [--before PROBE_APP APP] [--engine |
-//   --only-engine] [--beside-webkit]
+//   --only-engine] [--subscriptions | --only-subscriptions] [--beside-webkit]
 //
 // --before adds the figures of an earlier build, measured in the same interleaved rounds.
 // --beside-webkit keeps one more bare window open throughout, so that every subject shares
@@ -15,6 +15,10 @@
 // of its engine settings turned back to WebKit's default, with the script JIT off, with
 // only its optimising tiers off, with the C library's allocator, and with an ephemeral web
 // context.
+// --subscriptions adds how the window redraws while 100 subscriptions of a local feed, all
+// due at once, are checked by Debian's yt-dlp: the frame intervals on 下载 and 订阅 over 5 s
+// each while the checks run and again once all are done, and the most listings that ran at
+// once. --only-subscriptions measures that alone.
 
 #include <fcntl.h>
 #include <httplib.h>
@@ -37,6 +41,7 @@
 #include "bridge/app_windows.hpp"
 #include "commands/close_splash.hpp"
 #include "config/identity.hpp"
+#include "downloader/subscriptions.hpp"
 #include "harness.hpp"
 
 extern char** environ;
@@ -689,12 +694,228 @@ void print_engine(const std::vector<PageFigures>& figures, int rounds) {
   }
 }
 
+// --- Redraws while subscriptions are checked ---
+
+constexpr int kSubscriptions = 100;
+constexpr int kFeedEntries = 20;
+constexpr double kFrameMs = 1000.0 / 60;
+
+// One RSS feed of short clips under /feed.xml (any query), as a channel's feed would list them.
+class FeedServer {
+ public:
+  FeedServer() {
+    server_.Get("/feed.xml", [this](const httplib::Request&, httplib::Response& response) {
+      response.set_content(feed_, "application/rss+xml; charset=utf-8");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    for (int i = kFeedEntries; i >= 1; --i) {
+      const std::string clip = origin() + "/media/clip.mp4?n=" + std::to_string(i);
+      items_ += "<item><title>片段 " + std::to_string(i) + "</title><link>" + clip +
+                "</link><enclosure url=\"" + clip + "\" type=\"video/mp4\" length=\"1\"/><guid>" +
+                std::to_string(i) + "</guid></item>\n";
+    }
+    feed_ =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>"
+        "片段</title><link>" +
+        origin() + "/</link><description>clips</description>\n" + items_ + "</channel></rss>";
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~FeedServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  httplib::Server server_;
+  std::string items_, feed_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// Debian's yt-dlp behind the shim that drops the argument pair it predates, FFmpeg from the
+// system, and a QuickJS stand-in (only ever handed to yt-dlp).
+void install_real_tools(const fs::path& data_home) {
+  install_stand_in_tools(data_home);
+  const fs::path bin = tool_folder(data_home);
+  fs::copy_file(DEBIAN_YTDLP, bin / "yt-dlp", fs::copy_options::overwrite_existing);
+  for (const char* tool : {"ffmpeg", "ffprobe"}) {
+    fs::remove(bin / tool);
+    fs::create_symlink(fs::path("/usr/bin") / tool, bin / tool);
+  }
+}
+
+fs::path subscriptions_file(const fs::path& data_home) {
+  return data_home / vidlark::kAppIdentifier / vidlark::downloader::kSubscriptionsFile;
+}
+
+// `count` subscriptions of the feed, never checked, so all are due when the window starts; the
+// first check only marks what it finds as seen, so nothing is downloaded.
+void follow_feed(const fs::path& data_home, const std::string& origin, const fs::path& folder,
+                 int count) {
+  vidlark::Json list = vidlark::Json::array();
+  for (int i = 0; i < count; ++i) {
+    vidlark::downloader::Subscription s;
+    s.id = "bench" + std::to_string(i);
+    s.url = origin + "/feed.xml?s=" + std::to_string(i);
+    s.name = "订阅 " + std::to_string(i + 1);
+    s.options = {false, "best", folder.string(), "mp4"};
+    s.interval = vidlark::downloader::CheckInterval::Hourly;
+    s.first_check_marks_seen = true;
+    s.added_at = vidlark::Timestamp::now();
+    list.push_back(vidlark::downloader::to_json(s));
+  }
+  std::ofstream(subscriptions_file(data_home), std::ios::trunc) << list.dump();
+}
+
+// How many of the stored subscriptions have been checked (the file is replaced whole on
+// every change, so a read never sees half of one).
+int checked_count(const fs::path& data_home) {
+  std::ifstream in(subscriptions_file(data_home));
+  const Json list = Json::parse(in, nullptr, false);
+  if (!list.is_array()) return 0;
+  int checked = 0;
+  for (const auto& s : list) checked += s.contains("last_check") && !s["last_check"].is_null();
+  return checked;
+}
+
+// The feed listings running now: yt-dlp processes asked for this server's feed.
+int listings_running(const std::string& origin) {
+  int running = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::string line{std::istreambuf_iterator<char>(in), {}};
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    // The shim and the yt-dlp it becomes are one process (exec).
+    if (line.find("yt-dlp") != std::string::npos && line.find(origin) != std::string::npos)
+      ++running;
+  }
+  return running;
+}
+
+// Shows `screen` (the sidebar link to it), lets it draw, then reports the intervals between
+// animation frames over 5 s as {phase: name, gaps: [...]}.
+std::string frames_on(const std::string& screen, const std::string& phase) {
+  return "document.querySelector('a[href=\"" + screen + "\"]').click();\n" + "const phase = '" +
+         phase + "';\n" + R"js(
+setTimeout(() => {
+  const frames = [];
+  const frame = (t) => {
+    frames.push(t);
+    if (t - frames[0] < 5000) return requestAnimationFrame(frame);
+    __probe.report({ phase, gaps: frames.slice(1).map((time, i) => time - frames[i]) });
+  };
+  requestAnimationFrame(frame);
+}, 500);
+)js";
+}
+
+struct FrameGaps {
+  Samples download_busy, subscriptions_busy, download_idle, subscriptions_idle;
+  Samples checked_in_busy_windows, all_checked_after;
+  int most_listings = 0;
+  int rounds_incomplete = 0;
+};
+
+// The value below which `share` of the values lie.
+double percentile(Samples values, double share) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto at = static_cast<size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(at, values.size() - 1)];
+}
+
+void subscriptions_round(const std::string& app, FrameGaps& f) {
+  const ScratchHome home;
+  const fs::path data = home.path() / "data";
+  install_real_tools(data);
+  const FeedServer feed;
+  follow_feed(data, feed.origin(), home.path() / "home" / "Downloads", kSubscriptions);
+
+  std::atomic<bool> watching = true;
+  std::atomic<int> most = 0;
+  std::thread watcher([&] {
+    while (watching) {
+      most = std::max(most.load(), listings_running(feed.origin()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+
+  Subject s(app, home.environment());
+  const auto started = Clock::now();
+  s.wait_ms(has("frame", "/"));
+  auto phase = [&](const std::string& screen, const std::string& name, Samples& into) {
+    run_in_main(s, frames_on(screen, name));
+    s.wait_ms(has("phase", name), Clock::now(), std::chrono::seconds(60));
+    const Json report = *s.seen(has("phase", name));
+    for (const auto& gap : report["gaps"]) into.push_back(gap.get<double>());
+  };
+  const int before = checked_count(data);
+  phase("/", "download-busy", f.download_busy);
+  phase("/subscriptions", "subscriptions-busy", f.subscriptions_busy);
+  f.checked_in_busy_windows.push_back(checked_count(data) - before);
+
+  while (checked_count(data) < kSubscriptions && Clock::now() - started < std::chrono::minutes(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  if (checked_count(data) < kSubscriptions) ++f.rounds_incomplete;
+  f.all_checked_after.push_back(std::chrono::duration<double>(Clock::now() - started).count());
+  settle(std::chrono::seconds(2));
+  phase("/subscriptions", "subscriptions-idle", f.subscriptions_idle);
+  phase("/", "download-idle", f.download_idle);
+  watching = false;
+  watcher.join();
+  f.most_listings = std::max(f.most_listings, most.load());
+}
+
+void print_subscriptions(const FrameGaps& f, int rounds) {
+  std::printf(
+      "\nredraws while %d due subscriptions of a local %d-entry feed are checked (Debian's "
+      "yt-dlp), against the same screens once all are checked: animation-frame intervals over "
+      "5 s per screen, pooled over %d rounds\n",
+      kSubscriptions, kFeedEntries, rounds);
+  // The page's frame times come in whole milliseconds: 17 ms is a frame on time at 60 Hz.
+  std::printf("%-40s %9s %9s %9s %9s %9s %9s\n", "screen", "frames", "median", "p95", ">17ms",
+              ">25ms", "longest");
+  auto line = [](const char* name, const Samples& gaps) {
+    const auto over = [&](double bound) {
+      return std::count_if(gaps.begin(), gaps.end(), [bound](double gap) { return gap > bound; });
+    };
+    std::printf("%-40s %9zu %9.1f %9.1f %9ld %9ld %9.1f\n", name, gaps.size(),
+                percentile(gaps, 0.5), percentile(gaps, 0.95),
+                static_cast<long>(over(std::ceil(kFrameMs))),
+                static_cast<long>(over(1.5 * kFrameMs)),
+                gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
+  };
+  line("下载, checks running (ms)", f.download_busy);
+  line("下载, idle (ms)", f.download_idle);
+  line("订阅, checks running (ms)", f.subscriptions_busy);
+  line("订阅, idle (ms)", f.subscriptions_idle);
+  auto ratio = [](const char* name, const Samples& busy, const Samples& idle, double share) {
+    std::printf("%-40s %9.2f\n", name, percentile(busy, share) / percentile(idle, share));
+  };
+  ratio("下载: median, busy / idle", f.download_busy, f.download_idle, 0.5);
+  ratio("下载: p95, busy / idle", f.download_busy, f.download_idle, 0.95);
+  ratio("订阅: median, busy / idle", f.subscriptions_busy, f.subscriptions_idle, 0.5);
+  ratio("订阅: p95, busy / idle", f.subscriptions_busy, f.subscriptions_idle, 0.95);
+  std::printf("checks completed during the two busy windows (median): %.0f of %d\n",
+              median(f.checked_in_busy_windows), kSubscriptions);
+  std::printf("exec -> all %d checked (s, median): %.1f\n", kSubscriptions,
+              median(f.all_checked_after));
+  std::printf("most feed listings running at once (all rounds): %d\n", f.most_listings);
+  if (f.rounds_incomplete)
+    std::printf("rounds in which not all were checked within 5 minutes: %d\n", f.rounds_incomplete);
+}
+
 struct Options {
   std::string probe_app, app, bare;
   int rounds = 5;
   std::optional<Build> before;
   bool engine = false;
   bool only_engine = false;
+  bool subscriptions = false;
+  bool only_subscriptions = false;
   bool beside_webkit = false;
 };
 
@@ -713,6 +934,10 @@ std::optional<Options> parse(int argc, char** argv) {
       options.engine = true;
     } else if (arg == "--only-engine") {
       options.only_engine = true;
+    } else if (arg == "--subscriptions") {
+      options.subscriptions = true;
+    } else if (arg == "--only-subscriptions") {
+      options.only_subscriptions = true;
     } else if (arg == "--beside-webkit") {
       options.beside_webkit = true;
     } else if (std::atoi(arg.c_str()) > 0) {
@@ -731,7 +956,8 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fputs(
         "usage: bench_app PROBE_APP APP BARE_WEBKIT [ROUNDS] [--before PROBE_APP APP] "
-        "[--engine | --only-engine] [--beside-webkit] (on a display)\n",
+        "[--engine | --only-engine] [--subscriptions | --only-subscriptions] [--beside-webkit] "
+        "(on a display)\n",
         stderr);
     return 2;
   }
@@ -746,8 +972,9 @@ int main(int argc, char** argv) {
     neighbour->wait_ms(has_key("frame"));
     std::printf("every round runs beside one bare window left open\n");
   }
+  const bool only_other = options->only_engine || options->only_subscriptions;
   Baselines bare;
-  for (int round = 0; round < (options->only_engine ? 0 : options->rounds); ++round) {
+  for (int round = 0; round < (only_other ? 0 : options->rounds); ++round) {
     baseline_rounds(options->bare, bare);
     app_round(now.probe_app, playlist, now.figures);
     real_round(now.app, now.figures);
@@ -756,7 +983,7 @@ int main(int argc, char** argv) {
       real_round(options->before->app, options->before->figures);
     }
   }
-  if (!options->only_engine) {
+  if (!only_other) {
     print_startup(now, options->before ? &*options->before : nullptr, bare, options->rounds);
     std::printf("thumbnails served from 127.0.0.1 in all rounds: %ld\n", thumbnails.served());
   }
@@ -772,6 +999,12 @@ int main(int argc, char** argv) {
         pages_round(now.probe_app, long_list, kEngineVariants[i], figures[i]);
       }
     print_engine(figures, options->rounds);
+  }
+
+  if (options->subscriptions || options->only_subscriptions) {
+    FrameGaps gaps;
+    for (int round = 0; round < options->rounds; ++round) subscriptions_round(now.probe_app, gaps);
+    print_subscriptions(gaps, options->rounds);
   }
   return 0;
 }

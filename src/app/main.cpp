@@ -1,7 +1,7 @@
 // The application: two windows over the embedded pages. Its arguments are addresses for
 // the page (vidlark URL…, vidlark --import FILE, a vidlark: link); a build made for
 // WebDriver tests first takes "--automation", optionally followed by "--config FILE" so a
-// test can point the release hosts at a local server.
+// test can point the release hosts at a local server, then optionally "--single-instance".
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +50,12 @@ int main(int argc, char** argv) {
     options.config = read_test_config(argv[3]);
     first_address = 4;
   }
-  // A driven copy must not hand its session over to one the user runs.
-  options.single_instance = !options.automation;
+  // A driven copy must not hand its session over to one the user runs; a test on a session
+  // bus of its own may ask for the one instance anyway, to see a later start's hand-over.
+  const bool asked_single = options.automation && first_address < argc &&
+                            std::string_view(argv[first_address]) == "--single-instance";
+  if (asked_single) ++first_address;
+  options.single_instance = !options.automation || asked_single;
 #endif
   // Every box, even one shown before a window opens, is in the stored language.
   vidlark::shell_core::set_language(vidlark::shell_core::stored_language_setting());

@@ -31,9 +31,16 @@ std::span<const WindowSpec> app_windows() {
        .resizable = false,
        .centred = true,
        .keep_above = true,
-       .background = "#ffffff"},
+       .background = "#ffffff",
+       .language_in_address = true},
   };
   return kWindows;
+}
+
+std::string page_address(const WindowSpec& spec, std::string_view language_tag) {
+  std::string address(spec.page);
+  if (spec.language_in_address) address.append("?lang=").append(language_tag);
+  return address;
 }
 
 std::vector<const WindowSpec*> page_load_order(std::span<const WindowSpec> windows) {

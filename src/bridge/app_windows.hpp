@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,7 +26,14 @@ struct WindowSpec {
   // The colour the page paints its whole window with in every theme ("#rrggbb"), for the
   // window to show before the page's first frame; empty where the colour follows the theme.
   std::string_view background = {};
+  // The page paints its first frame from static markup, before a script could ask for the
+  // settings: the shell names the language in its address, so that frame is already in it.
+  bool language_in_address = false;
 };
+
+// What a shell loads for `spec` below the origin: its page, with "?lang=<tag>" where the
+// page is told its language ("zh-CN" or "en").
+std::string page_address(const WindowSpec& spec, std::string_view language_tag);
 
 // In the order the application lists them: the hidden main window first, then the splash.
 std::span<const WindowSpec> app_windows();

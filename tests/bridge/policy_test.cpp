@@ -118,8 +118,10 @@ TEST(Navigation, TheVirtualHostOriginIsMatchedWhole) {
     EXPECT_EQ(choose_navigation({.uri = c.uri}, kVirtualHostOrigin), c.choice) << c.uri;
   }
   // A link to the application's own page in a new window is no address for the browser.
-  EXPECT_EQ(choose_navigation({.uri = "https://vidlark.example/x", .link_click = true,
-                               .new_window = true, .mouse_button = 1},
+  EXPECT_EQ(choose_navigation({.uri = "https://vidlark.example/x",
+                               .link_click = true,
+                               .new_window = true,
+                               .mouse_button = 1},
                               kVirtualHostOrigin),
             Refuse);
 }
@@ -158,6 +160,24 @@ TEST(PageLoadOrder, WindowsShownAtStartLoadFirstEachGroupInTableOrder) {
   std::vector<std::string_view> app;
   for (const WindowSpec* spec : page_load_order(app_windows())) app.push_back(spec->label);
   EXPECT_EQ(app, (std::vector<std::string_view>{"splashscreen", "main"}));
+}
+
+TEST(PageAddress, OnlyTheSplashIsToldItsLanguage) {
+  const auto page_of = [](std::string_view label) {
+    for (const WindowSpec& spec : app_windows())
+      if (spec.label == label) return spec;
+    ADD_FAILURE() << "no window " << label;
+    return WindowSpec{};
+  };
+  const WindowSpec splash = page_of("splashscreen");
+  EXPECT_EQ(page_address(splash, "en"), "/splashscreen.html?lang=en");
+  EXPECT_EQ(page_address(splash, "zh-CN"), "/splashscreen.html?lang=zh-CN");
+  // The main page reads the settings before it draws: its address stays the one its router
+  // starts from.
+  EXPECT_EQ(page_address(page_of("main"), "en"), "/");
+  EXPECT_EQ(
+      page_path(std::string(kCustomSchemeOrigin) + page_address(splash, "en"), kCustomSchemeOrigin),
+      "/splashscreen.html");
 }
 
 }  // namespace

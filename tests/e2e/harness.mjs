@@ -193,7 +193,7 @@ async function freePort() {
 
 // The application under WebKitWebDriver, with the profile's environment and a test config
 // that keeps every host on 127.0.0.1.
-export async function launch(profile, config) {
+export async function launch(profile, config, { singleInstance = false } = {}) {
   const configFile = path.join(profile.root, 'config.json');
   fs.writeFileSync(configFile, JSON.stringify(config));
   const port = await freePort();
@@ -217,7 +217,10 @@ export async function launch(profile, config) {
     await sleep(50);
   }
   const capabilities = new Capabilities({
-    'webkitgtk:browserOptions': { binary: APP, args: ['--automation', '--config', configFile] },
+    'webkitgtk:browserOptions': {
+      binary: APP,
+      args: ['--automation', '--config', configFile, ...(singleInstance ? ['--single-instance'] : [])],
+    },
   });
   const driver = await WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
   const app = { driver, driverProcess };
@@ -453,8 +456,10 @@ export async function screenshotSizes(driver, name) {
 }
 
 // Everything a case needs: a profile with tools, clips on a local server and a config
-// that sends every release host to a port that refuses.
-export async function setUp({ tools = true, language } = {}) {
+// that sends every release host to a port that refuses. `singleInstance` makes the driven
+// application the one instance on the display's own session bus, so a later start of the
+// application hands its command line over to it.
+export async function setUp({ tools = true, language, singleInstance = false } = {}) {
   const profile = makeProfile({ language });
   if (tools) installTools(profile);
   const media = path.join(profile.root, 'media');
@@ -471,6 +476,7 @@ export async function setUp({ tools = true, language } = {}) {
     profile,
     server,
     config,
+    singleInstance,
     async tearDown() {
       await server.close();
       removeProfile(profile);
@@ -480,7 +486,7 @@ export async function setUp({ tools = true, language } = {}) {
 
 // Starts the application and waits for the main window to be shown.
 export async function startToMain(env) {
-  const app = await launch(env.profile, env.config);
+  const app = await launch(env.profile, env.config, { singleInstance: env.singleInstance });
   await waitFor(() => xWindowVisible(MAIN_TITLE), 30000, 'the main window');
   await waitFor(async () => (await app.driver.getAllWindowHandles()).length === 1, 10000, 'the splash to close');
   await windowWithTitle(app.driver, 'Vidlark');

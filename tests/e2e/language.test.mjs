@@ -20,10 +20,9 @@ test('an English system gets the English splash and Download page', async () => 
   assert.equal(await lang(driver), 'en');
   await waitText(driver, 'New download');
   const splash = await splashTexts(driver);
-  // The static markup is drawn before any script, in Chinese; once the settings are read, the
-  // splash speaks the user's language.
-  const last = splash.at(-1) ?? '';
-  assert.ok(last.includes('Ready') && !CHINESE.test(last), `the splash said: ${splash.join(' | ')}`);
+  // The shell tells the splash its language in the address: no text it showed was Chinese.
+  assert.ok(splash.at(-1)?.includes('Ready'), `the splash said: ${splash.join(' | ')}`);
+  assert.ok(!splash.some((text) => CHINESE.test(text)), `the splash said: ${splash.join(' | ')}`);
 });
 
 test('a list with a Chinese title, its options and tasks in English', async () => {

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "shell_core/language.hpp"
+
 namespace vidlark::shell::probe {
 namespace {
 
@@ -23,6 +25,17 @@ constexpr const char* kProbeScript = R"js((() => {
   const page = location.pathname;
   addEventListener('load', () =>
     requestAnimationFrame(() => requestAnimationFrame(() => report({ frame: page }))));
+  // What the first frame with the page's content shows: animation frames run just before
+  // a frame is drawn.
+  const painted = () => {
+    const app = document.getElementById('app');
+    if (app?.childElementCount) {
+      report({ painted: page, lang: document.documentElement.lang, text: app.innerText.slice(0, 2000) });
+    } else if (app || document.readyState === 'loading') {
+      requestAnimationFrame(painted);
+    }
+  };
+  requestAnimationFrame(painted);
   document.addEventListener('DOMContentLoaded', () => {
     const app = document.getElementById('app');
     if (!app) return;
@@ -197,6 +210,7 @@ int run_probe(bridge::AssetTable assets) {
   options.assets = assets;
   if (!apply_config_file(options.config)) return 2;
   options.ephemeral_website_data = website_data_in_memory();
+  shell_core::set_language(shell_core::stored_language_setting());
   options.commands = &probe_table();
   options.probe_script = kProbeScript;
   options.console_to_stdout = true;

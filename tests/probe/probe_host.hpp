@@ -19,7 +19,9 @@ namespace vidlark::shell::probe {
 // {"answered": name}.
 // Standard input takes JSON lines {"window": label, "script": js}; its end quits.
 // Every page gets `window.__probe.report(value)` and reports {"frame": path} once its
-// first frame after load is drawn and {"mounted": path} once #app has content.
+// first frame after load is drawn, {"painted": path, "lang", "text"} with what the first
+// frame with content in #app shows, and {"mounted": path} once #app has content. The
+// language is the stored one, as the application's own start chooses it.
 int run_probe(bridge::AssetTable assets);
 
 }  // namespace vidlark::shell::probe

@@ -121,6 +121,39 @@ TEST(FirstStartWindow, AnUnreachableServerShowsItsCauseAndQuitEndsTheApplication
   EXPECT_EQ(s.wait_exit(std::chrono::seconds(20)), 0);
 }
 
+// Any character of the CJK blocks, in UTF-8: the splash's Chinese texts all hold some.
+bool has_cjk(const std::string& text) {
+  for (size_t i = 0; i + 2 < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead >= 0xE3 && lead <= 0xE9) return true;
+  }
+  return false;
+}
+
+// The stored language reaches the splash through its address: even the first frame, drawn
+// from the static markup, is in it, and so are the states drawn from the templates later.
+TEST(FirstStartWindow, TheSplashSpeaksTheStoredLanguageFromItsFirstFrame) {
+  TempProfile profile;
+  fs::create_directories(profile.data_dir());
+  write_text(profile.data_dir() / "settings.json", R"({"language": "en"})");
+  auto session = start_against(profile, refusing_origin());
+  ProbeSession& s = *session;
+  const auto painted = s.wait_report([](const Json& r) {
+    return r.is_object() && r.value("painted", "") == "/splashscreen.html";
+  });
+  ASSERT_TRUE(painted);
+  EXPECT_EQ((*painted)["lang"], "en");
+  const std::string first = (*painted)["text"];
+  EXPECT_NE(first.find("Vidlark - video downloader"), std::string::npos) << first;
+  EXPECT_FALSE(has_cjk(first)) << first;
+
+  const auto failed = splash_state(s, [](const Json& r) { return r["buttons"] == 2; });
+  ASSERT_TRUE(failed);
+  EXPECT_EQ((*failed)["status"],
+            "Start-up error: The download server cannot be reached: check the network "
+            "connection");
+}
+
 // Where the failed splash's cause and copy button are, in the page, and over how many lines
 // the cause wraps; then, each once it happens, what the mouse selected, that the copy
 // button took the text, and what a paste into a new text field received.

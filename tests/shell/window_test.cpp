@@ -602,6 +602,41 @@ TEST(Facilities, TheClipboardIsReadForThePage) {
             Json({{"name", "clipboard"}, {"ok", address}}));
 }
 
+// A link dragged from another program onto the main window, through the display's own
+// drag-and-drop protocol (the source program moves the pointer with XTest), fills the
+// address field of the application's page.
+TEST(Facilities, ALinkDroppedOnTheMainWindowFillsTheAddressField) {
+  const std::string address = "https://clip.test/watch?v=7";
+  TempProfile profile;
+  for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"})
+    write_executable(profile.bin_dir() / tool, "#!/bin/sh\necho 2025.01.01\n");
+  ProbeSession s({}, PROBE_APP);
+  ASSERT_TRUE(s.wait_report([](const Json& r) { return is_mounted(r, "/"); }));
+  std::vector<std::string> shown;
+  ASSERT_TRUE(s.wait_x([&] {
+    shown = visible_windows(s);
+    return shown.size() == 1 &&
+           s.x({"xdotool", "getwindowname", shown[0]}) == std::string(kMainWindowTitle) + "\n";
+  }));
+  ASSERT_TRUE(s.wait_x([&] { return managed(s, shown[0]); }));
+  s.run_script("main", R"js(
+    const field = () => document.querySelector('input[aria-label="链接"]');
+    const look = setInterval(() => {
+      if (!field()?.value) return;
+      clearInterval(look);
+      __probe.report({ field: field().value });
+    }, 20);)js");
+  const Geometry main = geometry(s, shown[0]);
+  const auto dropped = s.run_beside({DRAG_SOURCE, address, std::to_string(main.x + main.width / 2),
+                                     std::to_string(main.y + main.height / 2)},
+                                    std::chrono::seconds(60));
+  EXPECT_EQ(dropped, 0);
+  const auto field = s.wait_report(
+      [](const Json& r) { return r.is_object() && r.contains("field"); }, std::chrono::seconds(10));
+  ASSERT_TRUE(field);
+  EXPECT_EQ((*field)["field"], address);
+}
+
 // Closing the main window while a download runs asks first: Escape keeps the window;
 // Enter keeps the download for the next start and ends the application and the download's
 // process.

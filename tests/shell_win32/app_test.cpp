@@ -336,6 +336,27 @@ TEST(OneInstance, ASecondStartsAddressesReachTheFirstsPage) {
   std::filesystem::remove_all(folder, ignored);
 }
 
+// The splash is told the resolved language in its address, so its first frame is in it;
+// the main page reads the settings itself and keeps the address its router starts from.
+TEST(Pages, TheSplashIsToldTheLanguageInItsAddress) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      ("vidlark-pages-" + std::to_string(GetCurrentProcessId()) + ".txt");
+  for (const char* language : {"en", "zh-CN"}) {
+    Started app;
+    start(app, PROBE_EXE, "--pages-to \"" + narrow(file.wstring()) + "\" " + language);
+    EXPECT_EQ(app.wait_exit(), 0u) << language;
+    const std::string pages = read_file(file);
+    EXPECT_NE(pages.find("Vidlark Loading\thttps://vidlark.example/splashscreen.html?lang=" +
+                         std::string(language) + "\n"),
+              std::string::npos)
+        << pages;
+    EXPECT_NE(pages.find("\thttps://vidlark.example/\n"), std::string::npos) << pages;
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+  }
+}
+
 TEST(Windows, SizesFollowTheDpiAndTheSplashHandsOverToTheMainWindow) {
   const char* expected = std::getenv("VIDLARK_TEST_DPI");
   ASSERT_NE(expected, nullptr) << "run through wine_display.sh";

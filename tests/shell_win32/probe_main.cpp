@@ -13,6 +13,9 @@
 // With --links-to FILE the ARGUMENTs are the program's own (addresses, --import FILE); the
 // main page takes the handed-over addresses at its start and whenever it is told of more,
 // as the real page does, and each answer is appended to FILE as a line.
+// With --pages-to FILE SETTING the language setting is SETTING (as if stored); once every
+// window's view has loaded its page, each window's title and address go to FILE as a line
+// "title<TAB>address", and the probe closes the splash.
 // Exits with the shell's status, 3 when a fake runtime object outlived the shell, 4 when
 // the views were not made again, once, in a new environment (or, after failing starts, not
 // made at all), 5 when the splash went before the main window was active, 6 when a failing
@@ -25,7 +28,9 @@
 #include <vector>
 
 #include "platform/arguments.hpp"
+#include "platform/windows/wide.hpp"
 #include "shell/win32/runtime.hpp"
+#include "shell_core/language.hpp"
 #include "shell_win32/fakes.hpp"
 
 namespace {
@@ -163,6 +168,30 @@ void CALLBACK take_links(HWND, UINT, UINT_PTR, DWORD) {
   }
 }
 
+// --pages-to: the addresses the views were sent to.
+std::string pages_file;
+
+void CALLBACK note_pages(HWND, UINT timer, UINT_PTR, DWORD) {
+  std::string lines;
+  size_t loaded = 0;
+  HWND splash = nullptr;
+  for (const auto& environment : probed_runtime->environments)
+    for (const auto& controller : environment->controllers) {
+      if (controller->webview->navigated.empty()) continue;
+      ++loaded;
+      lines += vidlark::platform::windows::narrow(controller->parent_title) + "\t" +
+               vidlark::platform::windows::narrow(controller->webview->navigated.front()) + "\n";
+      if (controller->parent_title == L"Vidlark Loading") splash = controller->parent;
+    }
+  if (loaded < 2 || !splash) return;
+  KillTimer(nullptr, timer);
+  if (std::FILE* file = std::fopen(pages_file.c_str(), "wb")) {
+    std::fputs(lines.c_str(), file);
+    std::fclose(file);
+  }
+  PostMessageW(splash, WM_CLOSE, 0, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,7 +209,14 @@ int main(int argc, char** argv) {
                         : nullptr;
   vidlark::shell::ShellOptions options;
   options.assets = kAssets;
-  if (args.size() >= 2 && args[0] == "--links-to") {
+  if (args.size() == 3 && args[0] == "--pages-to") {
+    pages_file = args[1];
+    probed_runtime = &runtime;
+    vidlark::shell_core::set_language(args[2]);
+    options.on_started = [](vidlark::shell::ShellControl&) {
+      SetTimer(nullptr, 0, 50, &note_pages);
+    };
+  } else if (args.size() >= 2 && args[0] == "--links-to") {
     links_file = args[1];
     probed_runtime = &runtime;
     options.arguments.assign(args.begin() + 2, args.end());

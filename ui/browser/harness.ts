@@ -64,6 +64,8 @@ export interface OpenOptions {
   fakeClock?: boolean;
   /** The browser's languages; the suite is written for a Chinese system unless a case says otherwise. */
   locale?: string;
+  /** Runs before the page opens: init scripts and routes of the case's own. */
+  prepare?: (context: BrowserContext) => Promise<void>;
 }
 
 export interface OpenedPage {
@@ -81,6 +83,7 @@ export async function openPage(session: Session, options: OpenOptions = {}): Pro
   await context.addInitScript(installFakeBridge, options.script ?? {});
   await context.addInitScript(withoutTransitions);
   if (options.fakeClock) await context.clock.install();
+  await options.prepare?.(context);
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error));
   // Every case leaves a picture of where it ended, then its page goes.

@@ -1,4 +1,4 @@
-import type { Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openPage, shot, startSession, type Session } from './harness';
 
@@ -183,6 +183,48 @@ describe('splash page', () => {
     // The press that went before the click would have asked for the move first.
     await page.waitForFunction(() => window.__VIDLARK_FAKE__!.calls.some((call) => call.command === 'quit_app'));
     expect(await fake.commands()).toEqual(['get_settings', 'init_ytdlp', 'quit_app']);
+  });
+
+  // What the first frame with the markup shows; animation frames run just before a frame is
+  // drawn. The page's module is held until then, so the frame cannot owe anything to it.
+  const recordFirstFrame = async (context: BrowserContext) => {
+    await context.addInitScript(() => {
+      const look = () => {
+        if (!document.querySelector('[data-testid=splash-status]')) return requestAnimationFrame(look);
+        (window as unknown as { firstFrame: object }).firstFrame = {
+          lang: document.documentElement.lang,
+          text: document.getElementById('app')!.innerText,
+        };
+      };
+      requestAnimationFrame(look);
+    });
+    await context.route(/\/assets\/splashscreen[^/]*\.js$/, async (route) => {
+      await route.request().frame().waitForFunction(() => 'firstFrame' in window);
+      await route.continue();
+    });
+  };
+  const firstFrame = (page: Page) => page.evaluate(() => (window as unknown as { firstFrame: { lang: string; text: string } }).firstFrame);
+
+  it.each([
+    { told: 'en', browser: 'zh-CN', title: 'Vidlark - video downloader', retry: 'Retry', copy: 'Copy the error', failed: 'Start-up error: The download server cannot be reached: check the network connection' },
+    { told: 'zh-CN', browser: 'en-GB', title: 'Vidlark - 视频下载', retry: '重试', copy: '复制错误信息', failed: '启动错误：无法连接下载服务器，请检查网络连接' },
+  ])('told $told in its address, speaks it from the first frame on, whatever the browser says, and never asks for the settings', async ({ told, browser, title, retry, copy, failed }) => {
+    const { page, fake } = await openPage(session, {
+      ...splashWindow,
+      path: `/splashscreen.html?lang=${told}`,
+      locale: browser,
+      script: { answers: { init_ytdlp: { error: cantResolve }, get_settings: { ok: { language: browser } } } },
+      prepare: recordFirstFrame,
+    });
+    await page.getByTestId('splash-retry').waitFor();
+    const first = await firstFrame(page);
+    expect(first.lang).toBe(told);
+    expect(first.text).toContain(title);
+    expect(await page.evaluate(() => document.documentElement.lang)).toBe(told);
+    expect(await status(page).innerText()).toBe(failed);
+    expect(await page.getByTestId('splash-retry').innerText()).toBe(retry);
+    expect(await page.getByTestId('splash-copy').getAttribute('aria-label')).toBe(copy);
+    expect(await fake.commands()).toEqual(['init_ytdlp']);
   });
 
   it('asks the shell to move the window on a primary-button press only, ignoring a refusal', async () => {

@@ -8,6 +8,7 @@
 
 #include "bridge/navigation.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell_core/language.hpp"
 
 namespace vidlark::shell::gtk {
 
@@ -20,7 +21,9 @@ void Shell::load_page(const bridge::WindowSpec& spec, WebKitWebView* view) {
   loading_view_ = view;
   loading_handler_ =
       g_signal_connect(view, "load-changed", G_CALLBACK(&Shell::on_page_load_changed), this);
-  const std::string uri = std::string(bridge::kCustomSchemeOrigin) + std::string(spec.page);
+  const std::string uri =
+      std::string(bridge::kCustomSchemeOrigin) +
+      bridge::page_address(spec, shell_core::language_tag(shell_core::current_language()));
   webkit_web_view_load_uri(view, uri.c_str());
 }
 

@@ -41,6 +41,7 @@
 #include "shell/win32/window_messages.hpp"
 #include "shell/win32/window_rules.hpp"
 #include "shell_core/close_question.hpp"
+#include "shell_core/language.hpp"
 #include "shell_core/received_links.hpp"
 #include "shell_core/texts.hpp"
 #include "shell_core/tray.hpp"
@@ -474,7 +475,7 @@ PageSetup Shell::page_setup(const WindowSpec& spec) const {
   PageSetup setup;
   setup.assets = options_.assets;
   setup.origin = bridge::kVirtualHostOrigin;
-  setup.page = std::string(spec.page);
+  setup.page = bridge::page_address(spec, shell_core::language_tag(shell_core::current_language()));
   setup.script = widen(kBridgePageScript);
   if (!options_.probe_script.empty()) setup.script += L"\n" + widen(options_.probe_script);
 #ifdef NDEBUG

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { ToolId } from '@/backend';
 import SPLASH_TEXTS from 'virtual:splash-texts';
-import { progressFraction, progressText, splashSayer, startupFailure } from './splash';
+import { progressFraction, progressText, splashSayer, startupFailure, toldLanguage } from './splash';
 
 const chinese = splashSayer(SPLASH_TEXTS['zh-CN']!);
 const english = splashSayer(SPLASH_TEXTS.en!);
@@ -72,5 +72,20 @@ describe('splash texts in English', () => {
   it('has every text in every language', () => {
     expect(Object.keys(SPLASH_TEXTS).sort()).toEqual(['en', 'zh-CN']);
     expect(Object.keys(SPLASH_TEXTS.en!).sort()).toEqual(Object.keys(SPLASH_TEXTS['zh-CN']!).sort());
+  });
+});
+
+describe('language named in the address', () => {
+  it.each([
+    ['?lang=en', 'en'],
+    ['?lang=zh-CN', 'zh-CN'],
+    ['?other=1&lang=en', 'en'],
+    ['', null],
+    ['?lang=', null],
+    ['?lang=fr', null],
+    ['?lang=EN', null],
+    ['?lang=toString', null],
+  ])('%s', (search, expected) => {
+    expect(toldLanguage(search, Object.keys(SPLASH_TEXTS))).toBe(expected);
   });
 });

@@ -81,3 +81,12 @@ export type Say = (key: SplashKey, params?: Record<string, string>) => string;
 export function splashSayer(texts: SplashTexts): Say {
   return (key, params = {}) => texts[key].replace(/\{(\w+)\}/g, (whole, name: string) => params[name] ?? whole);
 }
+
+/**
+ * The language the shell named in the page's address (`?lang=en`), when it is one of `known`;
+ * null when it named none, and the page then asks for the settings.
+ */
+export function toldLanguage(search: string, known: readonly string[]): string | null {
+  const language = new URLSearchParams(search).get('lang');
+  return language !== null && known.includes(language) ? language : null;
+}

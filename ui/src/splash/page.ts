@@ -2,7 +2,7 @@
 // splashscreen.html, so the window paints before any script has run; this module moves it
 // through checking, downloading, ready and failed.
 import { backend, type ToolInstallProgress } from '@/backend';
-import { progressFraction, progressText, splashSayer, startupFailure, type Say, type SplashKey } from '@/lib/splash';
+import { progressFraction, progressText, splashSayer, startupFailure, toldLanguage, type Say, type SplashKey } from '@/lib/splash';
 import { resolveLanguage, systemLanguages } from '@/lib/language';
 import SPLASH_TEXTS from 'virtual:splash-texts';
 
@@ -100,8 +100,9 @@ export function mountSplash(root: HTMLElement): void {
   const state: SplashState = { status: fixed('initial'), ready: false, failed: false, cause: '', download: null };
   let checking = false;
   let copiedShown = false;
-  // The markup is Chinese until the settings say otherwise.
-  let language = document.documentElement.lang === 'en' ? 'en' : 'zh-CN';
+  // The language the markup and its templates are written in; the document's inline script
+  // may have put the visible markup in another one already.
+  let language = 'zh-CN';
   let say: Say = splashSayer(SPLASH_TEXTS[language]!);
 
   function render(): void {
@@ -208,9 +209,14 @@ export function mountSplash(root: HTMLElement): void {
     render();
   }
 
-  backend
-    .getSettings()
-    .then((settings) => speak(resolveLanguage(settings.language, systemLanguages())))
-    .catch(() => speak(resolveLanguage('system', systemLanguages())));
+  // The shell resolved the stored setting against the system's languages as its own dialogs
+  // do; the splash does not second-guess it, so it never changes language while shown.
+  const told = toldLanguage(location.search, Object.keys(SPLASH_TEXTS));
+  if (told) speak(told);
+  else
+    backend
+      .getSettings()
+      .then((settings) => speak(resolveLanguage(settings.language, systemLanguages())))
+      .catch(() => speak(resolveLanguage('system', systemLanguages())));
   void check();
 }
