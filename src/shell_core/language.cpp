@@ -1,9 +1,9 @@
 #include "shell_core/language.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
-#include <optional>
 
 #include "platform/ui_languages.hpp"
 #include "storage/store.hpp"
@@ -25,12 +25,8 @@ std::string primary_subtag(std::string_view name) {
   return subtag;
 }
 
-std::optional<Language> catalogue_for(std::string_view name) {
-  const std::string subtag = primary_subtag(name);
-  if (subtag == "zh") return Language::Chinese;
-  // The C locale is the untranslated one: English.
-  if (subtag == "en" || subtag == "c" || subtag == "posix") return Language::English;
-  return std::nullopt;
+bool is_chinese(std::string_view name) {
+  return primary_subtag(name) == "zh";
 }
 
 }  // namespace
@@ -38,10 +34,11 @@ std::optional<Language> catalogue_for(std::string_view name) {
 Language resolve_language(std::string_view setting, std::span<const std::string> system_languages) {
   if (setting == "zh-CN") return Language::Chinese;
   if (setting == "en") return Language::English;
-  for (const auto& name : system_languages) {
-    if (const auto language = catalogue_for(name)) return *language;
-  }
-  return Language::English;
+  // Any Chinese among the user's languages wins, wherever it stands: the pages decide the
+  // same way, so the splash, the native boxes and the main page never disagree.
+  return std::ranges::any_of(system_languages, [](const auto& name) { return is_chinese(name); })
+             ? Language::Chinese
+             : Language::English;
 }
 
 std::string_view language_tag(Language language) {

@@ -59,7 +59,7 @@ TEST(Texts, AnUnknownKeyReadsAsTheKey) {
   EXPECT_EQ(texts::text_in(Language::English, "no.such.key"), "no.such.key");
 }
 
-TEST(Language, TheSettingChoosesAndSystemFollowsTheFirstKnownUiLanguage) {
+TEST(Language, TheSettingChoosesAndSystemIsChineseWhenAnyUiLanguageIs) {
   struct Case {
     const char* name;
     const char* setting;
@@ -73,10 +73,10 @@ TEST(Language, TheSettingChoosesAndSystemFollowsTheFirstKnownUiLanguage) {
       {"any chinese", "system", {"zh-Hant-TW"}, Language::Chinese},
       {"bare zh", "system", {"zh"}, Language::Chinese},
       {"upper case", "system", {"ZH_tw"}, Language::Chinese},
-      {"english first", "system", {"en_GB", "zh_CN"}, Language::English},
+      {"chinese after english", "system", {"en_GB", "zh_CN"}, Language::Chinese},
       {"unknown ones skipped", "system", {"fr_FR", "de", "zh_CN"}, Language::Chinese},
       {"only others", "system", {"fr_FR.UTF-8", "ja-JP"}, Language::English},
-      {"c locale", "system", {"C.UTF-8", "zh_CN"}, Language::English},
+      {"c locale alone", "system", {"C.UTF-8"}, Language::English},
       {"nothing set", "system", {}, Language::English},
       {"unknown setting as system", "fr", {"zh_CN"}, Language::Chinese},
   };
