@@ -10,7 +10,6 @@ namespace {
 
 constexpr const char* kAwakeReason = "正在下载视频";
 constexpr const char* kQueueDoneId = "queue-done";
-constexpr const char* kQueueDoneTitle = "全部下载已结束";
 
 }  // namespace
 
@@ -34,7 +33,10 @@ void QueueEnd::activity_changed(const downloader::QueueActivity& activity) {
     case downloader::AfterQueueStep::Nothing:
       return;
     case downloader::AfterQueueStep::Notify:
-      context_.windows.notify({kQueueDoneId, kQueueDoneTitle, ""});
+      context_.windows.notify({.id = kQueueDoneId,
+                               .title = {},
+                               .body = {},
+                               .words = std::string(kQueueDoneNotification)});
       return;
     case downloader::AfterQueueStep::Countdown:
       // The countdown must be seen to be cancelled: the window comes up from the tray.

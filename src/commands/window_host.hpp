@@ -10,6 +10,7 @@ namespace vidlark::commands {
 // thread; the shell carries them to its event loop and performs them in call order.
 // The catalogue key of the notification that a subscription's check queued new videos.
 inline constexpr std::string_view kNewVideosNotification = "notifications.newVideos";
+inline constexpr std::string_view kQueueDoneNotification = "notifications.queueDone";
 
 class WindowHost {
  public:

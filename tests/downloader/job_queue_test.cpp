@@ -747,7 +747,7 @@ TEST_F(QueueEnd, NotifyTellsOnceWhenTheLastJobHasEndedEvenAFailedOne) {
   wait_status(first, "error");
   wait_status(second, "error");
   tasks.drain();
-  EXPECT_THAT(windows.calls(), ElementsAre("notify 全部下载已结束: "));
+  EXPECT_THAT(windows.calls(), ElementsAre("notify notifications.queueDone"));
   EXPECT_TRUE(countdowns().empty());
   EXPECT_FALSE(call("set_after_queue", {{"choice", "hibernate"}}));
 }

@@ -119,7 +119,11 @@ void RecordingWindows::quit_application() {
 
 void RecordingWindows::notify(const Notification& notification) {
   std::lock_guard lock(mutex_);
-  calls_.push_back("notify " + notification.title + ": " + notification.body);
+  // A notification worded from the catalogues is recorded by its key: the words are the
+  // shell's to choose.
+  calls_.push_back(notification.words.empty()
+                       ? "notify " + notification.title + ": " + notification.body
+                       : "notify " + notification.words);
 }
 
 void RecordingWindows::language_changed(std::string_view setting) {
