@@ -32,7 +32,8 @@ class SubscriptionChecks {
     auto settings = storage::load_settings();
     if (settings && !settings->notifications) return;
     context.windows.notify({"subscription:" + s.id, "订阅有新视频",
-                            s.name + "：" + std::to_string(queued) + " 个新视频已加入下载队列"});
+                            s.name + "：" + std::to_string(queued) + " 个新视频已加入下载队列",
+                            WindowHost::Screen::Subscriptions});
   }
 };
 

@@ -15,12 +15,16 @@ class WindowHost {
   // Ends the application, whichever windows are open.
   virtual void quit_application() = 0;
 
-  // A desktop notification; activating it brings the main window to the front. A later one
-  // with the same id replaces it. A shell that has none ignores it.
+  // The screen a notification's activation brings the main window up on.
+  enum class Screen { Download, Subscriptions };
+
+  // A desktop notification; activating it brings the main window to the front on its
+  // screen. A later one with the same id replaces it. A shell that has none ignores it.
   struct Notification {
     std::string id;
     std::string title;
     std::string body;
+    Screen screen = Screen::Download;
   };
   virtual void notify(const Notification& notification) { (void)notification; }
 
