@@ -49,7 +49,7 @@ void WindowRequests::language_changed(std::string_view setting) {
 }
 
 void WindowRequests::notification_activated(Screen screen) {
-  hidden_start_ = false;
+  window_asked_for();
   shell_.show_window(commands::kMainWindowLabel);
   if (events_) events_->emit(kShowScreenEvent, {{"screen", screen_name(screen)}});
 }

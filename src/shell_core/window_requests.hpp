@@ -64,6 +64,9 @@ class WindowRequests final : public commands::WindowHost {
   void notification_activated(Screen screen = Screen::Download);
   // UI thread, before the windows are made: this is the start at login (--hidden).
   void start_hidden() { hidden_start_ = true; }
+  // UI thread: the user asked for the window (the icon, a later start), so the hand-over shows
+  // the main window after all.
+  void window_asked_for() { hidden_start_ = false; }
   bool hidden_start() const { return hidden_start_; }
 
  private:
