@@ -64,6 +64,8 @@ export function devScript(): FakeScript {
       list_jobs: { ok: [] },
       close_splash: { ok: null },
       quit_app: { ok: null },
+      get_autostart: { ok: false },
+      set_autostart: { ok: null },
       'shell:pick_folder': { ok: '/home/user/Videos' },
       'shell:pick_file': { ok: '/home/user/cookies.txt' },
       'shell:open_url': { ok: null },
