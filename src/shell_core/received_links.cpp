@@ -53,7 +53,8 @@ Json received_links_json(const links::Addresses& addresses) {
 }
 
 bool hidden_start(const std::vector<std::string>& args) {
-  return links::parse_command_line(args).hidden;
+  const links::CommandLineRequest request = links::parse_command_line(args);
+  return request.hidden && request.empty();
 }
 
 HandOver hand_over(const links::Addresses& addresses, bool hidden) {

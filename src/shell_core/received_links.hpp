@@ -35,7 +35,8 @@ links::Addresses addresses_from_command_line(const std::vector<std::string>& arg
 // {"accepted": [address…], "refused": [{"text", "reason"}…]}, the reason as its stable code.
 Json received_links_json(const links::Addresses& addresses);
 
-// Whether a command line asks for the start at login's hidden window (--hidden).
+// Whether a command line is the start at login's (--hidden, and no addresses or files: those
+// want the window).
 bool hidden_start(const std::vector<std::string>& args);
 
 // What a later start's command line does in the running application.

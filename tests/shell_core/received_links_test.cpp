@@ -64,6 +64,7 @@ TEST(ReceivedLinks, AHandOverWithAddressesIsDeliveredAndAlwaysShowsTheWindow) {
   EXPECT_TRUE(hand_over(some, /*hidden=*/true).show_main_window);
   EXPECT_TRUE(hidden_start({"--hidden"}));
   EXPECT_FALSE(hidden_start({"--", "--hidden"}));
+  EXPECT_FALSE(hidden_start({"--hidden", "https://a.test/1"}));
 }
 
 TEST(ReceivedLinks, EachHandOverIsTakenOnceAndInOrder) {

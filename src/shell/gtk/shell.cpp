@@ -7,10 +7,10 @@
 #include "bridge/navigation.hpp"
 #include "commands/close_splash.hpp"
 #include "config/identity.hpp"
+#include "platform/ui_languages.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell_core/close_question.hpp"
 #include "util/events.hpp"
-#include "platform/ui_languages.hpp"
 
 namespace vidlark::shell::gtk {
 
