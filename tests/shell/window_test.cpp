@@ -577,16 +577,23 @@ TEST(Facilities, AnEndedDownloadIsNotifiedAndTheNotificationShowsTheMainWindow) 
   wait_both_pages(s);
   Beside server(s, {FAKE_NOTIFICATIONS, record.string(), ready.string()});
   ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(ready); }));
+  s.run_script("main",
+               "window.screens = []; __VIDLARK__.listen('show-screen', "
+               "(e) => window.screens.push(e.payload.screen));");
   s.run_script("main", start_download_script(profile, "通知里的标题") + ";");
   ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(record); }));
   EXPECT_EQ(read_text(record), "下载完成\n通知里的标题\n");
-  // The server clicks it: the main window, hidden until now, comes up.
+  // The server clicks it: the main window, hidden until now, comes up on 下载.
   EXPECT_TRUE(s.wait_x([&] {
     for (const auto& window : visible_windows(s)) {
       if (s.x({"xdotool", "getwindowname", window}) == std::string(kMainWindowTitle) + "\n")
         return true;
     }
     return false;
+  }));
+  EXPECT_TRUE(s.wait_x([&] {
+    return s.call("main", "screens", "Promise.resolve(window.screens)") ==
+           Json({{"name", "screens"}, {"ok", {"home"}}});
   }));
 }
 
