@@ -192,9 +192,10 @@ bool website_data_in_memory() {
 
 }  // namespace
 
-int run_probe(bridge::AssetTable assets) {
+int run_probe(bridge::AssetTable assets, std::vector<std::string> arguments) {
   ShellOptions options;
   options.assets = assets;
+  options.arguments = std::move(arguments);
   if (!apply_config_file(options.config)) return 2;
   options.ephemeral_website_data = website_data_in_memory();
   options.commands = &probe_table();

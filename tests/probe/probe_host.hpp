@@ -20,6 +20,7 @@ namespace vidlark::shell::probe {
 // Standard input takes JSON lines {"window": label, "script": js}; its end quits.
 // Every page gets `window.__probe.report(value)` and reports {"frame": path} once its
 // first frame after load is drawn and {"mounted": path} once #app has content.
-int run_probe(bridge::AssetTable assets);
+// `arguments` are the shell's, as the application's command line gives them (--hidden …).
+int run_probe(bridge::AssetTable assets, std::vector<std::string> arguments = {});
 
 }  // namespace vidlark::shell::probe

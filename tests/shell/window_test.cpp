@@ -544,6 +544,11 @@ TEST(Facilities, ThePageCanDragTheFramelessSplash) {
   EXPECT_TRUE(s.wait_x([&] { return geometry(s, mapped[0]).x != before.x; }));
 }
 
+// sh -c's script that starts the notification-area host ($0, its ready file $1) and, once it
+// is up, becomes the program after them ("$@" from $2).
+constexpr const char* kAfterTheTrayHost =
+    "\"$0\" \"$1\" & while [ ! -e \"$1\" ]; do sleep 0.05; done; shift; exec \"$@\"";
+
 // A download started from the page, into a folder of the profile.
 std::string start_download_script(const TempProfile& profile, const std::string& title) {
   const Json args = {{"url", "https://v/1"},
@@ -789,6 +794,73 @@ TEST(Windows, ClosingWhileADownloadRunsCanHideTheWindowToTheTray) {
   // Its icon leaves the panel with the application.
   s.run_script("main", "__VIDLARK__.invoke('quit_app');");
   EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
+}
+
+// The start at login (--hidden) beside a panel that shows the icon: nothing is shown, and the
+// hand-over leaves the main window hidden behind the icon. The panel is up before the
+// application starts, as at a login.
+TEST(Windows, AStartAtLoginHandsOverUnseenBesideTheTrayIcon) {
+  TempProfile profile;
+  const auto host_ready = profile.root() / "tray-host";
+  ProbeSession s(
+      {}, "/bin/sh",
+      {"-c", kAfterTheTrayHost, FAKE_TRAY_HOST, host_ready.string(), PROBE_HOST, "--hidden"});
+  wait_both_pages(s);
+  EXPECT_EQ(visible_windows(s), std::vector<std::string>{});
+  ASSERT_TRUE(s.call("main", "handed", "__VIDLARK__.invoke('close_splash')"));
+  auto states = s.call("main", "after", "__VIDLARK__.invoke('probe_windows')");
+  ASSERT_TRUE(states);
+  ASSERT_EQ((*states)["ok"].size(), 1u);
+  EXPECT_EQ((*states)["ok"][0]["label"], "main");
+  EXPECT_EQ((*states)["ok"][0]["visible"], false);
+}
+
+// The same start of the application itself: a second start at login shows nothing, and
+// 显示窗口 brings the main window up.
+TEST(Application, AStartAtLoginStaysBehindTheTrayIconUntilAskedFor) {
+  TempProfile profile;
+  for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"})
+    write_executable(profile.bin_dir() / tool, "#!/bin/sh\necho 2025.01.01\n");
+  const auto host_ready = profile.root() / "tray-host";
+  ProbeSession s(std::vector<std::string>{"/bin/sh", "-c", kAfterTheTrayHost, FAKE_TRAY_HOST,
+                                          host_ready.string(), VIDLARK_APP, "--hidden"},
+                 {});
+  // The second start must find the first one registered on the bus.
+  ASSERT_TRUE(s.wait_x([&] {
+    return s.run_beside({"gdbus", "wait", "--session", "--timeout", "1", kAppIdentifier},
+                        std::chrono::seconds(10)) == 0;
+  }));
+  EXPECT_EQ(s.run_beside({VIDLARK_APP, "--hidden"}, std::chrono::seconds(30)), 0);
+  EXPECT_EQ(visible_vidlark_windows(s), std::vector<std::string>{});
+
+  auto activate = [&](const std::string& action) {
+    return s.run_beside(
+        {"gdbus", "call", "--session", "--dest", kAppIdentifier, "--object-path",
+         "/app/vidlark/desktop", "--method", "org.gtk.Actions.Activate", action, "[]", "{}"},
+        std::chrono::seconds(30));
+  };
+  EXPECT_EQ(activate("tray-show-window"), 0);
+  // Before the hand-over the splash comes up, and the hand-over then shows the main window.
+  EXPECT_TRUE(s.wait_x([&] {
+    const auto shown = visible_vidlark_windows(s);
+    return shown.size() == 1 &&
+           s.x({"xdotool", "getwindowname", shown[0]}) == std::string(kMainWindowTitle) + "\n";
+  }));
+  EXPECT_EQ(activate("tray-quit"), 0);
+  EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
+}
+
+// Without a panel for the icon nothing could bring a hidden window back: it shows.
+TEST(Application, AStartAtLoginWithoutATrayShowsTheWindow) {
+  TempProfile profile;
+  for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"})
+    write_executable(profile.bin_dir() / tool, "#!/bin/sh\necho 2025.01.01\n");
+  ProbeSession s(std::vector<std::string>{VIDLARK_APP, "--hidden"}, {});
+  EXPECT_TRUE(s.wait_x([&] {
+    const auto shown = visible_vidlark_windows(s);
+    return shown.size() == 1 &&
+           s.x({"xdotool", "getwindowname", shown[0]}) == std::string(kMainWindowTitle) + "\n";
+  }));
 }
 
 }  // namespace
