@@ -1,6 +1,7 @@
 #include "shell_core/close_question.hpp"
 
 #include "commands/close_splash.hpp"
+#include "shell_core/language.hpp"
 #include "shell_core/texts.hpp"
 #include "storage/store.hpp"
 
@@ -85,8 +86,7 @@ std::optional<std::string_view> close_action_for(CloseAnswer answer) {
 }
 
 std::string stored_close_action() {
-  auto settings = storage::load_settings();
-  return settings ? settings->close_action : std::string("ask");
+  return stored_setting_text("close_action", "ask");
 }
 
 Status remember_close_answer(CloseAnswer answer) {

@@ -662,6 +662,40 @@ TEST(Windows, ClosingWhileADownloadRunsAsksOnceWhetherToKeepIt) {
   EXPECT_FALSE(std::filesystem::exists(profile.data_dir() / "history.json"));
 }
 
+// A remembered answer is acted on without asking: keeping the downloads ends the application
+// at once; hiding to the tray, with no panel to show the icon, asks all the same.
+TEST(Windows, ClosingWhileADownloadRunsActsOnTheRememberedAnswer) {
+  for (const std::string remembered : {"keep", "tray"}) {
+    TempProfile profile;
+    write_text(
+        profile.data_dir() / "settings.json",
+        R"({"download_path": "", "theme": "light", "last_updated": null, "close_action": ")" +
+            remembered + "\"}");
+    const auto notes = profile.root() / "notes";
+    install_fake_ytdlp(profile, {"note", notes.string(), "start", "wait-for",
+                                 (profile.root() / "never").string()});
+    ProbeSession s;
+    wait_both_pages(s);
+    const std::string main_window = hand_over(s);
+    ASSERT_NE(main_window, "") << remembered;
+    s.run_script("main", start_download_script(profile, "未完成") + ";");
+    ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(notes); })) << remembered;
+    close_like_the_user(s, main_window);
+    if (remembered == "keep") {
+      EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
+      const auto jobs = parse_json(read_text(profile.data_dir() / "jobs.json"));
+      ASSERT_TRUE(jobs && jobs->size() == 1u);
+      EXPECT_EQ((*jobs)[0]["state"], "running");
+      continue;
+    }
+    EXPECT_TRUE(s.wait_x([&] {
+      for (const auto& window : visible_windows(s))
+        if (s.x({"xdotool", "getwindowname", window}) == "关闭 Vidlark\n") return true;
+      return false;
+    })) << "no question without an icon";
+  }
+}
+
 // The real executable with the real pages: the splash appears, the pages ask for the
 // hand-over, and the main window takes its place.
 TEST(Application, StartsWithTheSplashAndHandsOverToTheMainWindow) {
