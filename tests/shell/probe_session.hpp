@@ -54,6 +54,7 @@ class ProbeSession {
 
   long pid() const { return app_pid_; }
   const std::string& display() const { return display_; }
+  const std::string& bus() const { return bus_; }
 
  private:
   void start(std::vector<std::string> command, const std::map<std::string, std::string>& extra_env);

@@ -696,6 +696,54 @@ TEST(Windows, ClosingWhileADownloadRunsActsOnTheRememberedAnswer) {
   }
 }
 
+// The icon's menu, as the panel reads it over the session bus (dbusmenu), follows a language
+// saved on Settings at once.
+TEST(Windows, TheTrayMenuTakesASavedLanguageAtOnce) {
+  TempProfile profile;
+  const auto host_ready = profile.root() / "tray-host";
+  const auto item = profile.root() / "tray-item";
+  ProbeSession s(
+      {}, "/bin/sh",
+      {"-c",
+       "\"$0\" \"$1\" \"$2\" & while [ ! -e \"$1\" ]; do sleep 0.05; done; shift 2; exec \"$@\"",
+       FAKE_TRAY_HOST, host_ready.string(), item.string(), PROBE_HOST});
+  wait_both_pages(s);
+  ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(item); }));
+  const auto registered = split_lines(read_text(item));
+  ASSERT_EQ(registered.size(), 2u);
+  auto bus_call = [&](const std::string& path, const std::string& method,
+                      std::vector<std::string> args) {
+    std::vector<std::string> command{"env",         "DBUS_SESSION_BUS_ADDRESS=" + s.bus(),
+                                     "gdbus",       "call",
+                                     "--session",   "--dest",
+                                     registered[0], "--object-path",
+                                     path,          "--method",
+                                     method};
+    command.insert(command.end(), args.begin(), args.end());
+    return s.x(command);
+  };
+  // "(<objectpath '/…/Menu'>,)"
+  const std::string menu_property = bus_call(registered[1], "org.freedesktop.DBus.Properties.Get",
+                                             {"org.kde.StatusNotifierItem", "Menu"});
+  const auto quote = menu_property.find('\'');
+  ASSERT_NE(quote, std::string::npos) << menu_property;
+  const std::string menu =
+      menu_property.substr(quote + 1, menu_property.find('\'', quote + 1) - quote - 1);
+  auto layout = [&] {
+    return bus_call(menu, "com.canonical.dbusmenu.GetLayout", {"0", "@i -1", "[]"});
+  };
+  EXPECT_NE(layout().find("显示窗口"), std::string::npos) << layout();
+
+  ASSERT_TRUE(s.call("main", "saved",
+                     "__VIDLARK__.invoke('save_settings', {settings: {download_path: '', theme: "
+                     "'light', last_updated: null, language: 'en'}})"));
+  EXPECT_TRUE(s.wait_x([&] {
+    const std::string now = layout();
+    return now.find("Show window") != std::string::npos &&
+           now.find("显示窗口") == std::string::npos;
+  })) << layout();
+}
+
 // The real executable with the real pages: the splash appears, the pages ask for the
 // hand-over, and the main window takes its place.
 TEST(Application, StartsWithTheSplashAndHandsOverToTheMainWindow) {
