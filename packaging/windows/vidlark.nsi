@@ -27,6 +27,8 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 ; vidlark:// links (the browser extension's), handled for this user only.
 !define SCHEME_KEY "Software\Classes\vidlark"
+; 开机时启动 on Settings writes the product's value here; it must not outlive the program.
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 ; Held by the running application (one instance per user session).
 !define INSTANCE_MUTEX "Local\${APP_ID}.instance"
 
@@ -155,6 +157,7 @@ Section "un.${PRODUCT}" SectionUninstallProgram
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   DeleteRegKey HKCU "${SCHEME_KEY}"
+  DeleteRegValue HKCU "${RUN_KEY}" "${PRODUCT}"
 SectionEnd
 
 ; Unselected unless the user ticks it, or passes /DELETEDATA to a silent uninstall.

@@ -36,6 +36,7 @@ class SubscriptionChecks {
         {.id = "subscription:" + s.id,
          .title = "订阅有新视频",
          .body = s.name + "：" + std::to_string(queued) + " 个新视频已加入下载队列",
+         .screen = WindowHost::Screen::Subscriptions,
          .words = std::string(kNewVideosNotification),
          .values = {{"name", s.name}, {"count", std::to_string(queued)}}});
   }

@@ -3,6 +3,7 @@
 
 #include "commands/close_splash.hpp"
 #include "commands/dispatcher.hpp"
+#include "platform/autostart.hpp"
 #include "platform/platform.hpp"
 #include "util/paths.hpp"
 
@@ -41,12 +42,27 @@ Answer open_in_explorer(AppContext&, const Args& args) {
   return Json(nullptr);
 }
 
+// The entry itself, not a stored flag: one removed by hand reads as off.
+Answer get_autostart(AppContext&, const Args&) {
+  auto enabled = platform::autostart_enabled();
+  if (!enabled) return error_text(enabled.error());
+  return Json(*enabled);
+}
+
+Answer set_autostart(AppContext&, const Args& args) {
+  auto enabled = args.boolean("enabled");
+  if (!enabled) return std::unexpected(enabled.error());
+  return to_answer(platform::set_autostart(*enabled));
+}
+
 }  // namespace
 
 void register_window_commands(CommandTable& table) {
   table.add("close_splash", Runs::Async, close_splash_command);
   table.add("open_in_explorer", Runs::Sync, open_in_explorer);
   table.add("quit_app", Runs::Sync, quit_app);
+  table.add("get_autostart", Runs::Sync, get_autostart);
+  table.add("set_autostart", Runs::Sync, set_autostart);
 }
 
 }  // namespace vidlark::commands

@@ -20,14 +20,19 @@ class WindowHost {
   // Ends the application, whichever windows are open.
   virtual void quit_application() = 0;
 
-  // A desktop notification; activating it brings the main window to the front. A later one
-  // with the same id replaces it. A shell that has none ignores it. With `words`, the shell
-  // says it in the user's language from its catalogue (`<words>.title`, `<words>.body`,
-  // filled in with `values`); `title` and `body` are then what a host without catalogues shows.
+  // The screen a notification's activation brings the main window up on.
+  enum class Screen { Download, Subscriptions };
+
+  // A desktop notification; activating it brings the main window to the front on its
+  // screen. A later one with the same id replaces it. A shell that has none ignores it. With
+  // `words`, the shell says it in the user's language from its catalogue (`<words>.title`,
+  // `<words>.body`, filled in with `values`); `title` and `body` are then what a host without
+  // catalogues shows.
   struct Notification {
     std::string id;
     std::string title;
     std::string body;
+    Screen screen = Screen::Download;
     std::string words{};
     std::map<std::string, std::string> values{};
   };

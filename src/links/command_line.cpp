@@ -9,6 +9,7 @@ namespace vidlark::links {
 namespace {
 
 constexpr std::string_view kImportOption = "--import";
+constexpr std::string_view kHiddenOption = "--hidden";
 
 void add_argument(CommandLineRequest& request, const std::string& argument) {
   if (is_vidlark_link(argument)) {
@@ -29,6 +30,8 @@ CommandLineRequest parse_command_line(const std::vector<std::string>& args) {
       add_argument(request, argument);
     } else if (argument == "--") {
       options_ended = true;
+    } else if (argument == kHiddenOption) {
+      request.hidden = true;
     } else if (argument == kImportOption) {
       if (i + 1 < args.size() && !args[i + 1].empty()) {
         request.import_files.push_back(args[++i]);

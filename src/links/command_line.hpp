@@ -11,6 +11,7 @@ namespace vidlark::links {
 //   vidlark URL…              web addresses or vidlark: links
 //   vidlark --import FILE     (or --import=FILE) a file of addresses, one a line
 //   vidlark -- URL…           everything after "--" is an address, never an option
+//   vidlark --hidden          the start at login: the window stays hidden behind the icon
 // The registered link handlers pass the link after "--", so a link that breaks out of its
 // quotes cannot smuggle an option in. Reading the files is the caller's part.
 struct CommandLineRequest {
@@ -19,6 +20,8 @@ struct CommandLineRequest {
   Addresses addresses;
   // In the order given; each one's text goes through parse_import_file.
   std::vector<std::string> import_files;
+  // --hidden was given (before "--").
+  bool hidden = false;
   // Nothing was asked for: a plain start.
   bool empty() const { return addresses.empty() && import_files.empty(); }
 };

@@ -1,7 +1,9 @@
 #include "shell_core/close_question.hpp"
 
 #include "commands/close_splash.hpp"
+#include "shell_core/language.hpp"
 #include "shell_core/texts.hpp"
+#include "storage/store.hpp"
 
 namespace vidlark::shell_core {
 
@@ -29,6 +31,7 @@ CloseQuestion close_question(size_t unfinished, bool tray) {
                   {CloseAnswer::KeepDownloads, texts::text("close.keep")}},
       // Keeping them loses nothing, so it is what Enter does.
       .default_answer = CloseAnswer::KeepDownloads,
+      .remember = texts::text("close.remember"),
   };
   if (tray) {
     question.detail = texts::text("close.detailWithTray");
@@ -50,6 +53,47 @@ std::optional<commands::DownloadsOnExit> close_choice(CloseAnswer answer) {
       break;
   }
   return std::nullopt;
+}
+
+namespace {
+
+struct RememberedAnswer {
+  std::string_view setting;
+  CloseAnswer answer;
+};
+
+constexpr RememberedAnswer kRememberedAnswers[] = {
+    {"tray", CloseAnswer::MinimiseToTray},
+    {"keep", CloseAnswer::KeepDownloads},
+    {"stop", CloseAnswer::StopDownloads},
+};
+
+}  // namespace
+
+std::optional<CloseAnswer> remembered_close_answer(std::string_view setting, bool tray) {
+  for (const auto& remembered : kRememberedAnswers) {
+    if (remembered.setting != setting) continue;
+    if (hides_to_tray(remembered.answer) && !tray) return std::nullopt;
+    return remembered.answer;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> close_action_for(CloseAnswer answer) {
+  for (const auto& remembered : kRememberedAnswers)
+    if (remembered.answer == answer) return remembered.setting;
+  return std::nullopt;
+}
+
+std::string stored_close_action() {
+  return stored_setting_text("close_action", "ask");
+}
+
+Status remember_close_answer(CloseAnswer answer) {
+  const auto setting = close_action_for(answer);
+  if (!setting) return {};
+  return storage::update_settings(
+      [&](storage::Settings& settings) { settings.close_action = std::string(*setting); });
 }
 
 }  // namespace vidlark::shell_core

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands/downloads.hpp"
+#include "util/error.hpp"
 
 namespace vidlark::shell_core {
 
@@ -52,6 +53,7 @@ struct CloseQuestion {
   std::string detail;
   std::vector<Button> buttons;  // in the order shown
   CloseAnswer default_answer = CloseAnswer::KeepDownloads;
+  std::string remember;  // the check box that keeps the answer for every later close
 };
 
 // `tray` when a notification-area icon can bring the window back: then hiding to it is
@@ -67,5 +69,19 @@ inline bool hides_to_tray(CloseAnswer answer) {
 // be shown keeps the downloads, which loses nothing, rather than leave a window that cannot be
 // closed.
 std::optional<commands::DownloadsOnExit> close_choice(CloseAnswer answer);
+
+// The answer remembered in the `close_action` setting ("ask", "tray", "keep", "stop"), to
+// act on without asking; none asks. Hiding to the tray is remembered only for while `tray`
+// (an icon that can bring the window back) is there: without it the question is asked, so
+// the window is never stranded. An unknown value asks.
+std::optional<CloseAnswer> remembered_close_answer(std::string_view setting, bool tray);
+
+// The setting that remembers `answer`; none for what is no choice (Cancel, NotShown).
+std::optional<std::string_view> close_action_for(CloseAnswer answer);
+
+// settings.json's `close_action`, "ask" when there is none or it cannot be read.
+std::string stored_close_action();
+// Keeps `answer` for every later close (when it is a choice at all).
+Status remember_close_answer(CloseAnswer answer);
 
 }  // namespace vidlark::shell_core

@@ -53,17 +53,22 @@ Language current_language() {
   return chosen.load(std::memory_order_relaxed);
 }
 
-std::string stored_language_setting() {
+// Read as it lies, never moved aside: a start and a close must not fail on the file.
+std::string stored_setting_text(std::string_view member, std::string fallback) {
   const auto folder = storage::get_app_dir();
-  if (!folder) return "system";
+  if (!folder) return fallback;
   std::ifstream in(*folder / "settings.json", std::ios::binary);
-  if (!in) return "system";
+  if (!in) return fallback;
   const std::string content{std::istreambuf_iterator<char>(in), {}};
   const auto json = parse_json(content);
-  if (!json || !json->is_object()) return "system";
-  const auto member = json->find("language");
-  if (member == json->end() || !member->is_string()) return "system";
-  return member->get<std::string>();
+  if (!json || !json->is_object()) return fallback;
+  const auto found = json->find(member);
+  if (found == json->end() || !found->is_string()) return fallback;
+  return found->get<std::string>();
+}
+
+std::string stored_language_setting() {
+  return stored_setting_text("language", "system");
 }
 
 }  // namespace vidlark::shell_core

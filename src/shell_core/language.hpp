@@ -28,4 +28,7 @@ Language current_language();
 // without the member, a file that does not read as JSON): a start never fails on it.
 std::string stored_language_setting();
 
+// A text member of settings.json as the file holds it, or `fallback` when there is none.
+std::string stored_setting_text(std::string_view member, std::string fallback);
+
 }  // namespace vidlark::shell_core

@@ -52,8 +52,13 @@ Json received_links_json(const links::Addresses& addresses) {
   return {{"accepted", addresses.accepted()}, {"refused", std::move(refused)}};
 }
 
-HandOver hand_over(const links::Addresses& addresses) {
-  return {.deliver = !addresses.empty(), .show_main_window = true};
+bool hidden_start(const std::vector<std::string>& args) {
+  const links::CommandLineRequest request = links::parse_command_line(args);
+  return request.hidden && request.empty();
+}
+
+HandOver hand_over(const links::Addresses& addresses, bool hidden) {
+  return {.deliver = !addresses.empty(), .show_main_window = !hidden || !addresses.empty()};
 }
 
 std::string encode_command_line(const HandedOverCommandLine& command_line) {

@@ -35,12 +35,18 @@ links::Addresses addresses_from_command_line(const std::vector<std::string>& arg
 // {"accepted": [address…], "refused": [{"text", "reason"}…]}, the reason as its stable code.
 Json received_links_json(const links::Addresses& addresses);
 
+// Whether a command line is the start at login's (--hidden, and no addresses or files: those
+// want the window).
+bool hidden_start(const std::vector<std::string>& args);
+
 // What a later start's command line does in the running application.
 struct HandOver {
-  bool deliver = false;          // the page is told addresses wait for it
-  bool show_main_window = true;  // always: a later start means the user wants the window
+  bool deliver = false;  // the page is told addresses wait for it
+  // A later start means the user wants the window, unless it is the start at login's: that
+  // one only found the application running. Addresses want the window all the same.
+  bool show_main_window = true;
 };
-HandOver hand_over(const links::Addresses& addresses);
+HandOver hand_over(const links::Addresses& addresses, bool hidden = false);
 
 // A later start's command line as it travels to the running instance where the system
 // offers no hand-over of its own (Windows: WM_COPYDATA): the arguments and the directory

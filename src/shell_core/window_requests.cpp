@@ -6,12 +6,31 @@
 
 namespace vidlark::shell_core {
 
+std::string_view screen_name(Screen screen) {
+  return screen == Screen::Subscriptions ? "subscriptions" : "home";
+}
+
+Screen screen_named(std::string_view name) {
+  return name == screen_name(Screen::Subscriptions) ? Screen::Subscriptions : Screen::Download;
+}
+
+bool hand_over_shows_main_window(bool hidden_start, bool tray_shown) {
+  return !hidden_start || !tray_shown;
+}
+
 void WindowRequests::close_window(std::string_view label) {
   shell_.post([this, label = std::string(label)] { shell_.close_window(label); });
 }
 
+// The first request for the main window is the hand-over from the splash.
 void WindowRequests::show_window(std::string_view label) {
-  shell_.post([this, label = std::string(label)] { shell_.show_window(label); });
+  shell_.post([this, label = std::string(label)] {
+    if (label == commands::kMainWindowLabel && hidden_start_) {
+      hidden_start_ = false;
+      if (!hand_over_shows_main_window(true, shell_.tray_shown())) return;
+    }
+    shell_.show_window(label);
+  });
 }
 
 void WindowRequests::quit_application() {
@@ -34,10 +53,13 @@ void WindowRequests::notify(const Notification& notification) {
 // A text already on its way (a notification posted before) keeps the language it was made in.
 void WindowRequests::language_changed(std::string_view setting) {
   set_language(setting);
+  shell_.post([this] { shell_.retext(); });
 }
 
-void WindowRequests::notification_activated() {
+void WindowRequests::notification_activated(Screen screen) {
+  window_asked_for();
   shell_.show_window(commands::kMainWindowLabel);
+  if (events_) events_->emit(kShowScreenEvent, {{"screen", screen_name(screen)}});
 }
 
 }  // namespace vidlark::shell_core

@@ -49,6 +49,7 @@ const fields::Table<Settings>& settings_fields() {
           fields::optional("language", &S::language, fields::text()).refusing(kLanguageRefused),
           fields::optional("skip_downloaded", &S::skip_downloaded, fields::flag())
               .refusing("“跳过已下载的视频”必须是 true 或 false"),
+          fields::optional("close_action", &S::close_action, fields::text()),
       },
       fields::flatten(&S::ytdlp, ytdlp_settings_fields()),
   });

@@ -25,6 +25,8 @@ struct Settings {
   std::string language = "system";
   // A playlist's entries downloaded before start unticked.
   bool skip_downloaded = true;
+  // The close question's remembered answer: "ask" (each time), "tray", "keep" or "stop".
+  std::string close_action = "ask";
   // What every yt-dlp run gets (storage/ytdlp_settings.hpp), defaults for older files alike.
   YtdlpSettings ytdlp{};
   bool operator==(const Settings&) const = default;

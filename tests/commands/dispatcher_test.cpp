@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/autostart.hpp"
 #include "platform/profile.hpp"
 #include "storage/records.hpp"
 #include "support/temp_profile.hpp"
@@ -216,7 +217,8 @@ TEST(StorageCommands, RoundTripThroughTheDispatcher) {
   EXPECT_EQ(write_compact_json(*harness.invoke("get_settings", Json::parse(R"({"ignored": 1})"))),
             R"({"download_path":)" + Json(path_to_utf8(profile.downloads())).dump() +
                 R"(,"theme":"system","last_updated":null,"max_concurrent_downloads":3,)"
-                R"("notifications":true,"language":"system","skip_downloaded":true,)" +
+                R"("notifications":true,"language":"system","skip_downloaded":true,)"
+                R"("close_action":"ask",)" +
                 kDefaultYtdlpMembers + "}");
   const auto saved = harness.invoke(
       "save_settings", Json::parse(R"({"settings": {"theme": "dark", "download_path": "/v"}})"));
@@ -224,7 +226,7 @@ TEST(StorageCommands, RoundTripThroughTheDispatcher) {
   EXPECT_EQ(write_compact_json(*harness.invoke("get_settings")),
             R"({"download_path":"/v","theme":"dark","last_updated":null,)"
             R"("max_concurrent_downloads":3,"notifications":true,"language":"system",)"
-            R"("skip_downloaded":true,)" +
+            R"("skip_downloaded":true,"close_action":"ask",)" +
                 kDefaultYtdlpMembers + "}");
   EXPECT_EQ(*harness.invoke("get_history"), Json::array());
 }
@@ -364,6 +366,24 @@ TEST(WindowCommands, QuitAppEndsTheApplication) {
   CommandHarness harness;
   EXPECT_EQ(*harness.invoke("quit_app"), Json(nullptr));
   EXPECT_EQ(harness.windows.calls(), (std::vector<std::string>{"quit"}));
+}
+
+// The profile's own autostart folder; on Windows a key of the test's own for the Run key.
+TEST(WindowCommands, StartingAtLoginIsTurnedOnAndOffAndReadBack) {
+  TempProfile profile;
+#ifdef _WIN32
+  platform::windows::testing::set_run_key(L"Software\\app.vidlark.desktop-tests\\Commands");
+  struct PutBack {
+    ~PutBack() { platform::windows::testing::set_run_key(L""); }
+  } put_back;
+#endif
+  CommandHarness harness;
+  EXPECT_EQ(*harness.invoke("get_autostart"), Json(false));
+  ASSERT_TRUE(harness.invoke("set_autostart", {{"enabled", true}}));
+  EXPECT_EQ(*harness.invoke("get_autostart"), Json(true));
+  ASSERT_TRUE(harness.invoke("set_autostart", {{"enabled", false}}));
+  EXPECT_EQ(*harness.invoke("get_autostart"), Json(false));
+  EXPECT_FALSE(harness.invoke("set_autostart", {{"enabled", "yes"}}));
 }
 
 }  // namespace

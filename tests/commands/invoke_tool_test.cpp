@@ -70,6 +70,7 @@ TEST_F(InvokeTool, AnswersOnFreshProfileWithoutWritingSettings) {
         {"notifications", true},
         {"language", "system"},
         {"skip_downloaded", true},
+        {"close_action", "ask"},
         {"cookies", {{"source", "none"}, {"browser", "firefox"}, {"profile", ""}, {"file", ""}}},
         {"sponsorblock", {{"mode", "off"}, {"categories", {"sponsor"}}}},
         {"embed_metadata", true},

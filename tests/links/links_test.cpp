@@ -161,8 +161,21 @@ TEST(CommandLine, AddressesLinksAndImportFiles) {
     Accepted accepted;
     Refused refused;
     std::vector<std::string> import_files;
+    bool hidden = false;
   } cases[] = {
       {"a plain start", {}, {}, {}, {}},
+      {"the start at login", {"--hidden"}, {}, {}, {}, true},
+      {"hidden beside an address",
+       {"https://a.example/1", "--hidden"},
+       {"https://a.example/1"},
+       {},
+       {},
+       true},
+      {"--hidden after -- is no option",
+       {"--", "--hidden"},
+       {},
+       {{"--hidden", Refusal::not_web_address}},
+       {}},
       {"addresses and a link, in order",
        {"https://a.example/1", "vidlark://add?url=https%3A%2F%2Fb.example%2F2", "ftp://c.example/"},
        {"https://a.example/1", "https://b.example/2"},
@@ -197,7 +210,9 @@ TEST(CommandLine, AddressesLinksAndImportFiles) {
     EXPECT_EQ(got.addresses.accepted(), row.accepted) << row.name;
     EXPECT_EQ(got.addresses.refused(), row.refused) << row.name;
     EXPECT_EQ(got.import_files, row.import_files) << row.name;
-    EXPECT_EQ(got.empty(), row.args.empty()) << row.name;
+    EXPECT_EQ(got.hidden, row.hidden) << row.name;
+    EXPECT_EQ(got.empty(), row.accepted.empty() && row.refused.empty() && row.import_files.empty())
+        << row.name;
   }
 }
 

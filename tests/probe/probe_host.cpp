@@ -205,9 +205,10 @@ bool website_data_in_memory() {
 
 }  // namespace
 
-int run_probe(bridge::AssetTable assets) {
+int run_probe(bridge::AssetTable assets, std::vector<std::string> arguments) {
   ShellOptions options;
   options.assets = assets;
+  options.arguments = std::move(arguments);
   if (!apply_config_file(options.config)) return 2;
   options.ephemeral_website_data = website_data_in_memory();
   shell_core::set_language(shell_core::stored_language_setting());

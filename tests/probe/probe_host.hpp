@@ -22,6 +22,7 @@ namespace vidlark::shell::probe {
 // first frame after load is drawn, {"painted": path, "lang", "text"} with what the first
 // frame with content in #app shows, and {"mounted": path} once #app has content. The
 // language is the stored one, as the application's own start chooses it.
-int run_probe(bridge::AssetTable assets);
+// `arguments` are the shell's, as the application's command line gives them (--hidden …).
+int run_probe(bridge::AssetTable assets, std::vector<std::string> arguments = {});
 
 }  // namespace vidlark::shell::probe

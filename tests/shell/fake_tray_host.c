@@ -1,8 +1,10 @@
 /* A notification-area host on the session bus of a test, as a desktop's panel offers it:
- *   fake-tray-host READY
+ *   fake-tray-host READY [ITEM]
  * Owns org.kde.StatusNotifierWatcher, says a host is registered, creates READY once it owns
- * the name, and ends when the first item that registers leaves the bus (or after 90 s). */
+ * the name, writes the first item that registers to ITEM (its bus name and what it
+ * registered, one a line), and ends when that item leaves the bus (or after 90 s). */
 #include <gio/gio.h>
+#include <glib/gstdio.h>
 
 static const char* kInterface =
     "<node><interface name='org.kde.StatusNotifierWatcher'>"
@@ -16,6 +18,7 @@ static const char* kInterface =
     "</interface></node>";
 
 static const char* ready_file;
+static const char* item_file;
 static GMainLoop* loop;
 static char* item;
 
@@ -33,9 +36,19 @@ static void item_left(GDBusConnection* bus, const char* name, gpointer data) {
 static void on_call(GDBusConnection* bus, const char* sender, const char* path,
                     const char* interface, const char* method, GVariant* params,
                     GDBusMethodInvocation* invocation, gpointer data) {
-  (void)path, (void)interface, (void)data, (void)params;
+  (void)path, (void)interface, (void)data;
   if (g_str_equal(method, "RegisterStatusNotifierItem") && !item) {
     item = g_strdup(sender);
+    if (item_file) {
+      const char* registered = NULL;
+      g_variant_get(params, "(&s)", &registered);
+      char* text = g_strdup_printf("%s\n%s\n", sender, registered);
+      char* partial = g_strdup_printf("%s.tmp", item_file);
+      g_file_set_contents(partial, text, -1, NULL);
+      g_rename(partial, item_file);
+      g_free(partial);
+      g_free(text);
+    }
     g_bus_watch_name_on_connection(bus, sender, G_BUS_NAME_WATCHER_FLAGS_NONE, NULL, item_left,
                                    NULL, NULL);
     g_dbus_connection_emit_signal(bus, NULL, "/StatusNotifierWatcher",
@@ -75,8 +88,9 @@ static void on_lost(GDBusConnection* bus, const char* name, gpointer data) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc != 2 && argc != 3) return 2;
   ready_file = argv[1];
+  item_file = argc == 3 ? argv[2] : NULL;
   loop = g_main_loop_new(NULL, FALSE);
   g_bus_own_name(G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
                  on_bus, on_name, on_lost, NULL, NULL);

@@ -13,8 +13,10 @@
 
 namespace vidlark::testing {
 
-ProbeSession::ProbeSession(std::map<std::string, std::string> extra_env, std::string host) {
-  start({host.empty() ? std::string(PROBE_HOST) : std::move(host)}, extra_env);
+ProbeSession::ProbeSession(std::map<std::string, std::string> extra_env, std::string host,
+                           std::vector<std::string> args) {
+  args.insert(args.begin(), host.empty() ? std::string(PROBE_HOST) : std::move(host));
+  start(std::move(args), extra_env);
   std::unique_lock lock(mutex_);
   const bool started = changed_.wait_for(lock, std::chrono::seconds(60), [this] {
     return (app_pid_ != 0 && !display_.empty()) || ended_;

@@ -22,7 +22,9 @@ class ProbeSession {
  public:
   // `host` is another build of the probe host (such as the one over the application's
   // pages); empty: the one over the test pages.
-  explicit ProbeSession(std::map<std::string, std::string> extra_env = {}, std::string host = "");
+  // `args` follow the host on its command line.
+  explicit ProbeSession(std::map<std::string, std::string> extra_env = {}, std::string host = "",
+                        std::vector<std::string> args = {});
   // Any program on the display; only the probe host reports its start and takes scripts.
   ProbeSession(std::vector<std::string> command, std::map<std::string, std::string> extra_env);
   ~ProbeSession();
@@ -52,6 +54,7 @@ class ProbeSession {
 
   long pid() const { return app_pid_; }
   const std::string& display() const { return display_; }
+  const std::string& bus() const { return bus_; }
 
  private:
   void start(std::vector<std::string> command, const std::map<std::string, std::string>& extra_env);

@@ -544,6 +544,11 @@ TEST(Facilities, ThePageCanDragTheFramelessSplash) {
   EXPECT_TRUE(s.wait_x([&] { return geometry(s, mapped[0]).x != before.x; }));
 }
 
+// sh -c's script that starts the notification-area host ($0, its ready file $1) and, once it
+// is up, becomes the program after them ("$@" from $2).
+constexpr const char* kAfterTheTrayHost =
+    "\"$0\" \"$1\" & while [ ! -e \"$1\" ]; do sleep 0.05; done; shift; exec \"$@\"";
+
 // A download started from the page, into a folder of the profile.
 std::string start_download_script(const TempProfile& profile, const std::string& title) {
   const Json args = {{"url", "https://v/1"},
@@ -577,16 +582,23 @@ TEST(Facilities, AnEndedDownloadIsNotifiedAndTheNotificationShowsTheMainWindow) 
   wait_both_pages(s);
   Beside server(s, {FAKE_NOTIFICATIONS, record.string(), ready.string()});
   ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(ready); }));
+  s.run_script("main",
+               "window.screens = []; __VIDLARK__.listen('show-screen', "
+               "(e) => window.screens.push(e.payload.screen));");
   s.run_script("main", start_download_script(profile, "通知里的标题") + ";");
   ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(record); }));
   EXPECT_EQ(read_text(record), "下载完成\n通知里的标题\n");
-  // The server clicks it: the main window, hidden until now, comes up.
+  // The server clicks it: the main window, hidden until now, comes up on 下载.
   EXPECT_TRUE(s.wait_x([&] {
     for (const auto& window : visible_windows(s)) {
       if (s.x({"xdotool", "getwindowname", window}) == std::string(kMainWindowTitle) + "\n")
         return true;
     }
     return false;
+  }));
+  EXPECT_TRUE(s.wait_x([&] {
+    return s.call("main", "screens", "Promise.resolve(window.screens)") ==
+           Json({{"name", "screens"}, {"ok", {"home"}}});
   }));
 }
 
@@ -683,6 +695,88 @@ TEST(Windows, ClosingWhileADownloadRunsAsksOnceWhetherToKeepIt) {
   ASSERT_TRUE(jobs && jobs->size() == 1u);
   EXPECT_EQ((*jobs)[0]["state"], "running");  // shown as interrupted at the next start
   EXPECT_FALSE(std::filesystem::exists(profile.data_dir() / "history.json"));
+}
+
+// A remembered answer is acted on without asking: keeping the downloads ends the application
+// at once; hiding to the tray, with no panel to show the icon, asks all the same.
+TEST(Windows, ClosingWhileADownloadRunsActsOnTheRememberedAnswer) {
+  for (const std::string remembered : {"keep", "tray"}) {
+    TempProfile profile;
+    write_text(
+        profile.data_dir() / "settings.json",
+        R"({"download_path": "", "theme": "light", "last_updated": null, "close_action": ")" +
+            remembered + "\"}");
+    const auto notes = profile.root() / "notes";
+    install_fake_ytdlp(profile, {"note", notes.string(), "start", "wait-for",
+                                 (profile.root() / "never").string()});
+    ProbeSession s;
+    wait_both_pages(s);
+    const std::string main_window = hand_over(s);
+    ASSERT_NE(main_window, "") << remembered;
+    s.run_script("main", start_download_script(profile, "未完成") + ";");
+    ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(notes); })) << remembered;
+    close_like_the_user(s, main_window);
+    if (remembered == "keep") {
+      EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
+      const auto jobs = parse_json(read_text(profile.data_dir() / "jobs.json"));
+      ASSERT_TRUE(jobs && jobs->size() == 1u);
+      EXPECT_EQ((*jobs)[0]["state"], "running");
+      continue;
+    }
+    EXPECT_TRUE(s.wait_x([&] {
+      for (const auto& window : visible_windows(s))
+        if (s.x({"xdotool", "getwindowname", window}) == "关闭 Vidlark\n") return true;
+      return false;
+    })) << "no question without an icon";
+  }
+}
+
+// The icon's menu, as the panel reads it over the session bus (dbusmenu), follows a language
+// saved on Settings at once.
+TEST(Windows, TheTrayMenuTakesASavedLanguageAtOnce) {
+  TempProfile profile;
+  const auto host_ready = profile.root() / "tray-host";
+  const auto item = profile.root() / "tray-item";
+  ProbeSession s(
+      {}, "/bin/sh",
+      {"-c",
+       "\"$0\" \"$1\" \"$2\" & while [ ! -e \"$1\" ]; do sleep 0.05; done; shift 2; exec \"$@\"",
+       FAKE_TRAY_HOST, host_ready.string(), item.string(), PROBE_HOST});
+  wait_both_pages(s);
+  ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(item); }));
+  const auto registered = split_lines(read_text(item));
+  ASSERT_EQ(registered.size(), 2u);
+  auto bus_call = [&](const std::string& path, const std::string& method,
+                      std::vector<std::string> args) {
+    std::vector<std::string> command{"env",         "DBUS_SESSION_BUS_ADDRESS=" + s.bus(),
+                                     "gdbus",       "call",
+                                     "--session",   "--dest",
+                                     registered[0], "--object-path",
+                                     path,          "--method",
+                                     method};
+    command.insert(command.end(), args.begin(), args.end());
+    return s.x(command);
+  };
+  // "(<objectpath '/…/Menu'>,)"
+  const std::string menu_property = bus_call(registered[1], "org.freedesktop.DBus.Properties.Get",
+                                             {"org.kde.StatusNotifierItem", "Menu"});
+  const auto quote = menu_property.find('\'');
+  ASSERT_NE(quote, std::string::npos) << menu_property;
+  const std::string menu =
+      menu_property.substr(quote + 1, menu_property.find('\'', quote + 1) - quote - 1);
+  auto layout = [&] {
+    return bus_call(menu, "com.canonical.dbusmenu.GetLayout", {"0", "@i -1", "[]"});
+  };
+  EXPECT_NE(layout().find("显示窗口"), std::string::npos) << layout();
+
+  ASSERT_TRUE(s.call("main", "saved",
+                     "__VIDLARK__.invoke('save_settings', {settings: {download_path: '', theme: "
+                     "'light', last_updated: null, language: 'en'}})"));
+  EXPECT_TRUE(s.wait_x([&] {
+    const std::string now = layout();
+    return now.find("Show window") != std::string::npos &&
+           now.find("显示窗口") == std::string::npos;
+  })) << layout();
 }
 
 // The real executable with the real pages: the splash appears, the pages ask for the
@@ -817,6 +911,73 @@ TEST(Windows, ClosingWhileADownloadRunsCanHideTheWindowToTheTray) {
   // Its icon leaves the panel with the application.
   s.run_script("main", "__VIDLARK__.invoke('quit_app');");
   EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
+}
+
+// The start at login (--hidden) beside a panel that shows the icon: nothing is shown, and the
+// hand-over leaves the main window hidden behind the icon. The panel is up before the
+// application starts, as at a login.
+TEST(Windows, AStartAtLoginHandsOverUnseenBesideTheTrayIcon) {
+  TempProfile profile;
+  const auto host_ready = profile.root() / "tray-host";
+  ProbeSession s(
+      {}, "/bin/sh",
+      {"-c", kAfterTheTrayHost, FAKE_TRAY_HOST, host_ready.string(), PROBE_HOST, "--hidden"});
+  wait_both_pages(s);
+  EXPECT_EQ(visible_windows(s), std::vector<std::string>{});
+  ASSERT_TRUE(s.call("main", "handed", "__VIDLARK__.invoke('close_splash')"));
+  auto states = s.call("main", "after", "__VIDLARK__.invoke('probe_windows')");
+  ASSERT_TRUE(states);
+  ASSERT_EQ((*states)["ok"].size(), 1u);
+  EXPECT_EQ((*states)["ok"][0]["label"], "main");
+  EXPECT_EQ((*states)["ok"][0]["visible"], false);
+}
+
+// The same start of the application itself: a second start at login shows nothing, and
+// 显示窗口 brings the main window up.
+TEST(Application, AStartAtLoginStaysBehindTheTrayIconUntilAskedFor) {
+  TempProfile profile;
+  for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"})
+    write_executable(profile.bin_dir() / tool, "#!/bin/sh\necho 2025.01.01\n");
+  const auto host_ready = profile.root() / "tray-host";
+  ProbeSession s(std::vector<std::string>{"/bin/sh", "-c", kAfterTheTrayHost, FAKE_TRAY_HOST,
+                                          host_ready.string(), VIDLARK_APP, "--hidden"},
+                 {});
+  // The second start must find the first one registered on the bus.
+  ASSERT_TRUE(s.wait_x([&] {
+    return s.run_beside({"gdbus", "wait", "--session", "--timeout", "1", kAppIdentifier},
+                        std::chrono::seconds(10)) == 0;
+  }));
+  EXPECT_EQ(s.run_beside({VIDLARK_APP, "--hidden"}, std::chrono::seconds(30)), 0);
+  EXPECT_EQ(visible_vidlark_windows(s), std::vector<std::string>{});
+
+  auto activate = [&](const std::string& action) {
+    return s.run_beside(
+        {"gdbus", "call", "--session", "--dest", kAppIdentifier, "--object-path",
+         "/app/vidlark/desktop", "--method", "org.gtk.Actions.Activate", action, "[]", "{}"},
+        std::chrono::seconds(30));
+  };
+  EXPECT_EQ(activate("tray-show-window"), 0);
+  // Before the hand-over the splash comes up, and the hand-over then shows the main window.
+  EXPECT_TRUE(s.wait_x([&] {
+    const auto shown = visible_vidlark_windows(s);
+    return shown.size() == 1 &&
+           s.x({"xdotool", "getwindowname", shown[0]}) == std::string(kMainWindowTitle) + "\n";
+  }));
+  EXPECT_EQ(activate("tray-quit"), 0);
+  EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
+}
+
+// Without a panel for the icon nothing could bring a hidden window back: it shows.
+TEST(Application, AStartAtLoginWithoutATrayShowsTheWindow) {
+  TempProfile profile;
+  for (const char* tool : {"yt-dlp", "quickjs", "ffmpeg"})
+    write_executable(profile.bin_dir() / tool, "#!/bin/sh\necho 2025.01.01\n");
+  ProbeSession s(std::vector<std::string>{VIDLARK_APP, "--hidden"}, {});
+  EXPECT_TRUE(s.wait_x([&] {
+    const auto shown = visible_vidlark_windows(s);
+    return shown.size() == 1 &&
+           s.x({"xdotool", "getwindowname", shown[0]}) == std::string(kMainWindowTitle) + "\n";
+  }));
 }
 
 }  // namespace

@@ -59,6 +59,12 @@ TEST(ReceivedLinks, AHandOverWithAddressesIsDeliveredAndAlwaysShowsTheWindow) {
   EXPECT_TRUE(hand_over(refused_only).deliver);  // the page says what was refused
   for (const auto* addresses : {&none, &some, &refused_only})
     EXPECT_TRUE(hand_over(*addresses).show_main_window);
+  // A second start at login finds the application running and shows nothing.
+  EXPECT_FALSE(hand_over(none, /*hidden=*/true).show_main_window);
+  EXPECT_TRUE(hand_over(some, /*hidden=*/true).show_main_window);
+  EXPECT_TRUE(hidden_start({"--hidden"}));
+  EXPECT_FALSE(hidden_start({"--", "--hidden"}));
+  EXPECT_FALSE(hidden_start({"--hidden", "https://a.test/1"}));
 }
 
 TEST(ReceivedLinks, EachHandOverIsTakenOnceAndInOrder) {

@@ -87,6 +87,37 @@ TEST(CloseQuestion, OnlyStopAndKeepCloseAndAQuestionNotShownKeepsTheDownloads) {
   EXPECT_EQ(close_choice(CloseAnswer::Cancel), std::nullopt);
 }
 
+TEST(CloseQuestion, ARememberedAnswerIsActedOnAndHidingOnlyBesideAnIcon) {
+  struct Case {
+    const char* setting;
+    bool tray;
+    std::optional<CloseAnswer> expected;
+  };
+  const Case cases[] = {
+      {"ask", true, std::nullopt},
+      {"tray", true, CloseAnswer::MinimiseToTray},
+      {"tray", false, std::nullopt},  // no icon to come back from: asked
+      {"keep", false, CloseAnswer::KeepDownloads},
+      {"stop", true, CloseAnswer::StopDownloads},
+      {"", true, std::nullopt},
+      {"cancel", true, std::nullopt},
+      {"Keep", true, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(remembered_close_answer(c.setting, c.tray), c.expected)
+        << c.setting << " tray " << c.tray;
+  // Every choice remembered reads back as itself; what is no choice is never remembered.
+  for (CloseAnswer answer :
+       {CloseAnswer::MinimiseToTray, CloseAnswer::KeepDownloads, CloseAnswer::StopDownloads}) {
+    const auto setting = close_action_for(answer);
+    ASSERT_TRUE(setting);
+    EXPECT_EQ(remembered_close_answer(*setting, true), answer);
+  }
+  EXPECT_EQ(close_action_for(CloseAnswer::Cancel), std::nullopt);
+  EXPECT_EQ(close_action_for(CloseAnswer::NotShown), std::nullopt);
+  EXPECT_EQ(close_question(1).remember, "记住我的选择");
+}
+
 TEST(PageRecovery, AFailedPageReloadsOnceAndTheBrowserIsMadeAgainOnce) {
   struct Case {
     PageFailure failure;
@@ -134,6 +165,8 @@ class FakeShell : public WindowPrimitives {
     calls.push_back("notify " + notification.id);
     shown.push_back(notification.title + " | " + notification.body);
   }
+  void retext() override { calls.push_back("retext"); }
+  bool tray_shown() const override { return tray; }
   void run_queued() {
     while (!queue.empty()) {
       auto work = std::move(queue.front());
@@ -145,6 +178,15 @@ class FakeShell : public WindowPrimitives {
   std::deque<std::function<void()>> queue;
   std::vector<std::string> calls;
   std::vector<std::string> shown;  // title | body
+  bool tray = false;
+};
+
+class Screens : public EventSink {
+ public:
+  void emit(std::string_view event, const Json& payload) override {
+    shown.push_back(std::string(event) + " " + payload.at("screen").get<std::string>());
+  }
+  std::vector<std::string> shown;
 };
 
 TEST(WindowRequests, RequestsReachTheUiThreadInCallOrder) {
@@ -193,6 +235,57 @@ TEST(WindowRequests, ANotificationIsWordedInTheChosenLanguage) {
       (std::vector<std::string>{
           "New videos in a subscription | Channel: new videos added to the download queue (2)",
           "下载完成 | 标题", "订阅有新视频 | Channel：2 个新视频已加入下载队列"}));
+
+TEST(WindowRequests, ANotificationClickedBringsTheMainWindowUpOnItsScreen) {
+  FakeShell shell;
+  Screens screens;
+  WindowRequests requests(shell, &screens);
+  requests.notification_activated(Screen::Subscriptions);
+  requests.notification_activated();
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"show main", "show main"}));
+  EXPECT_EQ(screens.shown,
+            (std::vector<std::string>{"show-screen subscriptions", "show-screen home"}));
+  // A target from outside the application names a screen or is the download screen.
+  EXPECT_EQ(screen_named("subscriptions"), Screen::Subscriptions);
+  EXPECT_EQ(screen_named("home"), Screen::Download);
+  EXPECT_EQ(screen_named("settings"), Screen::Download);
+}
+
+TEST(WindowRequests, ALanguageChangeRetextsWhatStaysOnScreenOnTheUiThread) {
+  FakeShell shell;
+  WindowRequests requests(shell);
+  requests.language_changed("en");
+  EXPECT_TRUE(shell.calls.empty()) << "retexted on the caller's thread";
+  shell.run_queued();
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"retext"}));
+  requests.language_changed("zh-CN");
+  shell.run_queued();
+}
+
+TEST(WindowRequests, TheStartAtLoginHandsOverHiddenOnlyBesideAnIcon) {
+  struct Case {
+    const char* name;
+    bool hidden;
+    bool tray;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"a plain start", false, true, {"close splashscreen", "show main", "show main"}},
+      {"at login beside an icon", true, true, {"close splashscreen", "show main"}},
+      {"at login without an icon", true, false, {"close splashscreen", "show main", "show main"}},
+  };
+  for (const auto& c : cases) {
+    FakeShell shell;
+    shell.tray = c.tray;
+    WindowRequests requests(shell);
+    if (c.hidden) requests.start_hidden();
+    requests.close_window("splashscreen");
+    requests.show_window("main");  // the hand-over
+    requests.show_window("main");  // a later request shows as ever
+    shell.run_queued();
+    EXPECT_EQ(shell.calls, c.expected) << c.name;
+    EXPECT_FALSE(requests.hidden_start()) << c.name;
+  }
 }
 
 }  // namespace

@@ -162,5 +162,19 @@ TEST(Language, TheStoredSettingIsReadWhereThereIsOneAndIsSystemOtherwise) {
   EXPECT_EQ(stored_language_setting(), "system");
 }
 
+TEST(CloseQuestion, ARememberedAnswerIsStoredBesideTheOtherSettings) {
+  testing::TempProfile profile;
+  EXPECT_EQ(stored_close_action(), "ask");  // no file
+  std::ofstream(profile.data_dir() / "settings.json", std::ios::binary)
+      << R"({"download_path": "/v", "theme": "dark", "last_updated": null, "language": "en"})";
+  ASSERT_TRUE(remember_close_answer(CloseAnswer::MinimiseToTray));
+  EXPECT_EQ(stored_close_action(), "tray");
+  EXPECT_EQ(stored_language_setting(), "en");
+  ASSERT_TRUE(remember_close_answer(CloseAnswer::Cancel));  // no choice: nothing changes
+  EXPECT_EQ(stored_close_action(), "tray");
+  ASSERT_TRUE(remember_close_answer(CloseAnswer::StopDownloads));
+  EXPECT_EQ(stored_close_action(), "stop");
+}
+
 }  // namespace
 }  // namespace vidlark::shell_core

@@ -482,6 +482,34 @@ TEST(Tray, TheMenuShowsTheWindowAndQuits) {
   EXPECT_EQ(app.wait_exit(), 0u);
 }
 
+// The start at login: beside the icon nothing shows, the hand-over leaves the main window
+// hidden, a second such start shows nothing either, and 显示窗口 brings the window up.
+TEST(Tray, AStartAtLoginStaysBehindTheIconUntilAskedFor) {
+  Started app;
+  start(app, PROBE_EXE, "--hidden");
+  HWND main_window = wait_for_window(app, kWindowClass, widen("Vidlark - 视频下载 v1.1.0"));
+  ASSERT_NE(main_window, nullptr);
+  HWND messages = message_window_of(app);
+  ASSERT_NE(messages, nullptr);
+  EXPECT_TRUE(becomes([&] {
+    Search search{app.info.dwProcessId, kWindowClass, L"Vidlark Loading"};
+    EnumWindows(&match, reinterpret_cast<LPARAM>(&search));
+    return search.found == nullptr;
+  })) << "no hand-over";
+  EXPECT_FALSE(IsWindowVisible(main_window));
+
+  Started second;
+  start(second, PROBE_EXE, "--hidden");
+  EXPECT_EQ(second.wait_exit(), 0u);
+  EXPECT_FALSE(IsWindowVisible(main_window));
+
+  constexpr WPARAM kShowWindow = 0x7100, kQuit = 0x7102;
+  SendMessageW(messages, WM_COMMAND, kShowWindow, 0);
+  EXPECT_TRUE(becomes([&] { return IsWindowVisible(main_window) != FALSE; }));
+  PostMessageW(messages, WM_COMMAND, kQuit, 0);
+  EXPECT_EQ(app.wait_exit(), 0u);
+}
+
 TEST(BrowserEnded, TheViewsAreMadeAgainOnceAndASecondEndSaysSoAndExitsWithOne) {
   Started recovered;
   start(recovered, PROBE_EXE, "--browser-ends 1");  // closes its main window once remade

@@ -36,6 +36,19 @@ TEST(NotificationBook, ALaterNotificationReplacesTheShownOneAndLateEndsOfOldOnes
   EXPECT_FALSE(book.show("job-3").removed);
 }
 
+TEST(NotificationBook, AClickShowsTheScreenOfTheNotificationItsIconShows) {
+  using Screen = NotificationBook::Screen;
+  NotificationBook book;
+  const auto download = book.show("job-1");
+  EXPECT_EQ(book.screen_of(download.added), Screen::Download);
+  const auto follow = book.show("subscription:s1", Screen::Subscriptions);
+  EXPECT_EQ(book.screen_of(follow.added), Screen::Subscriptions);
+  // The replaced icon's late click is no click on the new notification.
+  EXPECT_EQ(book.screen_of(download.added), Screen::Download);
+  book.ended(follow.added);
+  EXPECT_EQ(book.screen_of(follow.added), Screen::Download);
+}
+
 TEST(NotificationBook, TextsAreCutToTheirBufferWithoutSplittingACharacter) {
   struct Case {
     const char* name;

@@ -1,9 +1,11 @@
 // The Win32 shell over stand-in web views: the real windows, message loop, single instance
 // and hand-over, with the fake runtime objects in place of WebView2, which Wine cannot host.
-//   vidlark-win-probe [--close-splash | --browser-ends N | --environment-fails N HRESULT |
-//                      --links-to FILE ARGUMENT…]
+//   vidlark-win-probe [--close-splash | --hidden | --browser-ends N |
+//                      --environment-fails N HRESULT | --links-to FILE ARGUMENT…]
 // With --close-splash the splash page invokes close_splash as soon as the windows exist, and
 // the probe watches the hand-over: the main window must be active before the splash goes.
+// --hidden is the start at login's: the shell gets it, and the splash page hands over at once
+// (to a main window that stays hidden behind the icon).
 // With --browser-ends N the browser under the views ends N times, the first time as soon as
 // the windows exist, every later one as soon as the shell has made the views again; once the
 // views stand again for good, the probe closes the main window itself, so that no close from
@@ -223,6 +225,11 @@ int main(int argc, char** argv) {
     options.on_started = [](vidlark::shell::ShellControl& control) {
       shell_control = &control;
       SetTimer(nullptr, 0, 100, &take_links);
+    };
+  } else if (!args.empty() && args[0] == "--hidden") {
+    options.arguments = {"--hidden"};
+    options.on_started = [](vidlark::shell::ShellControl& control) {
+      control.run_script("splashscreen", R"({"id":1,"command":"close_splash"})");
     };
   } else if (close_splash) {
     options.on_started = [](vidlark::shell::ShellControl& control) {

@@ -111,18 +111,20 @@ TEST_F(Store, SettingsAreWrittenInTheStoredFormat) {
       "{\n  \"download_path\": \"D:\\\\视频\",\n  \"theme\": \"dark\",\n"
       "  \"last_updated\": \"2024-05-01T10:00:01.500Z\",\n  \"max_concurrent_downloads\": 3,\n"
       "  \"notifications\": true,\n  \"language\": \"system\",\n"
-      "  \"skip_downloaded\": true,\n" +
+      "  \"skip_downloaded\": true,\n  \"close_action\": \"ask\",\n" +
           kDefaultYtdlpText);
   Settings changed{"x", "light", std::nullopt, 10, false, "en"};
   changed.ytdlp.cookies = {CookieSource::Browser, "chrome", "Profile 1", ""};
   changed.ytdlp.sponsorblock = {SponsorBlockMode::Remove, {"sponsor", "intro"}};
   changed.ytdlp.proxy = "http://127.0.0.1:7890";
+  changed.close_action = "tray";
   ASSERT_TRUE(store_settings(changed));
   EXPECT_EQ(read_text(settings_file()),
             "{\n  \"download_path\": \"x\",\n  \"theme\": \"light\",\n  \"last_updated\": null,\n"
             "  \"max_concurrent_downloads\": 10,\n  \"notifications\": false,\n"
             "  \"language\": \"en\",\n"
             "  \"skip_downloaded\": true,\n"
+            "  \"close_action\": \"tray\",\n"
             "  \"cookies\": {\n    \"source\": \"browser\",\n    \"browser\": \"chrome\",\n"
             "    \"profile\": \"Profile 1\",\n    \"file\": \"\"\n  },\n"
             "  \"sponsorblock\": {\n    \"mode\": \"remove\",\n"

@@ -83,6 +83,7 @@ unix_path() { wine winepath -u "$1" | tr -d '\r'; }
 
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vidlark'
 scheme_key='HKCU\Software\Classes\vidlark'
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 runtime_client='Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
 
 check_install() {
@@ -150,6 +151,9 @@ check_install() {
   echo '{}' >"$data/settings.json"
   echo x >"$data/bin/yt-dlp.exe"
   echo x >"$web_data/WebView2/Local State"
+  # As 开机时启动 leaves it, beside a value of another program's.
+  wine reg add "$run_key" /v Vidlark /d 'C:\Programs\Vidlark\vidlark.exe --hidden' /f >/dev/null
+  wine reg add "$run_key" /v Other /d 'other.exe' /f >/dev/null
 
   wine "$(wine winepath -w "$programs/uninstall.exe" | tr -d '\r')" /S
   wait_for_wine
@@ -157,6 +161,9 @@ check_install() {
   [[ ! -e $shortcut ]] || fail "the uninstaller left the Start-menu entry"
   ! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller left its uninstall entry"
   ! wine reg query "$scheme_key" >/dev/null 2>&1 || fail "the uninstaller left the vidlark: link handler"
+  ! wine reg query "$run_key" /v Vidlark >/dev/null 2>&1 || fail "the uninstaller left the start at login"
+  wine reg query "$run_key" /v Other >/dev/null 2>&1 || fail "the uninstaller removed another program's start at login"
+  wine reg delete "$run_key" /v Other /f >/dev/null
   [[ -f $data/settings.json && -f $data/bin/yt-dlp.exe && -f "$web_data/WebView2/Local State" ]] ||
     fail "the uninstaller removed the user's data"
 

@@ -147,4 +147,17 @@ describe('keyboard', () => {
     expect((await callsOf(fake, 'shell:read_clipboard')).length).toBe(before);
     await context.close();
   });
+
+  it('a clicked notification brings the window up on the screen it is about', async () => {
+    const { page, context, fake } = await open();
+    await page.getByRole('link', { name: '设置' }).click();
+    await page.getByRole('heading', { name: '设置', exact: true }).waitFor();
+    await fake.emit('show-screen', { screen: 'subscriptions' });
+    await page.getByRole('heading', { name: '订阅', exact: true }).waitFor();
+    // A name the page does not show from a notification leaves the screen as it is.
+    await fake.emit('show-screen', { screen: 'settings' });
+    await fake.emit('show-screen', { screen: 'home' });
+    await page.getByRole('heading', { name: '新建下载' }).waitFor();
+    await context.close();
+  });
 });

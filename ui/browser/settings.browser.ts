@@ -378,4 +378,43 @@ describe('settings', () => {
       await context.close();
     });
   });
+
+  it('starts at login by the system\'s entry and keeps the close question\'s answer', async () => {
+    const { page, context, fake } = await open({
+      get_settings: settingsWith({ close_action: 'tray' }),
+      get_autostart: { ok: true },
+      set_autostart: [{ ok: null }, { error: '拒绝访问。 (os error 5)' }],
+    });
+    const section = page.getByTestId('background');
+    const startAtLogin = section.getByRole('switch', { name: '开机时启动' });
+    await expect.poll(() => startAtLogin.getAttribute('aria-checked')).toBe('true');
+    await expect.poll(() => section.getByRole('combobox').textContent()).toContain('最小化到托盘');
+    await shotVariants(page, 'settings-background');
+
+    await startAtLogin.click();
+    await expect.poll(() => startAtLogin.getAttribute('aria-checked')).toBe('false');
+    // A change the system refuses leaves the switch as the entry is and says why.
+    await startAtLogin.click();
+    await expect.poll(() => section.getByTestId('autostart-hint').textContent()).toContain('拒绝访问');
+    expect(await startAtLogin.getAttribute('aria-checked')).toBe('false');
+    expect((await fake.calls()).filter((c) => c.command === 'set_autostart').map((c) => c.args.enabled)).toEqual([false, true]);
+
+    await section.getByRole('combobox').click();
+    await page.getByRole('option', { name: '每次询问' }).click();
+    await expect
+      .poll(async () => (await fake.calls()).filter((c) => c.command === 'save_settings').map((c) => (c.args.settings as Settings).close_action))
+      .toEqual(['ask']);
+    await context.close();
+  });
+
+  it('reads the settings again when the close question remembered an answer', async () => {
+    const { page, context, fake } = await open({
+      get_settings: [settingsWith({}), settingsWith({ close_action: 'keep' })],
+    });
+    const choice = page.getByTestId('background').getByRole('combobox');
+    await expect.poll(() => choice.textContent()).toContain('每次询问');
+    await fake.emit('settings-changed', {});
+    await expect.poll(() => choice.textContent()).toContain('退出，保留下载下次继续');
+    await context.close();
+  });
 });

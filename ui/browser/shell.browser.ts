@@ -112,7 +112,13 @@ describe('start-up', () => {
       // Last: the followed feeds' checks queue into the jobs.
       'list_subscriptions',
     ]);
-    expect(await fake.subscriptions()).toEqual({ 'download-progress': 1, 'download-log': 1, 'links-received': 1 });
+    expect(await fake.subscriptions()).toEqual({
+      'download-progress': 1,
+      'download-log': 1,
+      'links-received': 1,
+      'settings-changed': 1,
+      'show-screen': 1,
+    });
     expect(await isDark(page)).toBe(false);
   });
 
@@ -122,7 +128,13 @@ describe('start-up', () => {
     });
     await waitForSubscription(page, 'download-log');
     await expect.poll(() => startupCommands(fake)).toEqual(['get_settings', 'init_ytdlp', 'list_jobs', 'get_set_aside_files', 'list_subscriptions']);
-    expect(await fake.subscriptions()).toEqual({ 'download-progress': 1, 'download-log': 1, 'links-received': 1 });
+    expect(await fake.subscriptions()).toEqual({
+      'download-progress': 1,
+      'download-log': 1,
+      'links-received': 1,
+      'settings-changed': 1,
+      'show-screen': 1,
+    });
   });
 });
 

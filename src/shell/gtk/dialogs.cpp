@@ -9,6 +9,7 @@
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell_core/close_question.hpp"
 #include "shell_core/texts.hpp"
+#include "util/events.hpp"
 
 namespace vidlark::shell::gtk {
 namespace {
@@ -22,8 +23,11 @@ void show_chooser(GtkWindow* parent, GtkFileChooserAction action, const std::str
   // The toolkit's own labels would follow the system's language, not the one chosen.
   const std::string accept = shell_core::texts::text("chooser.accept");
   const std::string cancel = shell_core::texts::text("chooser.cancel");
+  const std::string title = shell_core::texts::text(action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                        ? "chooser.folderTitle"
+                                                        : "chooser.fileTitle");
   GtkFileChooserNative* chooser =
-      gtk_file_chooser_native_new(nullptr, parent, action, accept.c_str(), cancel.c_str());
+      gtk_file_chooser_native_new(title.c_str(), parent, action, accept.c_str(), cancel.c_str());
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), FALSE);
   if (action == GTK_FILE_CHOOSER_ACTION_OPEN &&
       g_file_test(start.c_str(), G_FILE_TEST_IS_REGULAR)) {
@@ -120,6 +124,11 @@ void Shell::read_clipboard(commands::Reply reply) {
 }
 
 void Shell::ask_close_question(AppWindow& main_window, size_t unfinished, bool offer_tray) {
+  if (const auto remembered =
+          shell_core::remembered_close_answer(shell_core::stored_close_action(), offer_tray)) {
+    answer_close_question(*remembered, /*remember=*/false);
+    return;
+  }
   const shell_core::CloseQuestion question = shell_core::close_question(unfinished, offer_tray);
   close_question_ = gtk_message_dialog_new(
       main_window.window,
@@ -140,18 +149,37 @@ void Shell::ask_close_question(AppWindow& main_window, size_t unfinished, bool o
   gtk_style_context_add_class(gtk_widget_get_style_context(preferred),
                               GTK_STYLE_CLASS_SUGGESTED_ACTION);
   gtk_widget_grab_focus(preferred);
+  GtkWidget* check_box = gtk_check_button_new_with_label(question.remember.c_str());
+  gtk_box_pack_end(
+      GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(close_question_))), check_box,
+      FALSE, FALSE, 0);
+  gtk_widget_show(check_box);
+  g_object_set_data(G_OBJECT(close_question_), "remember", check_box);
   g_signal_connect(close_question_, "response",
                    G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer self) {
                      auto* shell = static_cast<Shell*>(self);
+                     const bool remember = gtk_toggle_button_get_active(
+                         GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(dialog), "remember")));
                      gtk_widget_destroy(GTK_WIDGET(dialog));
                      shell->close_question_ = nullptr;
-                     const CloseAnswer answer = answer_for(response);
-                     if (shell_core::hides_to_tray(answer)) shell->hide_to_tray();
-                     if (auto choice = shell_core::close_choice(answer))
-                       shell->close_after_downloads(*choice);
+                     shell->answer_close_question(answer_for(response), remember);
                    }),
                    this);
   gtk_widget_show(close_question_);
+}
+
+void Shell::answer_close_question(CloseAnswer answer, bool remember) {
+  if (remember && shell_core::close_action_for(answer)) {
+    if (auto kept = shell_core::remember_close_answer(answer); !kept) {
+      log_line(
+          shell_core::texts::text("close.notRemembered", {{"reason", kept.error().message()}}));
+    } else {
+      // A page holding the settings must not save the old answer back.
+      events_.emit(kSettingsChangedEvent, Json::object());
+    }
+  }
+  if (shell_core::hides_to_tray(answer)) hide_to_tray();
+  if (auto choice = shell_core::close_choice(answer)) close_after_downloads(*choice);
 }
 
 // The windows are hidden already; the application ends once the box is answered, keeping

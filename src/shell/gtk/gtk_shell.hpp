@@ -22,6 +22,7 @@
 #include "commands/downloads.hpp"
 #include "shell/gtk/main_queue.hpp"
 #include "shell/shell.hpp"
+#include "shell_core/close_question.hpp"
 #include "shell_core/page_recovery.hpp"
 #include "shell_core/received_links.hpp"
 #include "shell_core/tray.hpp"
@@ -90,6 +91,8 @@ class Shell : public ShellControl,
   void close_window(const std::string& label) override;
   void show_window(const std::string& label) override;
   void show_notification(const shell_core::Notification& notification) override;
+  void retext() override;  // tray.cpp
+  bool tray_shown() const override { return tray_shown_; }
 
   // TrayPrimitives (tray.cpp)
   void show_main_window() override;
@@ -143,6 +146,8 @@ class Shell : public ShellControl,
   // dialogs.cpp
   // `offer_tray`: the window may hide to the notification-area icon instead.
   void ask_close_question(AppWindow& main_window, size_t unfinished, bool offer_tray);
+  // What the close question's answer does, and keeping it when `remember`.
+  void answer_close_question(shell_core::CloseAnswer answer, bool remember);
   void say_given_up(shell_core::PageFailure failure);
 
   // notifications.cpp
@@ -183,7 +188,8 @@ class Shell : public ShellControl,
   void* tray_ = nullptr;  // the AppIndicator, kept for the application's life
   // A panel shows the icon: only then can a hidden window be brought back by it.
   bool tray_shown_ = false;
-  GtkWidget* tray_show_item_ = nullptr;
+  // The menu's items, in the order of shell_core::kTrayMenu.
+  std::vector<GtkWidget*> tray_items_;
   MainQueue queue_;
   bridge::EventBatcher events_;
   shell_core::WindowRequests windows_host_;

@@ -11,10 +11,17 @@ void Shell::receive_command_line(const std::vector<std::string>& args,
                                  const std::string& directory) {
   const links::Addresses addresses = shell_core::addresses_from_command_line(
       args, [&](const std::string& name) { return shell_core::read_import_file(directory, name); });
-  const shell_core::HandOver step = shell_core::hand_over(addresses);
+  const shell_core::HandOver step =
+      shell_core::hand_over(addresses, shell_core::hidden_start(args));
   if (step.deliver) {
     received_links_.add(addresses);
     events_.emit(kLinksReceivedEvent, Json::object());
+  }
+  // This start's own command line: the windows are made, hidden for the start at login.
+  if (!started_) {
+    if (!step.show_main_window) windows_host_.start_hidden();
+    activate();
+    return;
   }
   if (step.show_main_window) activate();
 }

@@ -7,10 +7,10 @@
 #include "bridge/navigation.hpp"
 #include "commands/close_splash.hpp"
 #include "config/identity.hpp"
+#include "platform/ui_languages.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell_core/close_question.hpp"
 #include "util/events.hpp"
-#include "platform/ui_languages.hpp"
 
 namespace vidlark::shell::gtk {
 
@@ -19,7 +19,7 @@ Shell::Shell(ShellOptions options, GtkApplication* application)
       application_(application),
       events_([this](std::function<void()> work) { queue_.post(std::move(work)); },
               [this](const std::string& events) { broadcast(bridge::delivery_script(events)); }),
-      windows_host_(*this),
+      windows_host_(*this, &events_),
       context_{options_.config, events_, tasks_, windows_host_},
       bridge_(
           context_, *options_.commands, *this,
@@ -155,6 +155,7 @@ void Shell::activate() {
 // splash has gone); before the hand-over, the splash, so that a second start never shows the
 // main window early.
 void Shell::present_running_window() {
+  windows_host_.window_asked_for();
   AppWindow* main_window = find(commands::kMainWindowLabel);
   AppWindow* splash = find(commands::kSplashWindowLabel);
   if (main_window && !splash) gtk_widget_show(GTK_WIDGET(main_window->window));

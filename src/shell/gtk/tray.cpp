@@ -53,7 +53,7 @@ void Shell::make_tray() {
     const std::string detailed = std::string("app.") + action_name(item);
     gtk_actionable_set_detailed_action_name(GTK_ACTIONABLE(entry), detailed.c_str());
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
-    if (item == shell_core::TrayAction::ShowWindow) tray_show_item_ = entry;
+    tray_items_.push_back(entry);
   }
   gtk_widget_show_all(menu);
   gtk_widget_insert_action_group(menu, "app", G_ACTION_GROUP(application_));
@@ -63,7 +63,8 @@ void Shell::make_tray() {
   app_indicator_set_title(indicator, shell_core::tray_tooltip().c_str());
   app_indicator_set_menu(indicator, GTK_MENU(menu));
   // A middle click (or the host's own activation) shows the window.
-  app_indicator_set_secondary_activate_target(indicator, tray_show_item_);
+  static_assert(shell_core::kTrayMenu.front() == shell_core::TrayAction::ShowWindow);
+  app_indicator_set_secondary_activate_target(indicator, tray_items_.front());
   // Without a host for it the library falls back to the XEmbed tray, which may be missing
   // too; the window hides to the icon only while a host has it.
   g_signal_connect(indicator, "connection-changed",
@@ -73,6 +74,15 @@ void Shell::make_tray() {
                    this);
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
   tray_ = indicator;
+}
+
+// The host reads the menu's labels and the title again when they change.
+void Shell::retext() {
+  if (!tray_) return;
+  for (size_t i = 0; i < tray_items_.size(); ++i)
+    gtk_menu_item_set_label(GTK_MENU_ITEM(tray_items_[i]),
+                            shell_core::tray_text(shell_core::kTrayMenu[i]).c_str());
+  app_indicator_set_title(static_cast<AppIndicator*>(tray_), shell_core::tray_tooltip().c_str());
 }
 
 void Shell::hide_to_tray() {

@@ -154,7 +154,8 @@ void Shell::add_window(const bridge::WindowSpec& spec, WebKitWebView* view) {
   g_signal_connect(window, "delete-event", G_CALLBACK(&Shell::on_delete), binding);
   g_signal_connect(window, "destroy", G_CALLBACK(&Shell::on_destroy), binding);
 
-  if (spec.visible) gtk_widget_show(GTK_WIDGET(window));
+  // The start at login keeps every window hidden until the hand-over decides.
+  if (spec.visible && !windows_host_.hidden_start()) gtk_widget_show(GTK_WIDGET(window));
 }
 
 gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -58,12 +58,14 @@ HRESULT CALLBACK track_dialog(HWND window, UINT notification, WPARAM, LPARAM, LO
 
 }  // namespace
 
-CloseAnswer ask_close_question(HWND owner, size_t unfinished, HWND* dialog, bool offer_tray) {
+CloseAnswer ask_close_question(HWND owner, size_t unfinished, HWND* dialog, bool offer_tray,
+                               bool* remember) {
   using platform::windows::widen;
   const shell_core::CloseQuestion question = shell_core::close_question(unfinished, offer_tray);
   const std::wstring title = widen(question.title);
   const std::wstring heading = widen(question.heading);
   const std::wstring detail = widen(question.detail);
+  const std::wstring keep_answer = widen(question.remember);
   std::vector<std::wstring> texts;
   std::vector<TASKDIALOG_BUTTON> buttons;
   for (const auto& button : question.buttons) texts.push_back(widen(button.text));
@@ -81,11 +83,14 @@ CloseAnswer ask_close_question(HWND owner, size_t unfinished, HWND* dialog, bool
   config.cButtons = static_cast<UINT>(buttons.size());
   config.pButtons = buttons.data();
   config.nDefaultButton = button_for(question.default_answer);
+  if (remember) config.pszVerificationText = keep_answer.c_str();
   config.pfCallback = &track_dialog;
   config.lpCallbackData = reinterpret_cast<LONG_PTR>(dialog);
   int button = 0;
-  const HRESULT shown = show_task_dialog(config, &button);
+  BOOL ticked = FALSE;
+  const HRESULT shown = show_task_dialog(config, &button, remember ? &ticked : nullptr);
   *dialog = nullptr;
+  if (remember) *remember = SUCCEEDED(shown) && ticked;
   return close_answer(shown, button);
 }
 

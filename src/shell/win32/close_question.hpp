@@ -24,8 +24,9 @@ shell_core::CloseAnswer close_answer(HRESULT shown, int button);
 
 // Asks, modal to `owner`, and answers close_choice's reading of it. While it is shown,
 // `*dialog` is the question's window, so a second close can bring it forward.
-// `offer_tray`: hiding the window to the notification-area icon is offered too.
+// `offer_tray`: hiding the window to the notification-area icon is offered too. `*remember`
+// (when given) says whether the check box that keeps the answer was ticked.
 shell_core::CloseAnswer ask_close_question(HWND owner, size_t unfinished, HWND* dialog,
-                                           bool offer_tray = false);
+                                           bool offer_tray = false, bool* remember = nullptr);
 
 }  // namespace vidlark::shell::win32

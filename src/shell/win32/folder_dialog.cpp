@@ -4,6 +4,7 @@
 
 #include "platform/windows/wide.hpp"
 #include "shell/win32/com.hpp"
+#include "shell_core/texts.hpp"
 #include "util/error.hpp"
 
 namespace vidlark::shell::win32 {
@@ -16,6 +17,24 @@ ComPtr<IShellItem> shell_item(const std::wstring& path) {
                                          reinterpret_cast<void**>(item.put()))))
     return {};
   return item;
+}
+
+// IID_IFileDialog2, spelled out: MinGW's import libraries lack it.
+constexpr GUID kFileDialog2 = {
+    0x61744fc7, 0x85b5, 0x4791, {0xa9, 0xb0, 0x27, 0x22, 0x76, 0x30, 0x9b, 0x13}};
+
+// The dialog's own words would follow the system's language, not the one chosen.
+void label(IFileOpenDialog* dialog, bool folders) {
+  using platform::windows::widen;
+  const std::wstring title =
+      widen(shell_core::texts::text(folders ? "chooser.folderTitle" : "chooser.fileTitle"));
+  const std::wstring accept = widen(shell_core::texts::text("chooser.accept"));
+  const std::wstring cancel = widen(shell_core::texts::text("chooser.cancel"));
+  dialog->SetTitle(title.c_str());
+  dialog->SetOkButtonLabel(accept.c_str());
+  ComPtr<IFileDialog2> with_cancel;
+  if (SUCCEEDED(dialog->QueryInterface(kFileDialog2, reinterpret_cast<void**>(with_cancel.put()))))
+    with_cancel->SetCancelButtonLabel(cancel.c_str());
 }
 
 // A file named before opens the dialog in its folder with its name filled in.
@@ -45,6 +64,7 @@ commands::Answer open_dialog(HWND owner, const std::string& start, bool folders)
   options |= FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST;
   options |= folders ? FOS_PICKFOLDERS : FOS_FILEMUSTEXIST;
   dialog->SetOptions(options);
+  label(dialog.get(), folders);
   start_on(dialog.get(), start, folders);
   status = dialog->Show(owner);
   if (status == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return Json(nullptr);

@@ -7,7 +7,7 @@
 
 namespace vidlark::shell::win32 {
 
-HRESULT show_task_dialog(const TASKDIALOGCONFIG& config, int* button) {
+HRESULT show_task_dialog(const TASKDIALOGCONFIG& config, int* button, BOOL* verified) {
   using TaskDialogIndirectFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
   HMODULE controls = GetModuleHandleW(L"comctl32.dll");
   if (!controls) controls = LoadLibraryW(L"comctl32.dll");
@@ -17,7 +17,7 @@ HRESULT show_task_dialog(const TASKDIALOGCONFIG& config, int* button) {
                      reinterpret_cast<void (*)()>(GetProcAddress(controls, "TaskDialogIndirect")))
                : nullptr;
   if (!function) return E_NOTIMPL;
-  return function(&config, button, nullptr, nullptr);
+  return function(&config, button, nullptr, verified);
 }
 
 namespace {

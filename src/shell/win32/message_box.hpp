@@ -16,7 +16,8 @@ namespace vidlark::shell::win32 {
 // TaskDialogIndirect, looked up rather than imported: only version 6 of the common controls
 // has it, and a program without the manifest that asks for that version (the test hosts)
 // would not load. E_NOTIMPL where it is missing.
-HRESULT show_task_dialog(const TASKDIALOGCONFIG& config, int* button);
+// `verified`, when given, answers whether the box's check box was ticked.
+HRESULT show_task_dialog(const TASKDIALOGCONFIG& config, int* button, BOOL* verified = nullptr);
 
 struct MessageButton {
   int id;

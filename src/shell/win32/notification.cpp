@@ -8,10 +8,11 @@
 
 namespace vidlark::shell::win32 {
 
-NotificationBook::Change NotificationBook::show(std::string id) {
+NotificationBook::Change NotificationBook::show(std::string id, Screen screen) {
   Change change{shown_icon_, next_icon_++};
   shown_icon_ = change.added;
   shown_id_ = std::move(id);
+  shown_screen_ = screen;
   return change;
 }
 
@@ -50,7 +51,7 @@ void copy_into(wchar_t (&buffer)[N], std::string_view text) {
 }  // namespace
 
 void TrayNotifier::show(const commands::WindowHost::Notification& notification) {
-  const auto change = book_.show(notification.id);
+  const auto change = book_.show(notification.id, notification.screen);
   if (change.removed) remove(*change.removed);
 
   NOTIFYICONDATAW data = icon_data(window_, change.added);
@@ -75,7 +76,7 @@ void TrayNotifier::show(const commands::WindowHost::Notification& notification) 
   Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
-bool TrayNotifier::handle(WPARAM w, LPARAM l) {
+std::optional<commands::WindowHost::Screen> TrayNotifier::handle(WPARAM w, LPARAM l) {
   const UINT event = LOWORD(l);
   const UINT icon = HIWORD(l);
   (void)w;  // the pointer's place, under version 4
@@ -83,15 +84,17 @@ bool TrayNotifier::handle(WPARAM w, LPARAM l) {
     case NIN_BALLOONUSERCLICK:
     case NIN_SELECT:
     case NIN_KEYSELECT:
-    case WM_LBUTTONUP:
+    case WM_LBUTTONUP: {
+      const auto screen = book_.screen_of(icon);
       if (book_.ended(icon)) remove(icon);
-      return true;
+      return screen;
+    }
     case NIN_BALLOONTIMEOUT:
     case NIN_BALLOONHIDE:
       if (book_.ended(icon)) remove(icon);
-      return false;
+      return std::nullopt;
     default:
-      return false;
+      return std::nullopt;
   }
 }
 

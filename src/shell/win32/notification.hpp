@@ -23,8 +23,14 @@ class NotificationBook {
     std::optional<UINT> removed;  // the icon of the balloon shown until now
     UINT added = 0;
   };
+  using Screen = commands::WindowHost::Screen;
   // A notification about to show: its icon, and the one it replaces.
-  Change show(std::string id);
+  Change show(std::string id, Screen screen = Screen::Download);
+  // The screen a click on `icon` brings the window up on: its notification's while it is
+  // shown; an icon already replaced stands for no screen of its own.
+  Screen screen_of(UINT icon) const {
+    return shown_icon_ == icon ? shown_screen_ : Screen::Download;
+  }
   // The balloon of `icon` ended (timed out, closed or clicked): true when that icon is still
   // shown and so goes now.
   bool ended(UINT icon);
@@ -35,6 +41,7 @@ class NotificationBook {
  private:
   std::optional<UINT> shown_icon_;
   std::string shown_id_;
+  Screen shown_screen_ = Screen::Download;
   UINT next_icon_ = 1;
 };
 
@@ -53,9 +60,9 @@ class TrayNotifier {
   ~TrayNotifier() { remove_all(); }
 
   void show(const commands::WindowHost::Notification& notification);
-  // A callback message's parameters; true when the user clicked a balloon or its icon, which
-  // asks for the main window.
-  bool handle(WPARAM w, LPARAM l);
+  // A callback message's parameters; when the user clicked a balloon or its icon, which asks
+  // for the main window, the screen its notification is about.
+  std::optional<commands::WindowHost::Screen> handle(WPARAM w, LPARAM l);
   // Leaves no icon behind when the program ends (one left shows until the mouse passes).
   void remove_all();
 

@@ -199,7 +199,7 @@ class Shell : public ShellControl,
         runtime_(runtime),
         events_([this](std::function<void()> work) { post(std::move(work)); },
                 [this](const std::string& events) { broadcast(bridge::events_message(events)); }),
-        windows_host_(*this),
+        windows_host_(*this, &events_),
         context_{options_.config, events_, tasks_, windows_host_},
         bridge_(
             context_, *options_.commands, *this,
@@ -264,6 +264,11 @@ class Shell : public ShellControl,
   void show_notification(const shell_core::Notification& notification) override {
     if (notifier_) notifier_->show(notification);
   }
+  // The menu is made anew at each opening; the tooltip stays.
+  void retext() override {
+    if (tray_) tray_->retext();
+  }
+  bool tray_shown() const override { return tray_ && tray_->shown(); }
 
   // TrayPrimitives
   void show_main_window() override { raise_running_window(); }
@@ -432,7 +437,8 @@ bool Shell::create_window(const WindowSpec& spec) {
   }
   if (GetDpiForWindow(entry.window) != bounds.dpi) place(entry);
   if (spec.decorated) set_dark_title_bar(entry.window, dark_);
-  if (spec.visible) {
+  // The start at login shows nothing while the icon can bring the windows back.
+  if (spec.visible && !windows_host_.hidden_start()) {
     ShowWindow(entry.window, SW_SHOW);
     SetForegroundWindow(entry.window);
   }
@@ -569,7 +575,8 @@ void Shell::close_window(const std::string& label) {
   // The hand-over: destroying the splash while it is the foreground window would hand
   // activation to another program, and the foreground lock could then keep the main window
   // behind it. The main window comes up and takes activation first.
-  if (label == commands::kSplashWindowLabel) {
+  // A start at login hands over to a hidden main window: nothing comes forward.
+  if (label == commands::kSplashWindowLabel && !windows_host_.hidden_start()) {
     if (AppWindow* main_window = find(commands::kMainWindowLabel);
         main_window && !IsWindowVisible(main_window->window))
       show_window(commands::kMainWindowLabel);
@@ -596,6 +603,7 @@ void Shell::window_destroyed(const std::string& label) {
 // The main window once it shows; before the hand-over the splash; after a failed start the
 // message box.
 void Shell::raise_running_window() {
+  windows_host_.window_asked_for();
   AppWindow* main_window = find(commands::kMainWindowLabel);
   // Hidden to the notification-area icon: shown again, once the splash has gone.
   if (main_window && !find(commands::kSplashWindowLabel) && !IsWindowVisible(main_window->window))
@@ -607,6 +615,8 @@ void Shell::raise_running_window() {
     raise_thread_dialog();
     return;
   }
+  // The splash of a start at login was never shown.
+  if (!IsWindowVisible(target->window)) ShowWindow(target->window, SW_SHOW);
   if (IsIconic(target->window)) ShowWindow(target->window, SW_RESTORE);
   SetForegroundWindow(target->window);
 }
@@ -660,8 +670,9 @@ LRESULT CALLBACK Shell::message_procedure(HWND window, UINT message, WPARAM w, L
     }
   }
   if (shell && message == kNotificationCallback) {
-    if (shell->notifier_ && shell->notifier_->handle(w, l))
-      shell->windows_host_.notification_activated();
+    if (shell->notifier_)
+      if (const auto screen = shell->notifier_->handle(w, l))
+        shell->windows_host_.notification_activated(*screen);
     return 0;
   }
   return DefWindowProcW(window, message, w, l);
@@ -766,10 +777,25 @@ bool Shell::user_closes(AppWindow& window) {
 }
 
 void Shell::ask_before_closing(AppWindow& main_window, size_t unfinished, bool offer_tray) {
-  asking_to_close_ = true;
-  const shell_core::CloseAnswer answer = ask_close_question(
-      main_window.window, unfinished, &close_question_, offer_tray && tray_ && tray_->shown());
-  asking_to_close_ = false;
+  const bool tray = offer_tray && tray_shown();
+  shell_core::CloseAnswer answer = shell_core::CloseAnswer::Cancel;
+  if (const auto remembered =
+          shell_core::remembered_close_answer(shell_core::stored_close_action(), tray)) {
+    answer = *remembered;
+  } else {
+    asking_to_close_ = true;
+    bool remember = false;
+    answer = ask_close_question(main_window.window, unfinished, &close_question_, tray, &remember);
+    asking_to_close_ = false;
+    if (remember && shell_core::close_action_for(answer)) {
+      if (auto kept = shell_core::remember_close_answer(answer); !kept)
+        log_line(
+            shell_core::texts::text("close.notRemembered", {{"reason", kept.error().message()}}));
+      else
+        // A page holding the settings must not save the old answer back.
+        events_.emit(kSettingsChangedEvent, Json::object());
+    }
+  }
   if (shell_core::hides_to_tray(answer)) {
     ShowWindow(main_window.window, SW_HIDE);
     return;
@@ -897,6 +923,7 @@ int Shell::run() {
     return 1;
   }
   dark_ = dark_theme_from(read_apps_use_light_theme());
+  if (shell_core::hidden_start(options_.arguments) && tray_shown()) windows_host_.start_hidden();
   for (const auto& spec : bridge::app_windows()) {
     if (!create_window(spec)) {
       std::fputs("vidlark: cannot create the windows\n", stderr);
@@ -936,6 +963,8 @@ int run_shell_with(ShellOptions options, WebViewRuntime& runtime) {
   // Taken before anything else, so two starts never both look for the runtime or work on the
   // same tool files.
   SingleInstance instance;
+  // A start at login that finds the application running has nothing to show or hand over.
+  if (!instance.first() && shell_core::hidden_start(options.arguments)) return 0;
   if (!instance.first()) {
     instance.hand_over_to_first(shell_core::encode_command_line(
         {.args = options.arguments, .directory = current_directory()}));

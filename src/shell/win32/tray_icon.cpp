@@ -41,6 +41,15 @@ TrayIcon::TrayIcon(HWND window, UINT callback_message, HICON icon) : window_(win
   Shell_NotifyIconW(NIM_SETVERSION, &data);
 }
 
+void TrayIcon::retext() {
+  if (!shown_) return;
+  NOTIFYICONDATAW data = icon_data(window_);
+  data.uFlags = NIF_TIP | NIF_SHOWTIP;
+  const std::wstring tip = platform::windows::widen(shell_core::tray_tooltip());
+  wcsncpy(data.szTip, tip.c_str(), std::size(data.szTip) - 1);
+  Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
 TrayIcon::~TrayIcon() {
   if (!shown_) return;
   NOTIFYICONDATAW data = icon_data(window_);

@@ -27,6 +27,8 @@ class TrayIcon {
   ~TrayIcon();
 
   bool shown() const { return shown_; }
+  // The tooltip in the current language (the menu is made anew each time it opens).
+  void retext();
   // A callback message's parameters (version 4): a click answers ShowWindow; the context
   // menu's request opens the menu, whose choice comes back as WM_COMMAND.
   std::optional<shell_core::TrayAction> handle(WPARAM w, LPARAM l);

@@ -6,6 +6,7 @@ import table from './settingsDefaults.json';
 import { notificationsOn, skipsDownloaded, storedLimit } from './downloadSettings';
 import { cookieSettings, embedsMetadata, filenameTemplate, proxyAddress, rateLimit, sponsorblockSettings } from './ytdlpSettings';
 import { languageSetting } from './language';
+import { closeActionSetting } from './background';
 
 // The backend's test reads the same table, so a default changed on one side only fails.
 describe('the defaults of the settings', () => {
@@ -19,6 +20,7 @@ describe('the defaults of the settings', () => {
       max_concurrent_downloads: storedLimit(earlier.max_concurrent_downloads),
       notifications: notificationsOn(earlier.notifications),
       skip_downloaded: skipsDownloaded(earlier.skip_downloaded),
+      close_action: closeActionSetting(earlier.close_action),
       cookies: cookieSettings(earlier),
       sponsorblock: sponsorblockSettings(earlier),
       embed_metadata: embedsMetadata(earlier),

@@ -24,6 +24,15 @@ export const useSettingsStore = defineStore('settings', () => {
   /** The last check of the tools failed, so their versions are not known. */
   const toolCheckFailed = computed(() => Object.values(tools).some((state) => state.kind === 'failed'));
 
+  // The close question's remembered answer changes the file behind the page's back; read it
+  // again, so the next save does not put back the answer loaded before.
+  let listening = false;
+  function initListener(): void {
+    if (listening) return;
+    listening = true;
+    backend.listen('settings-changed', () => void loadSettings());
+  }
+
   if (typeof window.matchMedia === 'function') {
     window.matchMedia(DARK_QUERY).addEventListener('change', () => {
       if (settings.value.theme === 'system') applyTheme('system');
@@ -79,5 +88,5 @@ export const useSettingsStore = defineStore('settings', () => {
     }
   }
 
-  return { settings, loadError, tools, toolCheckFailed, loadSettings, save, initYtdlp, refreshVersions };
+  return { settings, loadError, tools, toolCheckFailed, loadSettings, save, initYtdlp, refreshVersions, initListener };
 });

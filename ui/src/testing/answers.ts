@@ -17,6 +17,8 @@ export function startupAnswers(overrides: FakeAnswers = {}): FakeScript {
       get_set_aside_files: { ok: [] },
       get_proxy_password_keeping: { ok: 'none' },
       list_subscriptions: { ok: [] },
+      get_autostart: { ok: false },
+      set_autostart: { ok: null },
       get_archive_marks: { ok: [] },
       'shell:take_received_links': { ok: { accepted: [], refused: [] } },
       ...overrides,

@@ -67,6 +67,8 @@ export function devScript(): FakeScript {
       power_action: { ok: null },
       close_splash: { ok: null },
       quit_app: { ok: null },
+      get_autostart: { ok: false },
+      set_autostart: { ok: null },
       'shell:pick_folder': { ok: '/home/user/Videos' },
       'shell:pick_file': { ok: '/home/user/cookies.txt' },
       'shell:open_url': { ok: null },
