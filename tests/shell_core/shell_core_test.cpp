@@ -235,6 +235,7 @@ TEST(WindowRequests, ANotificationIsWordedInTheChosenLanguage) {
       (std::vector<std::string>{
           "New videos in a subscription | Channel: new videos added to the download queue (2)",
           "下载完成 | 标题", "订阅有新视频 | Channel：2 个新视频已加入下载队列"}));
+}
 
 TEST(WindowRequests, ANotificationClickedBringsTheMainWindowUpOnItsScreen) {
   FakeShell shell;
