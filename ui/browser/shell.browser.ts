@@ -116,6 +116,7 @@ describe('start-up', () => {
       'download-progress': 1,
       'download-log': 1,
       'links-received': 1,
+      'queue-emptied': 1,
       'settings-changed': 1,
       'show-screen': 1,
     });
@@ -132,15 +133,16 @@ describe('start-up', () => {
       'download-progress': 1,
       'download-log': 1,
       'links-received': 1,
+      'queue-emptied': 1,
       'settings-changed': 1,
       'show-screen': 1,
     });
   });
 });
 
-// The start-up's own calls; the Download page reads the clipboard beside them once shown, and
-// the window takes the addresses a later start handed over.
-const BESIDE_STARTUP = new Set(['shell:read_clipboard', 'shell:take_received_links']);
+// The start-up's own calls; the Download page reads the clipboard beside them once shown, the
+// window takes the addresses a later start handed over, and reads what follows the queue.
+const BESIDE_STARTUP = new Set(['shell:read_clipboard', 'shell:take_received_links', 'get_after_queue']);
 async function startupCommands(fake: FakeDriver): Promise<string[]> {
   return (await fake.commands()).filter((command) => !BESIDE_STARTUP.has(command));
 }
