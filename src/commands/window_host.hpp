@@ -17,10 +17,13 @@ class WindowHost {
 
   // A desktop notification; activating it brings the main window to the front. A later one
   // with the same id replaces it. A shell that has none ignores it.
+  // `title_key` names the title in the native catalogues, so that it is in the language the
+  // user chose; `title` is its Chinese text, for a host without them.
   struct Notification {
     std::string id;
     std::string title;
     std::string body;
+    std::string title_key{};
   };
   virtual void notify(const Notification& notification) { (void)notification; }
 

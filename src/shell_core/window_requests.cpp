@@ -2,6 +2,7 @@
 
 #include "commands/close_splash.hpp"
 #include "shell_core/language.hpp"
+#include "shell_core/texts.hpp"
 
 namespace vidlark::shell_core {
 
@@ -17,7 +18,9 @@ void WindowRequests::quit_application() {
   shell_.quit();
 }
 
-void WindowRequests::notify(const Notification& notification) {
+void WindowRequests::notify(const Notification& sent) {
+  Notification notification = sent;
+  if (!sent.title_key.empty()) notification.title = texts::text(sent.title_key);
   shell_.post([this, notification] {
     if (notifying_) shell_.show_notification(notification);
   });

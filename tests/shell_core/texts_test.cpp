@@ -146,6 +146,31 @@ TEST(Language, LaterTextsFollowAChangeAtOnce) {
   EXPECT_EQ(close_question(3).heading, "还有 3 个下载未完成");
 }
 
+// A download's notification is raised by the backend, which knows no language: its title is
+// worded from the catalogue key it carries.
+TEST(Language, ANotificationsTitleIsInTheLanguageChosenWhenItIsRaised) {
+  struct TitleShell : WindowPrimitives {
+    void post(std::function<void()> work) override { work(); }
+    void close_window(const std::string&) override {}
+    void show_window(const std::string&) override {}
+    void quit() override {}
+    void show_notification(const Notification& notification) override {
+      titles.push_back(notification.title);
+    }
+    std::vector<std::string> titles;
+  } shell;
+  WindowRequests requests(shell);
+  commands::WindowHost& host = requests;
+  host.language_changed("en");
+  host.notify({"a", "下载完成", "v", "notification.downloadFinished"});
+  host.notify({"b", "下载失败", "v", "notification.downloadFailed"});
+  host.language_changed("zh-CN");
+  host.notify({"c", "下载失败", "v", "notification.downloadFailed"});
+  host.notify({"d", "别的标题", "v"});
+  EXPECT_EQ(shell.titles, (std::vector<std::string>{"Download finished", "Download failed",
+                                                    "下载失败", "别的标题"}));
+}
+
 TEST(Language, TheStoredSettingIsReadWhereThereIsOneAndIsSystemOtherwise) {
   testing::TempProfile profile;
   const auto write = [&](const std::string& content) {
