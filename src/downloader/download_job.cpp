@@ -190,13 +190,16 @@ ProgressPayload failed_event(const std::string& id, FailureReason reason) {
 }
 
 // A job that ends before yt-dlp could run says why and ends its row on the page, which
-// would otherwise wait for a final event for ever.
-// A refusal that has a code of its own (an address, an option) is worded by it; any other
-// failure by `code`, with its text as the detail.
+// would otherwise wait for a final event for ever. The row words a failure that has a code of
+// its own (an address, an option, a move) by it, any other by `code` with its text as the
+// detail; the log line has the code only where the failure's text is the whole line.
 RunEnd end_before_run(EventSink& events, const std::string& id, std::string_view reason,
                       const Error& error, std::string_view code = kJobNotStarted) {
   std::string text = std::string(reason) + error.message();
-  emit_log(events, {id, text, "error", error.code(), error.params()});
+  if (reason.empty())
+    emit_log(events, {id, text, "error", error.code(), error.params()});
+  else
+    emit_log(events, {id, text, "error"});
   FailureReason failure = error.code().empty()
                               ? FailureReason{text, std::string(code), {}, error.message()}
                               : FailureReason{text, error.code(), error.params(), error.detail()};
