@@ -44,8 +44,13 @@ class DownloadJobs {
   // Only the outcomes the user did not cause himself, and only while the setting allows.
   void notify_end(const downloader::JobRecord& job, downloader::JobEnd end) {
     if (end == downloader::JobEnd::Cancelled || !notifications_) return;
-    context_.windows.notify({job.id, end == downloader::JobEnd::Finished ? "下载完成" : "下载失败",
-                             job.metadata.title});
+    const bool finished = end == downloader::JobEnd::Finished;
+    context_.windows.notify(
+        {.id = job.id,
+         .title = finished ? "下载完成" : "下载失败",
+         .body = job.metadata.title,
+         .words = std::string(finished ? kDownloadFinishedNotification : kDownloadFailedNotification),
+         .values = {{"title", job.metadata.title}}});
   }
 
  public:

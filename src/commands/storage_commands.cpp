@@ -4,6 +4,7 @@
 #include "downloader/events.hpp"
 #include "downloader/job_store.hpp"
 #include "downloader/subscriptions.hpp"
+#include "storage/codes.hpp"
 #include "storage/download_archive.hpp"
 #include "storage/store.hpp"
 #include "util/paths.hpp"
@@ -11,19 +12,38 @@
 namespace vidlark::commands {
 namespace {
 
-// What the user reads about a file moved aside, on its page and in the log.
-std::string set_aside_message(const storage::SetAsideFile& moved) {
+// What the user reads about a file moved aside, on its page and in the log: the Chinese
+// text, and the code with its params that a page words in the user's language.
+struct SetAsideNotice {
+  std::string message;
+  std::string_view code;
+  ErrorParams params;
+};
+
+SetAsideNotice set_aside_notice(const storage::SetAsideFile& moved) {
+  namespace codes = storage::codes;
   const std::string where = path_to_utf8(moved.moved_to);
-  if (moved.file == storage::history_file().name) return "历史记录文件无法读取，已另存为 " + where;
+  const auto notice = [&](std::string text, std::string_view code) {
+    return SetAsideNotice{std::move(text) + where, code, {{"moved_to", where}}};
+  };
+  if (moved.file == storage::history_file().name)
+    return notice("历史记录文件无法读取，已另存为 ", codes::kHistorySetAside);
   if (moved.file == storage::settings_file().name)
-    return "设置文件无法读取，已改用默认设置，原文件已另存为 " + where;
-  if (moved.file == storage::kArchiveFile || moved.file == storage::kArchiveDatesFile)
-    return "下载记录文件无法读取，之前下载过的视频不再标记为已下载，原文件已另存为 " + where;
+    return notice("设置文件无法读取，已改用默认设置，原文件已另存为 ", codes::kSettingsSetAside);
+  if (moved.file == storage::kArchiveFile || moved.file == storage::kArchiveDatesFile) {
+    return notice("下载记录文件无法读取，之前下载过的视频不再标记为已下载，原文件已另存为 ",
+                  codes::kArchiveSetAside);
+  }
   if (moved.file == downloader::kSubscriptionsFile)
-    return "订阅列表文件无法读取，订阅需要重新添加，原文件已另存为 " + where;
-  if (moved.file == downloader::kJobsFile)
-    return "下载任务列表文件无法读取，未完成的下载无法恢复，原文件已另存为 " + where;
-  return moved.file + " 无法读取，已另存为 " + where;
+    return notice("订阅列表文件无法读取，订阅需要重新添加，原文件已另存为 ",
+                  codes::kSubscriptionsSetAside);
+  if (moved.file == downloader::kJobsFile) {
+    return notice("下载任务列表文件无法读取，未完成的下载无法恢复，原文件已另存为 ",
+                  codes::kJobsSetAside);
+  }
+  return {moved.file + " 无法读取，已另存为 " + where,
+          codes::kFileSetAside,
+          {{"file", moved.file}, {"moved_to", where}}};
 }
 
 Answer get_set_aside_files(AppContext&, const Args&) {
@@ -33,7 +53,10 @@ Answer get_set_aside_files(AppContext&, const Args&) {
     entry["file"] = moved.file;
     entry["moved_to"] = path_to_utf8(moved.moved_to);
     entry["reason"] = moved.reason;
-    entry["message"] = set_aside_message(moved);
+    auto notice = set_aside_notice(moved);
+    entry["message"] = std::move(notice.message);
+    entry["code"] = notice.code;
+    entry["params"] = Json(notice.params);
     answer.push_back(std::move(entry));
   }
   return answer;
@@ -100,11 +123,12 @@ Answer delete_history_item(AppContext&, const Args& args) {
 }  // namespace
 
 SetAsideReporter::SetAsideReporter(EventSink& events)
-    : watch_(
-          std::make_unique<storage::SetAsideWatch>([&events](const storage::SetAsideFile& moved) {
-            downloader::emit_log(events,
-                                 {std::string(kStorageLogId), set_aside_message(moved), "error"});
-          })) {}
+    : watch_(std::make_unique<storage::SetAsideWatch>([&events](
+                                                          const storage::SetAsideFile& moved) {
+        auto notice = set_aside_notice(moved);
+        downloader::emit_log(events, {std::string(kStorageLogId), std::move(notice.message),
+                                      "error", std::string(notice.code), std::move(notice.params)});
+      })) {}
 
 SetAsideReporter::~SetAsideReporter() = default;
 

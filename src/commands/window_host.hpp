@@ -11,6 +11,8 @@ namespace vidlark::commands {
 // The catalogue key of the notification that a subscription's check queued new videos.
 inline constexpr std::string_view kNewVideosNotification = "notifications.newVideos";
 inline constexpr std::string_view kQueueDoneNotification = "notifications.queueDone";
+inline constexpr std::string_view kDownloadFinishedNotification = "notifications.downloadFinished";
+inline constexpr std::string_view kDownloadFailedNotification = "notifications.downloadFailed";
 
 class WindowHost {
  public:

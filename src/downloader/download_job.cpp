@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "downloader/codes.hpp"
 #include "downloader/events.hpp"
 #include "downloader/run_access.hpp"
 #include "downloader/ytdlp_errors.hpp"
@@ -122,11 +123,15 @@ std::vector<std::string> stall_bound_arguments() {
           kRetries,           "--fragment-retries",  kRetries};
 }
 
+std::string command_text(const std::filesystem::path& ytdlp, const std::vector<std::string>& args) {
+  std::string text = path_to_utf8(ytdlp);
+  for (const auto& arg : args) text += " " + arg;
+  return text;
+}
+
 std::string command_log_message(const std::filesystem::path& ytdlp,
                                 const std::vector<std::string>& args) {
-  std::string message = "正在执行命令: " + path_to_utf8(ytdlp);
-  for (const auto& arg : args) message += " " + arg;
-  return message;
+  return "正在执行命令: " + command_text(ytdlp, args);
 }
 
 LineHandler::LineHandler(EventSink& events, std::string job_id, RunObserver* observer,
@@ -185,12 +190,20 @@ ProgressPayload failed_event(const std::string& id, FailureReason reason) {
 }
 
 // A job that ends before yt-dlp could run says why and ends its row on the page, which
-// would otherwise wait for a final event for ever.
+// would otherwise wait for a final event for ever. The row words a failure that has a code of
+// its own (an address, an option, a move) by it, any other by `code` with its text as the
+// detail; the log line has the code only where the failure's text is the whole line.
 RunEnd end_before_run(EventSink& events, const std::string& id, std::string_view reason,
                       const Error& error, std::string_view code = kJobNotStarted) {
   std::string text = std::string(reason) + error.message();
-  emit_log(events, {id, text, "error"});
-  emit_progress(events, failed_event(id, {text, std::string(code), {}, error.message()}));
+  if (reason.empty())
+    emit_log(events, {id, text, "error", error.code(), error.params()});
+  else
+    emit_log(events, {id, text, "error"});
+  FailureReason failure = error.code().empty()
+                              ? FailureReason{text, std::string(code), {}, error.message()}
+                              : FailureReason{text, error.code(), error.params(), error.detail()};
+  emit_progress(events, failed_event(id, std::move(failure)));
   return RunEnd::Failed;
 }
 
@@ -261,9 +274,18 @@ RunEnd end_with_stray_file(EventSink& events, const std::string& id,
                            const std::filesystem::path& stray,
                            std::filesystem::file_time_type since) {
   const std::string text = std::string(kPathOutsideFolder) + path_to_utf8(stray);
-  emit_log(events, {id, text, "error"});
-  for (const auto& removed : remove_stray_file(stray, since))
-    emit_log(events, {id, "已删除文件夹之外的文件：" + path_to_utf8(removed), "info"});
+  emit_log(events, {id,
+                    text,
+                    "error",
+                    std::string(codes::kWroteOutsideFolder),
+                    {{"path", path_to_utf8(stray)}}});
+  for (const auto& removed : remove_stray_file(stray, since)) {
+    emit_log(events, {id,
+                      "已删除文件夹之外的文件：" + path_to_utf8(removed),
+                      "info",
+                      std::string(codes::kRemovedOutsideFolder),
+                      {{"path", path_to_utf8(removed)}}});
+  }
   emit_progress(
       events,
       failed_event(id, {text, std::string(kJobWroteOutsideFolder), {}, path_to_utf8(stray)}));
@@ -291,13 +313,18 @@ RunEnd run_download(EventSink& events, const std::string& id, const std::string&
   resolved.output_path = path_to_utf8(work);
   const auto args = download_arguments(*tools, url, resolved, settings, access->arguments());
   const Redactor& redactor = access->redactor();
-  emit_log(events, {id, redactor.apply(command_log_message(tools->ytdlp, args)), "info"});
+  emit_log(events, {id,
+                    redactor.apply(command_log_message(tools->ytdlp, args)),
+                    "info",
+                    std::string(codes::kRunningCommand),
+                    {{"command", redactor.apply(command_text(tools->ytdlp, args))}}});
 
   // Anything changed from here on may be the run's own.
   const auto run_start = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(2);
   auto child = platform::Child::spawn({tools->ytdlp, args, job_lock_file(work)});
   if (!child && child.error().message() == platform::kLockHeldMessage) {
-    emit_log(events, {id, std::string(kFilesStillHeld), "error"});
+    emit_log(events,
+             {id, std::string(kFilesStillHeld), "error", std::string(codes::kFilesStillHeld)});
     return RunEnd::Held;
   }
   if (!child) return end_before_run(events, id, "无法启动 yt-dlp：", child.error());
@@ -325,14 +352,21 @@ RunEnd run_download(EventSink& events, const std::string& id, const std::string&
   if (exit->success()) {
     auto saved = move_finished_files(work, chosen);
     if (!saved) return end_before_run(events, id, "", saved.error());
-    for (const auto& file : *saved) emit_log(events, {id, "已保存：" + path_to_utf8(file), "info"});
+    for (const auto& file : *saved) {
+      emit_log(events, {id,
+                        "已保存：" + path_to_utf8(file),
+                        "info",
+                        std::string(codes::kSaved),
+                        {{"path", path_to_utf8(file)}}});
+    }
     remove_work_folder(work);
     guard.saved(*saved);
     emit_progress(events, {id, 100.0, "-", "finished"});
     return RunEnd::Succeeded;
   }
   if (observer.stop_requested()) return RunEnd::Stopped;
-  if (hint) emit_log(events, {id, std::string(*hint), "error"});
+  if (hint)
+    emit_log(events, {id, std::string(*hint), "error", std::string(failure_hint_code(*hint))});
   emit_progress(events, failed_event(id, run_failure(last_error, last_line)));
   return RunEnd::Failed;
 }

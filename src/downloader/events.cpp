@@ -35,7 +35,14 @@ Json to_json(const ProgressPayload& payload) {
 }
 
 Json to_json(const LogPayload& payload) {
-  return object_of({{"id", payload.id}, {"message", payload.message}, {"level", payload.level}});
+  Json json =
+      object_of({{"id", payload.id}, {"message", payload.message}, {"level", payload.level}});
+  if (!payload.code.empty()) {
+    auto& members = json.get_ref<Json::object_t&>();
+    members.emplace_back("code", payload.code);
+    members.emplace_back("params", Json(payload.params));
+  }
+  return json;
 }
 
 void emit_progress(EventSink& events, const ProgressPayload& payload) {

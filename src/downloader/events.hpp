@@ -42,10 +42,14 @@ struct ProgressPayload {
   std::optional<FailureReason> failure{};  // written as "error", "code", "params", "detail"
 };
 
+// A line the backend words itself also carries its code, so that a page can show it in the
+// user's language; `message` stays the Chinese line for the log's readers and copies.
 struct LogPayload {
   std::string id;
   std::string message;
-  std::string level;  // "info" or "error"
+  std::string level;   // "info" or "error"
+  std::string code{};  // none for yt-dlp's own lines
+  ErrorParams params{};
 };
 
 Json to_json(const ProgressPayload& payload);

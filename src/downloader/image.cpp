@@ -1,5 +1,6 @@
 #include "downloader/image.hpp"
 
+#include "downloader/codes.hpp"
 #include "http/http.hpp"
 
 namespace vidlark::downloader {
@@ -46,7 +47,10 @@ std::optional<std::string_view> image_media_type(std::string_view bytes) {
 
 Result<std::string> image_data_url(std::string_view url, std::string_view body) {
   const auto type = image_media_type(body);
-  if (!type) return fail("返回的内容不是图片（PNG、JPEG、GIF、WebP 或 AVIF）: " + std::string(url));
+  if (!type) {
+    return fail("返回的内容不是图片（PNG、JPEG、GIF、WebP 或 AVIF）: " + std::string(url),
+                codes::kNotAnImage, {{"url", std::string(url)}});
+  }
   return "data:" + std::string(*type) + ";base64," + base64_encode(body);
 }
 

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "downloader/archive_record.hpp"
+#include "downloader/codes.hpp"
 #include "downloader/events.hpp"
 #include "platform/platform.hpp"
 #include "platform/process.hpp"
@@ -149,7 +150,7 @@ void JobQueue::apply_settings(Settings settings) {
 Status JobQueue::cancel(const std::string& id) {
   std::unique_lock lock(mutex_);
   Job* job = find_listed(id);
-  if (!job) return fail(std::string(kNotListed));
+  if (!job) return fail(std::string(kNotListed), codes::kJobNotListed);
   if (job->record.state == JobState::Running) {
     job->stop = Stop::Cancel;
     if (job->child) job->child->kill();
@@ -166,7 +167,7 @@ Status JobQueue::cancel(const std::string& id) {
 Status JobQueue::pause(const std::string& id) {
   std::lock_guard lock(mutex_);
   Job* job = find_listed(id);
-  if (!job) return fail(std::string(kNotListed));
+  if (!job) return fail(std::string(kNotListed), codes::kJobNotListed);
   switch (job->record.state) {
     case JobState::Running:
       if (job->stop == Stop::None) job->stop = Stop::Pause;
@@ -181,15 +182,15 @@ Status JobQueue::pause(const std::string& id) {
     case JobState::Interrupted:
       break;
   }
-  return fail(std::string(kCannotPause));
+  return fail(std::string(kCannotPause), codes::kCannotPause);
 }
 
 Status JobQueue::resume(const std::string& id) {
   std::lock_guard lock(mutex_);
   Job* job = find_listed(id);
-  if (!job) return fail(std::string(kNotListed));
+  if (!job) return fail(std::string(kNotListed), codes::kJobNotListed);
   if (job->record.state != JobState::Paused && job->record.state != JobState::Interrupted)
-    return fail(std::string(kCannotResume));
+    return fail(std::string(kCannotResume), codes::kCannotResume);
   job->record.state = JobState::Queued;
   store(*job);
   schedule();
@@ -200,9 +201,9 @@ Status JobQueue::resume(const std::string& id) {
 Status JobQueue::remove(const std::string& id) {
   std::unique_lock lock(mutex_);
   Job* job = find_listed(id);
-  if (!job) return fail(std::string(kNotListed));
+  if (!job) return fail(std::string(kNotListed), codes::kJobNotListed);
   if (job->record.state != JobState::Paused && job->record.state != JobState::Interrupted)
-    return fail(std::string(kCannotRemove));
+    return fail(std::string(kCannotRemove), codes::kCannotRemove);
   job->ending = true;
   lock.unlock();
   remove_pieces(job->record);
@@ -285,8 +286,11 @@ void JobQueue::store_removal(const std::string& id) {
 void JobQueue::report_store_failure(const Error& error) {
   if (reported_store_failure_) return;
   reported_store_failure_ = true;
-  emit_log(events_,
-           {std::string(kJobsLogId), std::string(kJobsNotStored) + error.message(), "error"});
+  emit_log(events_, {std::string(kJobsLogId),
+                     std::string(kJobsNotStored) + error.message(),
+                     "error",
+                     std::string(codes::kJobsNotStored),
+                     {{"reason", error.message()}}});
 }
 
 void JobQueue::schedule(std::optional<JobEnd> last_end) {
@@ -330,7 +334,11 @@ void JobQueue::launch(Job& job) {
     --threads_;
     job.record.state = JobState::Paused;
     store(job);
-    emit_log(events_, {job.record.id, std::string("无法开始下载：") + e.what(), "error"});
+    emit_log(events_, {job.record.id,
+                       std::string("无法开始下载：") + e.what(),
+                       "error",
+                       std::string(codes::kCouldNotStart),
+                       {{"reason", e.what()}}});
     emit_state(job, "paused");
   }
 }
@@ -396,8 +404,11 @@ void JobQueue::finish(Job& job, JobEnd end) {
       history_item_for(record.id, record.url, record.options, record.metadata, history_status(end),
                        Timestamp::now(), end == JobEnd::Finished ? job.saved_file : ""));
   if (!recorded) {
-    emit_log(events_,
-             {record.id, std::string(kHistoryNotRecorded) + recorded.error().message(), "error"});
+    emit_log(events_, {record.id,
+                       std::string(kHistoryNotRecorded) + recorded.error().message(),
+                       "error",
+                       std::string(codes::kHistoryNotRecorded),
+                       {{"reason", recorded.error().message()}}});
   }
   if (end == JobEnd::Finished) record_in_archive(events_, record);
   if (hooks_.ended) hooks_.ended(record, end);
@@ -408,7 +419,11 @@ void JobQueue::finish(Job& job, JobEnd end) {
 // them from the user's.
 void JobQueue::remove_pieces(const JobRecord& record) {
   for (const auto& piece : remove_work_folder(job_work_folder(record.id, record.options)))
-    emit_log(events_, {record.id, std::string(kPieceRemoved) + path_to_utf8(piece), "info"});
+    emit_log(events_, {record.id,
+                       std::string(kPieceRemoved) + path_to_utf8(piece),
+                       "info",
+                       std::string(codes::kPartialRemoved),
+                       {{"path", path_to_utf8(piece)}}});
 }
 
 void JobQueue::erase(Job& job) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 
+#include "downloader/codes.hpp"
 #include "downloader/events.hpp"
 #include "downloader/run_access.hpp"
 #include "downloader/ytdlp_errors.hpp"
@@ -38,8 +39,10 @@ std::optional<double> number_member(const Json& value, std::string_view key) {
   return found->get<double>();
 }
 
-void log_analysis(EventSink& events, std::string message, const char* level) {
-  emit_log(events, {std::string(kAnalysisLogId), std::move(message), level});
+void log_analysis(EventSink& events, std::string message, const char* level, std::string_view code,
+                  ErrorParams params = {}) {
+  emit_log(events, {std::string(kAnalysisLogId), std::move(message), level, std::string(code),
+                    std::move(params)});
 }
 
 bool is_one_of(const std::string& key, std::span<const std::string_view> names) {
@@ -231,9 +234,14 @@ FormatSizes format_sizes(const Json& document) {
 }
 
 Status check_address(std::string_view url) {
-  if (url.starts_with('-')) return fail("无效的地址（不能以 \"-\" 开头）: " + std::string(url));
-  if (!http::is_web_address(url))
-    return fail("无效的地址（只支持带主机名的 http:// 或 https:// 网址）: " + std::string(url));
+  if (url.starts_with('-')) {
+    return fail("无效的地址（不能以 \"-\" 开头）: " + std::string(url),
+                codes::kAddressStartsWithDash, {{"url", std::string(url)}});
+  }
+  if (!http::is_web_address(url)) {
+    return fail("无效的地址（只支持带主机名的 http:// 或 https:// 网址）: " + std::string(url),
+                codes::kAddressNotWeb, {{"url", std::string(url)}});
+  }
   return {};
 }
 
@@ -299,7 +307,8 @@ Result<MetadataResult> fetch_metadata(EventSink& events, const std::string& url,
                                       bool parse_mix_playlist, std::string_view thumbnail_host,
                                       const storage::YtdlpSettings& settings) {
   if (auto checked = check_address(url); !checked) return std::unexpected(checked.error());
-  log_analysis(events, "正在为 URL: " + url + " 获取元数据", "info");
+  log_analysis(events, "正在为 URL: " + url + " 获取元数据", "info", codes::kMetadataFetching,
+               {{"url", url}});
 
   auto ytdlp = helper_tools::tool_path(helper_tools::Tool::Ytdlp);
   if (!ytdlp) return std::unexpected(ytdlp.error());
@@ -313,7 +322,8 @@ Result<MetadataResult> fetch_metadata(EventSink& events, const std::string& url,
   if (!captured) return std::unexpected(captured.error());
   if (!captured->status.success()) {
     const std::string reason = access->redactor().apply(decode_utf8_lossy(captured->err));
-    log_analysis(events, "元数据获取失败: " + reason, "error");
+    log_analysis(events, "元数据获取失败: " + reason, "error", codes::kMetadataFailed,
+                 {{"reason", reason}});
     auto failure = ytdlp_failure(reason);
     return std::unexpected(Error(metadata_failure_text(reason), std::move(failure.code),
                                  std::move(failure.params), std::move(failure.detail)));
@@ -321,10 +331,9 @@ Result<MetadataResult> fetch_metadata(EventSink& events, const std::string& url,
 
   auto result = parse_metadata_output(captured->out, thumbnail_host);
   if (!result) return result;
-  log_analysis(events,
-               std::holds_alternative<PlaylistMetadata>(*result) ? "元数据获取成功（播放列表）"
-                                                                 : "元数据获取成功（视频）",
-               "info");
+  const bool playlist = std::holds_alternative<PlaylistMetadata>(*result);
+  log_analysis(events, playlist ? "元数据获取成功（播放列表）" : "元数据获取成功（视频）", "info",
+               playlist ? codes::kMetadataPlaylist : codes::kMetadataVideo);
   return result;
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "downloader/codes.hpp"
 #include "util/paths.hpp"
 #include "util/utf8.hpp"
 
@@ -204,7 +205,9 @@ Result<std::vector<fs::path>> move_finished_files(const fs::path& work, const fs
     found.emplace_back(it->file_size(ec), it->path().lexically_relative(work));
   }
   if (ec)
-    return fail("无法读取下载的临时文件夹 " + path_to_utf8(work) + "：" + os_error_message(ec));
+    return fail("无法读取下载的临时文件夹 " + path_to_utf8(work) + "：" + os_error_message(ec),
+                codes::kWorkFolderUnreadable,
+                {{"folder", path_to_utf8(work)}, {"reason", os_error_message(ec)}});
   std::sort(found.begin(), found.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<fs::path> files;
@@ -230,7 +233,9 @@ Result<std::vector<fs::path>> move_finished_files(const fs::path& work, const fs
     while ((ec = move_without_replacing(work / file, target(file, own))) == std::errc::file_exists)
       ++own;
     if (ec)
-      return fail("无法将下载的文件移入 " + path_to_utf8(chosen) + "：" + os_error_message(ec));
+      return fail("无法将下载的文件移入 " + path_to_utf8(chosen) + "：" + os_error_message(ec),
+                  codes::kMoveFailed,
+                  {{"folder", path_to_utf8(chosen)}, {"reason", os_error_message(ec)}});
     moved.push_back(target(file, own));
   }
   return moved;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "downloader/codes.hpp"
 #include "downloader/ytdlp_options.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/platform.hpp"
@@ -19,10 +20,14 @@ constexpr unsigned kPrivateFileMode = 0600;
 Result<fs::path> private_copy(std::string_view content) {
   std::error_code ec;
   const fs::path folder = fs::temp_directory_path(ec);
-  if (ec) return fail("无法复制 Cookie 文件：" + os_error_message(ec));
+  if (ec) {
+    return fail("无法复制 Cookie 文件：" + os_error_message(ec), codes::kCookieCopyFailed,
+                {{"reason", os_error_message(ec)}});
+  }
   const fs::path copy = folder / ("vidlark-cookies-" + platform::random_uuid_v4() + ".txt");
   if (auto written = platform::write_file_atomically(copy, content, kPrivateFileMode); !written)
-    return fail("无法复制 Cookie 文件：" + written.error().message());
+    return fail("无法复制 Cookie 文件：" + written.error().message(), codes::kCookieCopyFailed,
+                {{"reason", written.error().message()}});
   return copy;
 }
 
@@ -33,7 +38,11 @@ Result<RunAccess> RunAccess::prepare(const storage::YtdlpSettings& settings) {
   if (settings.cookies.source == storage::CookieSource::File) {
     const std::string& source = settings.cookies.file;
     auto content = platform::read_file(path_from_utf8(source));
-    if (!content) return fail("无法读取 Cookie 文件 " + source + "：" + content.error().message());
+    if (!content) {
+      return fail("无法读取 Cookie 文件 " + source + "：" + content.error().message(),
+                  codes::kCookieFileUnreadable,
+                  {{"file", source}, {"reason", content.error().message()}});
+    }
     access.redactor_.add_cookies_file(*content);
     auto copy = private_copy(*content);
     if (!copy) return std::unexpected(copy.error());

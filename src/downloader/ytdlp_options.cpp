@@ -8,6 +8,7 @@
 #include <limits>
 #include <span>
 
+#include "downloader/codes.hpp"
 #include "util/ascii.hpp"
 #include "util/paths.hpp"
 
@@ -93,8 +94,9 @@ std::string listed(std::span<const std::string_view> names) {
   return text;
 }
 
-std::string bad_clip_time(std::string_view text) {
-  return "片段时间 “" + std::string(text) + "” 无效：应为 时:分:秒 或秒数，例如 1:30:00 或 90";
+std::unexpected<Error> bad_clip_time(std::string_view text) {
+  return fail("片段时间 “" + std::string(text) + "” 无效：应为 时:分:秒 或秒数，例如 1:30:00 或 90",
+              codes::kClipTimeInvalid, {{"time", std::string(text)}});
 }
 
 bool is_language_code(std::string_view code) {
@@ -207,16 +209,18 @@ Status check_clip_section(const ClipSection& section, std::optional<double> dura
     if (!text) continue;
     auto& time = seconds[start ? 0 : 1];
     time = parse_clip_time(*text);
-    if (!time) return fail(bad_clip_time(*text));
+    if (!time) return bad_clip_time(*text);
     if (!(*time < kClipTimeLimitSeconds))
-      return fail("片段时间 “" + *text + "” 过长：最多 999:59:59");
+      return fail("片段时间 “" + *text + "” 过长：最多 999:59:59", codes::kClipTimeTooLong,
+                  {{"time", *text}});
   }
   if (seconds[0] && seconds[1] && *seconds[0] >= *seconds[1])
-    return fail("片段的开始时间应早于结束时间");
+    return fail("片段的开始时间应早于结束时间", codes::kClipStartNotBeforeEnd);
   // yt-dlp would start such a clip, and FFmpeg make a file without a single frame of it.
   if (seconds[0] && duration && std::isfinite(*duration) && *duration > 0 &&
       *seconds[0] >= *duration)
-    return fail("开始时间超出视频长度 " + duration_text(*duration));
+    return fail("开始时间超出视频长度 " + duration_text(*duration), codes::kClipStartBeyondLength,
+                {{"duration", duration_text(*duration)}});
   return {};
 }
 
@@ -227,9 +231,13 @@ ClipSection with_known_end(ClipSection section, std::optional<double> duration) 
 }
 
 Status check_subtitle_options(const SubtitleOptions& subtitles) {
-  if (subtitles.languages.empty()) return fail("请至少选择一种字幕语言");
+  if (subtitles.languages.empty())
+    return fail("请至少选择一种字幕语言", codes::kSubtitleLanguagesEmpty);
   for (const auto& code : subtitles.languages) {
-    if (!is_language_code(code)) return fail("字幕语言代码 “" + code + "” 无效");
+    if (!is_language_code(code)) {
+      return fail("字幕语言代码 “" + code + "” 无效", codes::kSubtitleLanguageInvalid,
+                  {{"language", code}});
+    }
   }
   return {};
 }
@@ -237,12 +245,15 @@ Status check_subtitle_options(const SubtitleOptions& subtitles) {
 Status check_format_choice(bool audio_only, std::string_view quality,
                            std::string_view output_format) {
   if (!audio_only && quality != "best" && !is_height(quality))
-    return fail("画质 “" + std::string(quality) + "” 无效：应为 best 或画面高度，例如 1080");
+    return fail("画质 “" + std::string(quality) + "” 无效：应为 best 或画面高度，例如 1080",
+                codes::kQualityInvalid, {{"quality", std::string(quality)}});
   const auto formats = audio_only ? std::span<const std::string_view>(kAudioFormats)
                                   : std::span<const std::string_view>(kVideoFormats);
   if (std::ranges::find(formats, output_format) == formats.end()) {
     return fail(std::string(audio_only ? "音频" : "视频") + "格式 “" + std::string(output_format) +
-                "” 无效：可选 " + listed(formats));
+                    "” 无效：可选 " + listed(formats),
+                audio_only ? codes::kAudioFormatInvalid : codes::kVideoFormatInvalid,
+                {{"format", std::string(output_format)}, {"formats", listed(formats)}});
   }
   return {};
 }
@@ -297,9 +308,12 @@ std::vector<std::string> download_option_arguments(const storage::YtdlpSettings&
 
 std::optional<std::string_view> failure_hint(std::string_view line) {
   if (needs_sign_in(line)) return kSignInHint;
-  if (ascii_lower(line).find("ffprobe not found") != std::string::npos)
-    return "缺少 ffprobe：请在设置中更新 FFmpeg";
+  if (ascii_lower(line).find("ffprobe not found") != std::string::npos) return kFfprobeHint;
   return std::nullopt;
+}
+
+std::string_view failure_hint_code(std::string_view hint) {
+  return hint == kSignInHint ? codes::kSignInRequired : codes::kFfprobeMissing;
 }
 
 bool needs_sign_in(std::string_view error_text) {

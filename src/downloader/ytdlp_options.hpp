@@ -97,5 +97,8 @@ inline constexpr std::string_view kSignInHint = "此视频需要登录：请在�
 // What the user can do about a line yt-dlp printed on its way to failing, if anything: sign
 // in, or update an FFmpeg installed before its probe came with it.
 std::optional<std::string_view> failure_hint(std::string_view line);
+inline constexpr std::string_view kFfprobeHint = "缺少 ffprobe：请在设置中更新 FFmpeg";
+// The code a page words a hint of `failure_hint` by.
+std::string_view failure_hint_code(std::string_view hint);
 
 }  // namespace vidlark::downloader

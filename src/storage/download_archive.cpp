@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/atomic_file.hpp"
+#include "storage/codes.hpp"
 #include "storage/store.hpp"
 #include "util/ascii.hpp"
 #include "util/utf8.hpp"
@@ -179,7 +180,11 @@ Result<int> import_archive(const std::filesystem::path& file) {
   auto text = platform::read_file(file);
   if (!text) return std::unexpected(text.error());
   auto keys = parse_archive(*text);
-  if (!keys) return fail("所选文件不是 yt-dlp 下载记录文件（" + keys.error().message() + "）");
+  if (!keys) {
+    const std::string& reason = keys.error().message();
+    return fail("所选文件不是 yt-dlp 下载记录文件（" + reason + "）", codes::kArchiveNotArchive,
+                {{"reason", reason}});
+  }
   return add_keys(*keys);
 }
 

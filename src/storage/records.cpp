@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "storage/codes.hpp"
+
 namespace vidlark::storage {
 
 namespace {
@@ -36,19 +38,21 @@ const fields::Table<Settings>& settings_fields() {
   static const auto table = fields::joined<S>({
       {
           fields::required("download_path", &S::download_path, fields::text())
-              .refusing("下载位置必须是文件夹路径（文本）"),
+              .refusing("下载位置必须是文件夹路径（文本）", codes::kDownloadPathNotText),
           fields::required("theme", &S::theme, fields::text())
-              .refusing("主题必须是 light、dark 或 system"),
+              .refusing("主题必须是 light、dark 或 system", codes::kThemeInvalid),
           fields::maybe("last_updated", &S::last_updated, fields::time())
-              .refusing("上次检查时间必须是 RFC 3339 格式的时间或 null"),
+              .refusing("上次检查时间必须是 RFC 3339 格式的时间或 null",
+                        codes::kLastUpdatedInvalid),
           fields::optional("max_concurrent_downloads", &S::max_concurrent_downloads,
                            concurrent_downloads())
-              .refusing(kConcurrentDownloadsRefused),
+              .refusing(kConcurrentDownloadsRefused, codes::kConcurrentInvalid),
           fields::optional("notifications", &S::notifications, fields::flag())
-              .refusing("“下载结束时发送通知”必须是 true 或 false"),
-          fields::optional("language", &S::language, fields::text()).refusing(kLanguageRefused),
+              .refusing("“下载结束时发送通知”必须是 true 或 false", codes::kNotificationsNotFlag),
+          fields::optional("language", &S::language, fields::text())
+              .refusing(kLanguageRefused, codes::kLanguageInvalid),
           fields::optional("skip_downloaded", &S::skip_downloaded, fields::flag())
-              .refusing("“跳过已下载的视频”必须是 true 或 false"),
+              .refusing("“跳过已下载的视频”必须是 true 或 false", codes::kSkipDownloadedNotFlag),
           fields::optional("close_action", &S::close_action, fields::text()),
       },
       fields::flatten(&S::ytdlp, ytdlp_settings_fields()),
@@ -126,17 +130,17 @@ Status check_settings_values(const Json& checked) {
     const double value = limit.get<double>();
     if (value != std::floor(value) || value < kMinConcurrentDownloads ||
         value > kMaxConcurrentDownloads)
-      return fail(kConcurrentDownloadsRefused);
+      return fail(kConcurrentDownloadsRefused, codes::kConcurrentInvalid);
   }
   // Refused when saved; a stored file holding another value still loads it as it is.
   if (const auto& language = checked.at("language");
       language.is_string() && !is_known_language(language.get_ref<const std::string&>()))
-    return fail(kLanguageRefused);
+    return fail(kLanguageRefused, codes::kLanguageInvalid);
   return check_ytdlp_settings(checked);
 }
 
 Status check_settings_members(const Json& sent) {
-  if (!sent.is_object()) return fail("设置必须是一个对象");
+  if (!sent.is_object()) return fail("设置必须是一个对象", codes::kSettingsNotObject);
   return fields::check_sent(sent, settings_fields());
 }
 

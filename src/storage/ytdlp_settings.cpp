@@ -8,6 +8,8 @@
 #include <span>
 #include <utility>
 
+#include "storage/codes.hpp"
+
 namespace vidlark::storage {
 namespace {
 
@@ -204,10 +206,12 @@ std::string_view refused_part(std::string_view text) {
   return text.substr(0, std::min<size_t>(2, text.size()));
 }
 
-std::string template_part_refused(std::string_view part) {
-  return "文件名模板中的 “" + std::string(part) +
-         "” 无法使用：只能用 标题、上传者、日期、编号、画质 "
-         "与 %(ext)s 字段（可带宽度或长度上限，如 %(title).100s）和普通文字；百分号写作 %%";
+std::unexpected<Error> template_part_refused(std::string_view part) {
+  return fail(
+      "文件名模板中的 “" + std::string(part) +
+          "” 无法使用：只能用 标题、上传者、日期、编号、画质 "
+          "与 %(ext)s 字段（可带宽度或长度上限，如 %(title).100s）和普通文字；百分号写作 %%",
+      codes::kTemplatePartUnusable, {{"part", std::string(part)}});
 }
 }  // namespace
 
@@ -246,16 +250,20 @@ const fields::Table<YtdlpSettings>& ytdlp_settings_fields() {
   using S = YtdlpSettings;
   static const fields::Table<S> table = {
       fields::optional("cookies", &S::cookies, fields::record("CookieSettings", cookie_fields()))
-          .refusing("Cookie 设置必须是含 source、browser、profile 与 file 文本的对象"),
+          .refusing("Cookie 设置必须是含 source、browser、profile 与 file 文本的对象",
+                    codes::kCookiesNotRecord),
       fields::optional("sponsorblock", &S::sponsorblock,
                        fields::record("SponsorBlockSettings", sponsorblock_fields()))
-          .refusing("SponsorBlock 设置必须是含 mode 文本与 categories 文本列表的对象"),
+          .refusing("SponsorBlock 设置必须是含 mode 文本与 categories 文本列表的对象",
+                    codes::kSponsorblockNotRecord),
       fields::optional("embed_metadata", &S::embed_metadata, fields::flag())
-          .refusing("“嵌入元数据、封面与章节”必须是 true 或 false"),
-      fields::optional("rate_limit", &S::rate_limit, fields::text()).refusing(kRateRefused),
-      fields::optional("proxy", &S::proxy, fields::text()).refusing(kProxyRefused),
+          .refusing("“嵌入元数据、封面与章节”必须是 true 或 false", codes::kEmbedMetadataNotFlag),
+      fields::optional("rate_limit", &S::rate_limit, fields::text())
+          .refusing(kRateRefused, codes::kRateInvalid),
+      fields::optional("proxy", &S::proxy, fields::text())
+          .refusing(kProxyRefused, codes::kProxyInvalid),
       fields::optional("filename_template", &S::filename_template, fields::text())
-          .refusing("文件名模板必须是文本"),
+          .refusing("文件名模板必须是文本", codes::kTemplateNotText),
   };
   return table;
 }
@@ -263,23 +271,28 @@ const fields::Table<YtdlpSettings>& ytdlp_settings_fields() {
 Status check_ytdlp_settings(const Json& record) {
   if (const Json* cookies = present(record, "cookies")) {
     const auto source = choice_named(kCookieSources, text_or(*cookies, "source", "none"));
-    if (!source) return fail("Cookie 来源无效：应为 none、browser 或 file");
+    if (!source)
+      return fail("Cookie 来源无效：应为 none、browser 或 file", codes::kCookieSourceInvalid);
     const auto browser = text_or(*cookies, "browser", "firefox");
     if (!is_listed(kCookieBrowsers, browser))
-      return fail("不支持从浏览器 “" + browser + "” 读取 Cookie");
+      return fail("不支持从浏览器 “" + browser + "” 读取 Cookie", codes::kCookieBrowserUnsupported,
+                  {{"browser", browser}});
     if (*source == CookieSource::File && text_or(*cookies, "file", "").empty())
-      return fail("请选择 Cookie 文件");
+      return fail("请选择 Cookie 文件", codes::kCookieFileMissing);
   }
   if (const Json* sponsorblock = present(record, "sponsorblock")) {
     const auto mode = choice_named(kSponsorBlockModes, text_or(*sponsorblock, "mode", "off"));
-    if (!mode) return fail("SponsorBlock 模式无效：应为 off、mark 或 remove");
+    if (!mode)
+      return fail("SponsorBlock 模式无效：应为 off、mark 或 remove",
+                  codes::kSponsorblockModeInvalid);
     const Json* categories = present(*sponsorblock, "categories");
     for (const auto& name : categories ? *categories : Json::array()) {
       if (!is_listed(kSponsorBlockCategories, name.get_ref<const std::string&>()))
-        return fail("未知的 SponsorBlock 类别：" + name.get<std::string>());
+        return fail("未知的 SponsorBlock 类别：" + name.get<std::string>(),
+                    codes::kSponsorblockCategoryUnknown, {{"category", name.get<std::string>()}});
     }
     if (*mode != SponsorBlockMode::Off && categories && categories->empty())
-      return fail("请至少选择一个 SponsorBlock 类别");
+      return fail("请至少选择一个 SponsorBlock 类别", codes::kSponsorblockCategoriesEmpty);
   }
   if (auto checked = check_rate_limit(text_or(record, "rate_limit", "")); !checked) return checked;
   if (auto checked = check_proxy(text_or(record, "proxy", "")); !checked) return checked;
@@ -291,7 +304,7 @@ Status check_proxy(std::string_view proxy) {
   if (proxy.empty()) return {};
   const auto authority = proxy_authority(proxy);
   if (!authority || authority->find_first_of(" \t\r\n/?#") != std::string_view::npos)
-    return fail(kProxyRefused);
+    return fail(kProxyRefused, codes::kProxyInvalid);
   std::string_view host_port = *authority;
   if (const auto at = host_port.rfind('@'); at != std::string_view::npos)
     host_port.remove_prefix(at + 1);
@@ -299,10 +312,10 @@ Status check_proxy(std::string_view proxy) {
   // The last colon outside an IPv6 literal's brackets starts the port.
   if (const auto colon = host_port.rfind(':');
       colon != std::string_view::npos && host_port.find(']', colon) == std::string_view::npos) {
-    if (!is_port(host_port.substr(colon + 1))) return fail(kProxyRefused);
+    if (!is_port(host_port.substr(colon + 1))) return fail(kProxyRefused, codes::kProxyInvalid);
     host = host_port.substr(0, colon);
   }
-  if (!is_host_name(host)) return fail(kProxyRefused);
+  if (!is_host_name(host)) return fail(kProxyRefused, codes::kProxyInvalid);
   return {};
 }
 
@@ -318,35 +331,37 @@ Status check_rate_limit(std::string_view rate) {
   const bool well_formed =
       all_digits(whole) && (dot == std::string_view::npos || all_digits(rate.substr(dot + 1)));
   if (!well_formed || rate.find_first_not_of("0.") == std::string_view::npos)
-    return fail(kRateRefused);
+    return fail(kRateRefused, codes::kRateInvalid);
   double value = 0;
   std::from_chars(rate.data(), rate.data() + rate.size(), value);
   // 2^63: the first number of bytes a signed 64-bit count cannot hold.
-  if (value * unit >= 9223372036854775808.0) return fail(kRateTooLarge);
+  if (value * unit >= 9223372036854775808.0) return fail(kRateTooLarge, codes::kRateTooLarge);
   return {};
 }
 
 Status check_filename_template(std::string_view name_template) {
-  if (name_template.empty()) return fail(kTemplateEmpty);
+  if (name_template.empty()) return fail(kTemplateEmpty, codes::kTemplateEmpty);
   if (name_template.front() == '/' || name_template.front() == '\\' ||
       is_drive_letter(name_template))
-    return fail(kTemplateLeaves);
+    return fail(kTemplateLeaves, codes::kTemplateLeavesFolder);
   for (size_t start = 0; start <= name_template.size();) {
     const size_t end = std::min(name_template.find_first_of("/\\", start), name_template.size());
-    if (name_template.substr(start, end - start) == "..") return fail(kTemplateLeaves);
+    if (name_template.substr(start, end - start) == "..")
+      return fail(kTemplateLeaves, codes::kTemplateLeavesFolder);
     start = end + 1;
   }
   for (size_t at = name_template.find('%'); at != std::string_view::npos;
        at = name_template.find('%', at)) {
     const size_t length = template_part_length(name_template.substr(at));
-    if (length == 0) return fail(template_part_refused(refused_part(name_template.substr(at))));
+    if (length == 0) return template_part_refused(refused_part(name_template.substr(at)));
     at += length;
   }
   const size_t last_separator = name_template.find_last_of("/\\");
   const std::string_view file_name = last_separator == std::string_view::npos
                                          ? name_template
                                          : name_template.substr(last_separator + 1);
-  if (file_name.find(".%(ext)s") == std::string_view::npos) return fail(kTemplateWithoutExtension);
+  if (file_name.find(".%(ext)s") == std::string_view::npos)
+    return fail(kTemplateWithoutExtension, codes::kTemplateWithoutExtension);
   return {};
 }
 

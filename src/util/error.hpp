@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <expected>
 #include <map>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -41,6 +43,21 @@ using Status = std::expected<void, Error>;
 inline std::unexpected<Error> fail(std::string message) {
   return std::unexpected(Error(std::move(message)));
 }
+
+// A failure a page words itself: `message` stays the answer's text for the command line and
+// the log.
+inline std::unexpected<Error> fail(std::string message, std::string_view code,
+                                   ErrorParams params = {}, std::string detail = {}) {
+  return std::unexpected(
+      Error(std::move(message), std::string(code), std::move(params), std::move(detail)));
+}
+
+// A code the backend may send, with the names of the params its sentence uses: each area
+// lists its own, and the pages' catalogues are held against the lists.
+struct CodeDeclaration {
+  std::string_view code;
+  std::array<std::string_view, 3> params{};  // the unused ones empty
+};
 
 // "No such file or directory (os error 2)": the platform's text, then the number.
 // `code` is the system's own error number (errno on Linux, GetLastError on Windows).

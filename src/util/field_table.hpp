@@ -90,11 +90,13 @@ struct Member {
   std::function<void(R&, const Json&)> read;
   // The member's value in the file, or nullopt to leave the member out.
   std::function<std::optional<Json>(const R&)> write;
-  const char* wrong_kind = nullptr;  // check_sent's answer; none: the schema's
-  bool null_fits = false;            // whether a page may send null for it
+  const char* wrong_kind = nullptr;    // check_sent's answer; none: the schema's
+  bool null_fits = false;              // whether a page may send null for it
+  std::string_view wrong_kind_code{};  // the code a page words that answer by; may be empty
 
-  Member refusing(const char* refusal) && {
+  Member refusing(const char* refusal, std::string_view code = {}) && {
     wrong_kind = refusal;
+    wrong_kind_code = code;
     return std::move(*this);
   }
 };
@@ -215,7 +217,7 @@ Table<Outer> flatten(Inner Outer::*member, const Table<Inner>& inner) {
            read(record.*member, value);
          },
          [member, write = each.write](const Outer& record) { return write(record.*member); },
-         each.wrong_kind, each.null_fits});
+         each.wrong_kind, each.null_fits, each.wrong_kind_code});
   }
   return lifted;
 }
@@ -242,7 +244,7 @@ Status check_sent(const Json& sent, const Table<R>& table) {
     const bool refused =
         it == sent.end() ? member.field.required
                          : !((member.null_fits && it->is_null()) || fits(*it, *member.field.type));
-    if (refused) return fail(member.wrong_kind);
+    if (refused) return fail(member.wrong_kind, member.wrong_kind_code);
   }
   return {};
 }

@@ -309,9 +309,14 @@ TEST(StorageCommands, UnreadableSettingsAnswerTheDefaultsAndSayWhereTheFileWent)
   EXPECT_EQ(entry["file"], "settings.json");
   EXPECT_EQ(entry["message"], "设置文件无法读取，已改用默认设置，原文件已另存为 " +
                                   entry["moved_to"].get<std::string>());
+  EXPECT_EQ(entry["code"], "storage.settings_set_aside");
+  EXPECT_EQ(entry["params"], Json({{"moved_to", entry["moved_to"]}}));
   const auto log = harness.events.events().back();
-  EXPECT_EQ(log.payload,
-            Json({{"id", "Storage"}, {"message", entry["message"]}, {"level", "error"}}));
+  EXPECT_EQ(log.payload, Json({{"id", "Storage"},
+                               {"message", entry["message"]},
+                               {"level", "error"},
+                               {"code", entry["code"]},
+                               {"params", entry["params"]}}));
   // The page saves over the defaults; the copy aside keeps what was there.
   ASSERT_TRUE(harness.invoke(
       "save_settings", Json::parse(R"({"settings": {"theme": "dark", "download_path": "/v"}})")));

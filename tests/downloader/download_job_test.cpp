@@ -415,6 +415,13 @@ TEST_F(StartDownload, ReportsLinesProgressAndASuccessEntry) {
                               "--fragment-retries 5 --newline",
                           "[download] Destination: " + work + "/a.mp4"));
   EXPECT_THAT(messages(id, "error"), ElementsAre("WARNING: late"));
+  // The backend's own line carries the code a page words it by; yt-dlp's lines are its own.
+  const auto lines = payloads(kDownloadLogEvent, id);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["code"], "download.running_command");
+  EXPECT_EQ("正在执行命令: " + lines[0]["params"]["command"].get<std::string>(),
+            lines[0]["message"]);
+  EXPECT_FALSE(lines[1].contains("code"));
   EXPECT_EQ(recorded_ytdlp_args(profile).size(), 26u);
   const auto progress = payloads(kDownloadProgressEvent, id);
   EXPECT_THAT(
@@ -664,6 +671,7 @@ TEST_F(StartDownload, RefusesAnAddressThatLooksLikeAnOption) {
   auto answer = harness.invoke("start_download", start_args("-o/etc/x"));
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), "无效的地址（不能以 \"-\" 开头）: -o/etc/x");
+  EXPECT_EQ(answer.error().code, "address.starts_with_dash");
   EXPECT_TRUE(harness.events.events().empty());
   EXPECT_FALSE(std::filesystem::exists(profile.root() / "ytdlp-args"));
   EXPECT_TRUE(history().empty());
@@ -694,6 +702,11 @@ TEST_F(StartDownload, AddressesOfNoWebPageAreRefusedBeforeAnyProcessStarts) {
     ASSERT_FALSE(started) << address;
     EXPECT_EQ(analysed.error(), refusal);
     EXPECT_EQ(started.error(), refusal);
+    // The page words both from the code, with the address as it was sent.
+    for (const auto* answer : {&analysed, &started}) {
+      EXPECT_EQ(answer->error().code, "address.not_web");
+      EXPECT_EQ(answer->error().params, (ErrorParams{{"url", address}}));
+    }
   }
   harness.tasks.drain();
   EXPECT_TRUE(harness.events.events().empty());
@@ -715,18 +728,26 @@ TEST_F(StartDownload, ChoicesThePageDoesNotOfferAreRefusedBeforeAnyProcessStarts
     });
   };
   const std::string nines(400, '9');
-  const std::pair<Json, std::string> cases[] = {
-      {with([](Json& args) { args["options"]["quality"] = "1080]/worst"; }),
-       "画质 “1080]/worst” 无效：应为 best 或画面高度，例如 1080"},
-      {with([](Json& args) { args["options"]["output_format"] = "exe"; }),
-       "视频格式 “exe” 无效：可选 original、mp4、webm、mkv、flv、avi"},
-      {clip("50", 40.0), "开始时间超出视频长度 0:40"},
-      {clip(nines + ":00", 40.0), "片段时间 “" + nines + ":00” 过长：最多 999:59:59"},
+  struct Case {
+    Json args;
+    std::string refusal;
+    std::string code;  // what the page words it by
   };
-  for (const auto& [args, refusal] : cases) {
+  const Case cases[] = {
+      {with([](Json& args) { args["options"]["quality"] = "1080]/worst"; }),
+       "画质 “1080]/worst” 无效：应为 best 或画面高度，例如 1080", "download.quality_invalid"},
+      {with([](Json& args) { args["options"]["output_format"] = "exe"; }),
+       "视频格式 “exe” 无效：可选 original、mp4、webm、mkv、flv、avi",
+       "download.video_format_invalid"},
+      {clip("50", 40.0), "开始时间超出视频长度 0:40", "download.clip_start_beyond_length"},
+      {clip(nines + ":00", 40.0), "片段时间 “" + nines + ":00” 过长：最多 999:59:59",
+       "download.clip_time_too_long"},
+  };
+  for (const auto& [args, refusal, code] : cases) {
     auto started = harness.invoke("start_download", args);
     ASSERT_FALSE(started) << refusal;
     EXPECT_EQ(started.error(), refusal);
+    EXPECT_EQ(started.error().code, code);
   }
   harness.tasks.drain();
   EXPECT_TRUE(harness.events.events().empty());

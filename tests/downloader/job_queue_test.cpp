@@ -233,7 +233,7 @@ TEST_F(Queue, AFailureRemovesThePartFileAndSaysSo) {
                                   path_to_utf8(work(id) / path_from_utf8("视频 第一集.mp4.part"))));
   ASSERT_EQ(history().size(), 1u);
   EXPECT_EQ(history()[0].status, "failed");
-  EXPECT_THAT(windows.calls(), ElementsAre("notify 下载失败: 第 1 个"));
+  EXPECT_THAT(windows.calls(), ElementsAre("notify notifications.downloadFailed title=第 1 个"));
 }
 
 // yt-dlp renames a clip that FFmpeg cut from nothing and fails only in the step after.
@@ -311,7 +311,7 @@ TEST_F(Queue, PauseKeepsThePartFileAndResumeRunsTheSameCommandOnIt) {
   ASSERT_EQ(history().size(), 1u);
   EXPECT_EQ(history()[0].status, "success");
   EXPECT_TRUE(stored_jobs().empty());
-  EXPECT_THAT(windows.calls(), ElementsAre("notify 下载完成: 第 1 个"));
+  EXPECT_THAT(windows.calls(), ElementsAre("notify notifications.downloadFinished title=第 1 个"));
 }
 
 // What an interrupted row shows, and where its bar starts again: how far the job had got when

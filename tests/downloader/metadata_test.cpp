@@ -243,8 +243,14 @@ class FetchMetadataCommand : public ::testing::Test {
   }
 };
 
-Json log_line(const std::string& message, const char* level) {
-  return Json{{"id", "Analysis"}, {"message", message}, {"level", level}};
+// The backend's own lines carry the code a page words them by.
+Json log_line(const std::string& message, const char* level, const char* code,
+              Json params = Json::object()) {
+  return Json{{"id", "Analysis"},
+              {"message", message},
+              {"level", level},
+              {"code", code},
+              {"params", std::move(params)}};
 }
 
 TEST_F(FetchMetadataCommand, AnswersAPlaylistAndLogsTheSteps) {
@@ -261,8 +267,11 @@ TEST_F(FetchMetadataCommand, AnswersAPlaylistAndLogsTheSteps) {
   EXPECT_EQ(recorded_ytdlp_args(profile).back(), "https://v/list");
   EXPECT_EQ(recorded_ytdlp_args(profile)[1],
             "quickjs:" + path_to_utf8(profile.bin_dir() / platform::native_profile().quickjs_file));
-  EXPECT_THAT(logs(), ElementsAre(log_line("正在为 URL: https://v/list 获取元数据", "info"),
-                                  log_line("元数据获取成功（播放列表）", "info")));
+  EXPECT_THAT(
+      logs(),
+      ElementsAre(log_line("正在为 URL: https://v/list 获取元数据", "info",
+                           "download.metadata_fetching", {{"url", "https://v/list"}}),
+                  log_line("元数据获取成功（播放列表）", "info", "download.metadata_playlist")));
 }
 
 TEST_F(FetchMetadataCommand, AHelperThatYtdlpLeavesHoldingThePipesDoesNotHoldTheAnswer) {
@@ -292,7 +301,7 @@ TEST_F(FetchMetadataCommand, AnswersAVideoDespiteInvalidUtf8) {
   EXPECT_EQ((*answer)["title"], "caf\uFFFD");
   EXPECT_FALSE(answer->contains("entries"));
   EXPECT_EQ(recorded_ytdlp_args(profile).size(), 10u);
-  EXPECT_EQ(logs().back(), log_line("元数据获取成功（视频）", "info"));
+  EXPECT_EQ(logs().back(), log_line("元数据获取成功（视频）", "info", "download.metadata_video"));
 }
 
 TEST_F(FetchMetadataCommand, FallbackThumbnailUsesTheConfiguredHost) {
@@ -314,7 +323,8 @@ TEST_F(FetchMetadataCommand, NonZeroExitReportsStandardErrorUntrimmed) {
         harness.invoke("fetch_metadata", {{"url", "https://v/u"}, {"parseMixPlaylist", false}});
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), "yt-dlp error: " + c.err);
-    EXPECT_EQ(logs().back(), log_line("元数据获取失败: " + c.err, "error"));
+    EXPECT_EQ(logs().back(), log_line("元数据获取失败: " + c.err, "error",
+                                      "download.metadata_failed", {{"reason", c.err}}));
   }
 }
 

@@ -5,7 +5,14 @@
 #include <map>
 #include <set>
 
+#include "downloader/codes.hpp"
 #include "downloader/events.hpp"
+#include "downloader/metadata.hpp"
+#include "downloader/ytdlp_options.hpp"
+#include "storage/codes.hpp"
+#include "storage/records.hpp"
+#include "storage/store.hpp"
+#include "storage/ytdlp_settings.hpp"
 #include "support/temp_profile.hpp"
 #include "util/json.hpp"
 
@@ -191,14 +198,103 @@ TEST(YtdlpErrors, TheDeclaredCodesAreTheOnesTheBackendSends) {
     auto& names = declared[code];
     for (const auto& name : params) names.insert(name.get<std::string>());
   }
-  std::map<std::string, std::set<std::string>> sent = {{std::string(kJobNotStarted), {}},
-                                                       {std::string(kJobLostYtdlp), {}},
-                                                       {std::string(kJobWroteOutsideFolder), {}}};
+  std::map<std::string, std::set<std::string>> sent;
+  for (const auto& list : {downloader_codes(), storage::storage_codes()}) {
+    for (const auto& [code, params] : list) {
+      EXPECT_FALSE(sent.contains(std::string(code))) << code << " is listed twice";
+      auto& names = sent[std::string(code)];
+      for (const auto name : params)
+        if (!name.empty()) names.insert(std::string(name));
+    }
+  }
   for (const auto code : ytdlp_error_codes()) sent[std::string(code)];
   for (const auto& row : kLines) {
     for (const auto& [name, value] : row.params) sent[row.code].insert(name);
   }
   EXPECT_EQ(declared, sent);
+}
+
+// A refusal keeps its Chinese text for the command line and carries its code with the values
+// its sentence names, under the names protocol.json declares for it.
+TEST(YtdlpErrors, RefusalsCarryTheirDeclaredCodeWithItsParams) {
+  auto protocol = parse_json(testing::read_text(VIDLARK_PROTOCOL_FILE));
+  ASSERT_TRUE(protocol) << protocol.error().message();
+  const Json& declared = protocol->at("errorCodes").at("codes");
+  const auto with = [](const char* members) {
+    Json record = storage::to_json(storage::default_settings());
+    record.update(Json::parse(members));
+    return record;
+  };
+  const auto settings = [&](const char* members) {
+    return storage::check_settings_values(with(members));
+  };
+  struct Case {
+    const char* name;
+    Status refusal;
+    const char* code;
+    ErrorParams params;
+  };
+  const Case cases[] = {
+      {"a template part",
+       storage::check_filename_template("%(id)s.%(ext)s"),
+       "settings.template_part_unusable",
+       {{"part", "%(id)s"}}},
+      {"a template leaving the folder",
+       storage::check_filename_template("../x.%(ext)s"),
+       "settings.template_leaves_folder",
+       {}},
+      {"a proxy", storage::check_proxy("ftp://h"), "settings.proxy_invalid", {}},
+      {"a rate", storage::check_rate_limit("9999999999G"), "settings.rate_too_large", {}},
+      {"a browser",
+       settings(R"({"cookies": {"source": "browser", "browser": "lynx"}})"),
+       "settings.cookie_browser_unsupported",
+       {{"browser", "lynx"}}},
+      {"a category",
+       settings(R"({"sponsorblock": {"mode": "mark", "categories": ["x"]}})"),
+       "settings.sponsorblock_category_unknown",
+       {{"category", "x"}}},
+      {"a limit",
+       settings(R"({"max_concurrent_downloads": 11})"),
+       "settings.concurrent_invalid",
+       {}},
+      {"a kind",
+       storage::check_settings_members(with(R"({"theme": 1})")),
+       "settings.theme_invalid",
+       {}},
+      {"an address",
+       check_address("file:///etc/passwd"),
+       "address.not_web",
+       {{"url", "file:///etc/passwd"}}},
+      {"an option-like address", check_address("-x"), "address.starts_with_dash", {{"url", "-x"}}},
+      {"a clip start",
+       check_clip_section({"5:00", std::nullopt}, 60.0),
+       "download.clip_start_beyond_length",
+       {{"duration", "1:00"}}},
+      {"a clip time",
+       check_clip_section({"1:x", std::nullopt}),
+       "download.clip_time_invalid",
+       {{"time", "1:x"}}},
+      {"an audio format",
+       check_format_choice(true, "best", "mp4"),
+       "download.audio_format_invalid",
+       {{"format", "mp4"}, {"formats", "original、mp3、m4a、aac、opus、wav、vorbis、flac"}}},
+      {"a subtitle language",
+       check_subtitle_options({{"e n"}}),
+       "download.subtitle_language_invalid",
+       {{"language", "e n"}}},
+  };
+  for (const auto& [name, refusal, code, params] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(refusal);
+    EXPECT_EQ(refusal.error().code(), code);
+    EXPECT_EQ(refusal.error().params(), params);
+    ASSERT_TRUE(declared.contains(code));
+    std::set<std::string> names, sent;
+    for (const auto& each : declared.at(code)) names.insert(each.get<std::string>());
+    for (const auto& [each, value] : params) sent.insert(each);
+    EXPECT_EQ(names, sent);
+    EXPECT_FALSE(refusal.error().message().empty());
+  }
 }
 
 }  // namespace

@@ -126,8 +126,8 @@ test('Logs shows the command and yt-dlp\'s own lines', async () => {
   await navigate(driver, '日志');
   await waitText(driver, '运行日志');
   const text = await bodyText(driver);
-  assert.match(text, /正在执行命令: /);
+  assert.match(text, /正在执行命令：/);
   assert.match(text, /\[generic\]/);
-  assert.match(text, /正在为 URL: .* 获取元数据/);
+  assert.match(text, /正在为 URL：.* 获取元数据/);
   await screenshotSizes(driver, 'logs');
 });

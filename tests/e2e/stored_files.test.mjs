@@ -59,7 +59,7 @@ test('an address that is no web page is refused before yt-dlp runs', async () =>
   }, 10000, 'the address field');
   await field.sendKeys('file:///etc/passwd');
   await click(driver, byLabel('解析'));
-  await waitText(driver, '无效的地址（只支持带主机名的 http:// 或 https:// 网址）: file:///etc/passwd');
+  await waitText(driver, '无效的地址（只支持带主机名的 http:// 或 https:// 网址）：file:///etc/passwd');
   await screenshot(driver, 'address-refused');
   await field.clear();
 });

@@ -15,6 +15,17 @@ namespace vidlark::testing {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// " name=value" for each value, in the map's order.
+std::string values_text(const std::map<std::string, std::string>& values) {
+  std::string text;
+  for (const auto& [name, value] : values) text += " " + name + "=" + value;
+  return text;
+}
+
+}  // namespace
+
 TempProfile::TempProfile() {
   root_ = fs::temp_directory_path() / ("vidlark-test-" + platform::random_uuid_v4());
   fs::create_directories(root_ / "home" / "Downloads");
@@ -123,7 +134,7 @@ void RecordingWindows::notify(const Notification& notification) {
   // shell's to choose.
   calls_.push_back(notification.words.empty()
                        ? "notify " + notification.title + ": " + notification.body
-                       : "notify " + notification.words);
+                       : "notify " + notification.words + values_text(notification.values));
 }
 
 void RecordingWindows::language_changed(std::string_view setting) {

@@ -93,6 +93,43 @@ describe('the language shown', () => {
     await page.getByRole('link', { name: 'Subscriptions' }).click();
     await page.getByText('Check failed: Video not found (HTTP 404): the address may be wrong, or the video was deleted').waitFor();
   });
+
+  it('rewords a refusal and a stored-file notice already on screen', async () => {
+    const movedTo = '/home/user/.local/share/vidlark/settings.json.corrupt-1';
+    const { page } = await openPage(session, {
+      path: '/settings',
+      script: startupAnswers({
+        ...settingsWith('zh-CN'),
+        save_settings: [
+          { error: '限速无效：应为大于 0 的数字，可带单位 K、M 或 G，例如 500K 或 2M；留空表示不限速', code: 'settings.rate_invalid' },
+          { ok: null },
+        ],
+        get_set_aside_files: {
+          ok: [
+            {
+              file: 'settings.json',
+              moved_to: movedTo,
+              reason: 'expected a value',
+              message: `设置文件无法读取，已改用默认设置，原文件已另存为 ${movedTo}`,
+              code: 'storage.settings_set_aside',
+              params: { moved_to: movedTo },
+            },
+          ],
+        },
+      }),
+    });
+    await page.getByText('设置文件无法读取', { exact: false }).waitFor();
+    const rate = page.getByTestId('rate-limit');
+    await rate.fill('fast');
+    await rate.blur();
+    const refusal = page.getByTestId('network').getByRole('alert');
+    await refusal.getByText('限速无效', { exact: false }).waitFor();
+    await page.getByRole('button', { name: 'English' }).click();
+    await page.getByRole('heading', { name: 'Settings', exact: true }).waitFor();
+    await refusal.getByText('Invalid rate limit', { exact: false }).waitFor();
+    await page.getByText(`The settings file could not be read; the default settings are used and the file was saved as ${movedTo}`).waitFor();
+    expect(await page.getByText('限速无效', { exact: false }).count()).toBe(0);
+  });
 });
 
 type Act = (page: Page, fake: FakeDriver) => Promise<void>;

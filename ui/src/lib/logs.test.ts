@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { filterLines, followsAfterScroll, formatLogTime, isNearBottom, type LevelFilter } from './logs';
+import { applyLanguage } from '@/i18n';
+import { filterLines, followsAfterScroll, formatLogTime, isNearBottom, lineText, type LevelFilter } from './logs';
 
 const lines = [
   { taskId: 'Analysis', message: '正在为 URL: https://Example.org 获取元数据', level: 'info' },
@@ -21,6 +22,27 @@ describe('log filter', () => {
     { name: 'nothing matches', level: 'all', search: 'zzz', shown: [] },
   ])('$name', ({ level, search, shown }) => {
     expect(filterLines(lines, level, search)).toEqual(shown.map((i) => lines[i]));
+  });
+});
+
+// The backend's own lines are worded from their code in the user's language; a tool's lines
+// are shown as they came.
+describe('log line text', () => {
+  const fetching = { taskId: 'Analysis', message: '正在为 URL: https://a.test/v 获取元数据', level: 'info', code: 'download.metadata_fetching', params: { url: 'https://a.test/v' } };
+  it.each([
+    { name: 'a coded line in Chinese', language: 'zh-CN', line: fetching, text: '正在为 URL：https://a.test/v 获取元数据' },
+    { name: 'a coded line in English', language: 'en', line: fetching, text: 'Fetching metadata for URL: https://a.test/v' },
+    { name: 'a tool line', language: 'en', line: lines[1]!, text: 'ERROR: Video Unavailable' },
+    { name: 'a code of a newer backend', language: 'en', line: { ...fetching, code: 'download.later' }, text: fetching.message },
+  ])('$name', ({ language, line, text }) => {
+    applyLanguage(language);
+    expect(lineText(line)).toBe(text);
+  });
+
+  it('finds a coded line by its words on screen and by the words it was sent with', () => {
+    applyLanguage('en');
+    expect(filterLines([fetching], 'all', 'fetching metadata')).toEqual([fetching]);
+    expect(filterLines([fetching], 'all', '获取元数据')).toEqual([fetching]);
   });
 });
 

@@ -1,5 +1,6 @@
 import { format } from 'date-fns';
 import { choice } from '@/i18n';
+import { errorText } from './errors';
 
 export type LevelFilter = 'all' | 'info' | 'error';
 
@@ -11,18 +12,28 @@ export const LEVEL_FILTERS: ReadonlyArray<{ label: string; value: LevelFilter }>
 
 export interface FilterableLine {
   taskId: string;
+  /** As the backend sent it: a tool's own words, or the backend's line in Chinese. */
   message: string;
   level: string;
+  /** A line of the backend's own, worded by the page in the user's language. */
+  code?: string;
+  params?: Record<string, unknown>;
+}
+
+/** What the log shows of a line: the backend's own lines in the user's language. */
+export function lineText(line: FilterableLine): string {
+  return line.code ? errorText({ code: line.code, params: line.params, error: line.message }) : line.message;
 }
 
 /**
- * Whether a line passes the level filter and the search: the message is compared in lower
- * case, the task id exactly as typed.
+ * Whether a line passes the level filter and the search: the line as shown and as sent are
+ * compared in lower case, the task id exactly as typed.
  */
 export function lineMatches(line: FilterableLine, level: LevelFilter, search: string): boolean {
   if (level !== 'all' && line.level !== level) return false;
   if (!search) return true;
-  return line.message.toLowerCase().includes(search.toLowerCase()) || line.taskId.includes(search);
+  const wanted = search.toLowerCase();
+  return line.message.toLowerCase().includes(wanted) || (!!line.code && lineText(line).toLowerCase().includes(wanted)) || line.taskId.includes(search);
 }
 
 /** The lines that pass, in their order; the same array when nothing filters. */

@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { SetAsideFile } from '@/backend';
-import { applyLanguage } from '@/i18n';
-import { latestSetAside, setAsideText, unlogged } from './storedFiles';
+import { latestSetAside, unlogged } from './storedFiles';
 
 const moved = (file: string, n: number): SetAsideFile => ({
   file,
@@ -28,24 +27,5 @@ describe('unlogged', () => {
     const files = [moved('history.json', 1), moved('settings.json', 2), moved('history.json', 3)];
     expect(unlogged(files, [files[1]!.message, 'another line'])).toEqual([files[0], files[2]]);
     expect(unlogged(files, files.map((f) => f.message))).toEqual([]);
-  });
-});
-
-describe('setAsideText', () => {
-  const where = '/data/subscriptions.json.corrupt-20260101T000000Z';
-  const subscriptions: SetAsideFile = { file: 'subscriptions.json', moved_to: where, reason: 'x', message: `订阅列表文件无法读取，订阅需要重新添加，原文件已另存为 ${where}` };
-  it.each([
-    { name: 'the subscriptions in Chinese', language: 'zh-CN', entry: subscriptions, text: subscriptions.message },
-    {
-      name: 'the subscriptions in English',
-      language: 'en',
-      entry: subscriptions,
-      text: `The subscriptions file could not be read; the subscriptions need adding again. The file was kept as ${where}`,
-    },
-    { name: 'another file with the backend text', language: 'en', entry: moved('history.json', 1), text: 'history.json 已另存为 1' },
-  ])('words $name', ({ language, entry, text }) => {
-    applyLanguage(language);
-    expect(setAsideText(entry)).toBe(text);
-    applyLanguage('zh-CN');
   });
 });

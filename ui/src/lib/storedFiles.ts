@@ -1,5 +1,4 @@
 import type { SetAsideFile } from '@/backend';
-import { t } from '@/i18n';
 
 export const HISTORY_FILE = 'history.json';
 export const SETTINGS_FILE = 'settings.json';
@@ -26,13 +25,4 @@ export function latestSetAside(files: readonly SetAsideFile[], file: string, dis
 export function unlogged(files: readonly SetAsideFile[], loggedMessages: Iterable<string>): SetAsideFile[] {
   const logged = new Set(loggedMessages);
   return files.filter((entry) => !logged.has(entry.message));
-}
-
-// The notices the page words itself, by file; the others show the backend's text.
-const SET_ASIDE_KEYS: Record<string, string> = { [SUBSCRIPTIONS_FILE]: 'subscriptions.setAside' };
-
-/** The notice of a file moved aside, in the language shown. */
-export function setAsideText(entry: SetAsideFile): string {
-  const key = SET_ASIDE_KEYS[entry.file];
-  return key ? t(key, { where: entry.moved_to }) : entry.message;
 }

@@ -4,6 +4,7 @@ import { archiveVideos, withMarks } from '@/lib/archiveMarks';
 import { skipsDownloaded } from '@/lib/downloadSettings';
 import { addressKey } from '@/lib/clipboard';
 import { clipProblem, clipSection } from '@/lib/clip';
+import { codedError, errorText } from '@/lib/errors';
 import { batchAddresses, isMixAddress, stripPlaylistParams, watchPageUrl } from '@/lib/playlist';
 import { subtitleChoice } from '@/lib/subtitles';
 import { taskFormat } from '@/lib/taskRows';
@@ -18,9 +19,10 @@ export const BATCH_ID_PREFIX = 'batch_download_';
 /** A failure whose text the error line shows as it is. */
 class ShownError extends Error {}
 
-function messageOf(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return String(error);
+// A refusal's words come from its code where it has one.
+function reasonOf(error: unknown): string {
+  const coded = codedError(error);
+  return coded.code ? errorText(coded) : (coded.error ?? '');
 }
 
 function hasEntries(record: AnalysisRecord | null): record is AnalysisRecord & { entries: VideoMetadata[] } {
@@ -92,7 +94,7 @@ export function useDownload() {
     }
     analysis.loading = true;
     analysis.clearError();
-    analysis.startError = '';
+    analysis.startError = null;
     analysis.metadata = null;
     try {
       analysis.metadata = analysis.isBatchMode ? await analyseBatch() : await analyseSingle();
@@ -133,15 +135,15 @@ export function useDownload() {
       if (hasEntries(record)) {
         const chosen = record.entries.filter((entry) => entry.selected);
         if (!chosen.length) {
-          analysis.startError = t('home.noneSelected');
+          analysis.startError = () => t('home.noneSelected');
           return;
         }
         for (const entry of chosen) await startOne(entry.url || watchPageUrl(entry.id), entry);
       } else {
         const video = record as VideoMetadata;
-        const problem = clipProblem(analysis.clip.start, analysis.clip.end, video.duration);
-        if (problem) {
-          analysis.startError = problem;
+        const { start, end } = analysis.clip;
+        if (clipProblem(start, end, video.duration)) {
+          analysis.startError = () => clipProblem(start, end, video.duration);
           return;
         }
         const address = analysis.isMix && !analysis.scanMix ? stripPlaylistParams(analysis.url) : analysis.url;
@@ -149,7 +151,8 @@ export function useDownload() {
       }
       analysis.reset();
     } catch (error) {
-      analysis.startError = t('home.startFailed', { reason: messageOf(error) });
+      const reason = reasonOf(error);
+      analysis.startError = () => t('home.startFailed', { reason });
     }
   }
 

@@ -17,7 +17,7 @@ const video: VideoMetadata = entry('solo');
 describe('analysis store', () => {
   it('reset clears the working state and the clip but keeps batch mode and every option', () => {
     const store = useAnalysisStore();
-    Object.assign(store, { url: 'https://a', loading: true, error: 'x', startError: 'y', isMix: true, scanMix: true, isBatchMode: true });
+    Object.assign(store, { url: 'https://a', loading: true, error: 'x', startError: () => 'y', isMix: true, scanMix: true, isBatchMode: true });
     store.failure = { code: 'ytdlp.timed_out', params: {}, detail: 'timed out' };
     store.metadata = video;
     store.options = { is_audio_only: true, quality: '720', output_path: '/music', output_format: 'mp3' };
@@ -30,7 +30,7 @@ describe('analysis store', () => {
       loading: false,
       error: '',
       failure: null,
-      startError: '',
+      startError: null,
       metadata: null,
       isMix: false,
       scanMix: false,

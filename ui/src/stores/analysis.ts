@@ -15,8 +15,11 @@ export const useAnalysisStore = defineStore('analysis', () => {
   const error = ref('');
   /** The last analysis's failure when the backend gave its code; the page words it. */
   const failure = ref<Failure | null>(null);
-  /** Why the last "立即下载" did not start everything; shown beside that button. */
-  const startError = ref('');
+  /**
+   * Why the last "立即下载" did not start everything, as the way to word it, so that a change
+   * of language rewords it beside that button.
+   */
+  const startError = ref<(() => string) | null>(null);
   const metadata = ref<AnalysisRecord | null>(null);
   const options = ref<DownloadOptions>({
     is_audio_only: false,
@@ -67,7 +70,7 @@ export const useAnalysisStore = defineStore('analysis', () => {
     url.value = '';
     loading.value = false;
     clearError();
-    startError.value = '';
+    startError.value = null;
     metadata.value = null;
     isMix.value = false;
     scanMix.value = false;

@@ -12,7 +12,13 @@ export interface LogLine {
   message: string;
   level: string;
   timestamp: number;
+  /** On the backend's own lines: what the page words them by (lib/logs.ts `lineText`). */
+  code?: string;
+  params?: Record<string, unknown>;
 }
+
+/** A line's code and params, where it has them. */
+export type LineCode = Pick<LogLine, 'code' | 'params'>;
 
 /** The list after appending `added`, cut to the newest `MAX_LOG_LINES`. */
 export function appendCapped<T>(lines: readonly T[], added: readonly T[]): T[] {
@@ -20,8 +26,10 @@ export function appendCapped<T>(lines: readonly T[], added: readonly T[]): T[] {
   return joined.length > MAX_LOG_LINES ? joined.slice(joined.length - MAX_LOG_LINES) : joined;
 }
 
-function makeLine(taskId: string, message: string, level: string): LogLine {
-  return { id: crypto.randomUUID(), taskId, message, level, timestamp: Date.now() };
+function makeLine(taskId: string, message: string, level: string, coded: LineCode = {}): LogLine {
+  const line: LogLine = { id: crypto.randomUUID(), taskId, message, level, timestamp: Date.now() };
+  if (coded.code) Object.assign(line, { code: coded.code, params: coded.params ?? {} });
+  return line;
 }
 
 // A hidden window gets no animation frames; the timer keeps the log current there.
@@ -39,8 +47,8 @@ export const useLogsStore = defineStore('logs', () => {
   let frame: number | undefined;
   let timer: ReturnType<typeof setTimeout> | undefined;
 
-  function addLog(taskId: string, message: string, level: string): void {
-    logs.value = appendCapped(logs.value, [makeLine(taskId, message, level)]);
+  function addLog(taskId: string, message: string, level: string, coded: LineCode = {}): void {
+    logs.value = appendCapped(logs.value, [makeLine(taskId, message, level, coded)]);
   }
 
   function flush(): void {
@@ -55,7 +63,7 @@ export const useLogsStore = defineStore('logs', () => {
 
   // Lines keep the time they arrived at; only drawing them waits for the next frame.
   function queue(payload: LogPayload): void {
-    pending.push(makeLine(payload.id, payload.message, payload.level));
+    pending.push(makeLine(payload.id, payload.message, payload.level, payload));
     if (pending.length > MAX_LOG_LINES) pending = pending.slice(pending.length - MAX_LOG_LINES);
     if (frame === undefined && typeof requestAnimationFrame === 'function') frame = requestAnimationFrame(flush);
     if (timer === undefined) timer = setTimeout(flush, HIDDEN_FLUSH_MS);
@@ -79,7 +87,7 @@ export const useLogsStore = defineStore('logs', () => {
     await storedFiles.refresh();
     flush();
     const logged = logs.value.filter((line) => line.taskId === STORAGE_LOG_ID).map((line) => line.message);
-    for (const entry of unlogged(storedFiles.setAside, logged)) addLog(STORAGE_LOG_ID, entry.message, 'error');
+    for (const entry of unlogged(storedFiles.setAside, logged)) addLog(STORAGE_LOG_ID, entry.message, 'error', entry);
   }
 
   function clearLogs(): void {

@@ -121,18 +121,18 @@ describe('queue store and the job commands', () => {
   ])('$action asks $command and leaves the row to its events', async ({ action, command }) => {
     const shell = fakeShell({ answers: { [command]: { ok: null } } });
     const queue = useQueueStore();
-    queue.addTask({ ...task('a'), notice: 'earlier refusal' });
+    queue.addTask({ ...task('a'), notice: { error: 'earlier refusal' } });
     await queue.act('a', action);
     expect(shell.calls).toEqual([expect.objectContaining({ command, args: { id: 'a' } })]);
     expect(queue.tasks).toEqual([task('a')]);
   });
 
   it('removes the row of a removed job and shows a refusal on its row', async () => {
-    fakeShell({ answers: { remove_job: [{ error: '请先暂停或取消该任务，再将其移除' }, { ok: null }] } });
+    fakeShell({ answers: { remove_job: [{ error: '请先暂停或取消该任务，再将其移除', code: 'download.cannot_remove' }, { ok: null }] } });
     const queue = useQueueStore();
     queue.addTask(task('a'));
     await queue.act('a', 'remove');
-    expect(queue.tasks[0]!.notice).toBe('请先暂停或取消该任务，再将其移除');
+    expect(queue.tasks[0]!.notice).toEqual({ code: 'download.cannot_remove', params: {}, error: '请先暂停或取消该任务，再将其移除' });
     await queue.act('a', 'remove');
     expect(queue.tasks).toEqual([]);
   });
@@ -176,6 +176,6 @@ describe('queue store and the job commands', () => {
     const source = { url: '-x', options: job('a', 'queued').options, metadata: job('a', 'queued').metadata };
     queue.addTask({ ...task('a'), status: 'error', source });
     await queue.act('a', 'retry');
-    expect(queue.tasks).toEqual([{ ...task('a'), status: 'error', source, notice: '无效的地址' }]);
+    expect(queue.tasks).toEqual([{ ...task('a'), status: 'error', source, notice: { error: '无效的地址' } }]);
   });
 });

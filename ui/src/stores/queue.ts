@@ -2,6 +2,7 @@ import { defineStore } from 'pinia';
 import { ref } from 'vue';
 import { backend, type DownloadOptions, type JobRecord, type JobState, type ProgressPayload, type VideoMetadata } from '@/backend';
 import { stateOf, taskFormat, type TaskAction, type TaskFigures, type TaskStatus } from '@/lib/taskRows';
+import { codedError, type CodedError } from '@/lib/errors';
 import { failureOf, type Failure } from '@/lib/ytdlpErrors';
 
 export interface Task extends TaskFigures {
@@ -10,8 +11,8 @@ export interface Task extends TaskFigures {
   thumbnail?: string;
   /** Short name of what the task produces (MP4, MP3 …). */
   format?: string;
-  /** Why the last stop, pause, resume or remove of this row was refused. */
-  notice?: string;
+  /** Why the last stop, pause, resume or remove of this row was refused, worded where shown. */
+  notice?: CodedError;
   /** Why the job failed, when its last event said it with a code. */
   failure?: Failure;
   /** What started the job, to start it again after it failed. */
@@ -145,7 +146,7 @@ export const useQueueStore = defineStore('queue', () => {
       if (action === 'remove') tasks.value = tasks.value.filter((candidate) => candidate.id !== id);
       else if (task) delete task.notice;
     } catch (error) {
-      if (task) task.notice = error instanceof Error ? error.message : String(error);
+      if (task) task.notice = codedError(error);
     }
   }
 

@@ -3,6 +3,7 @@ import { computed, reactive, ref } from 'vue';
 import { backend, type Settings } from '@/backend';
 import { CHECKING, FAILED, toolState, type ToolKey, type ToolState } from '@/lib/tools';
 import { applyLanguage, t } from '@/i18n';
+import { codedError, type CodedError } from '@/lib/errors';
 
 const DARK_QUERY = '(prefers-color-scheme: dark)';
 
@@ -52,16 +53,16 @@ export const useSettingsStore = defineStore('settings', () => {
     }
   }
 
-  /** Answers why the backend refused the record, or "" once it is stored. */
-  async function save(): Promise<string> {
+  /** Answers why the backend refused the record (worded where it is shown), or null once it is stored. */
+  async function save(): Promise<CodedError | null> {
     try {
       await backend.saveSettings(settings.value);
       applyTheme(settings.value.theme);
       applyLanguage(settings.value.language);
-      return '';
+      return null;
     } catch (error) {
       console.error('Failed to save settings', error);
-      return error instanceof Error ? error.message : String(error);
+      return codedError(error);
     }
   }
 
