@@ -45,12 +45,12 @@ class DownloadJobs {
   void notify_end(const downloader::JobRecord& job, downloader::JobEnd end) {
     if (end == downloader::JobEnd::Cancelled || !notifications_) return;
     const bool finished = end == downloader::JobEnd::Finished;
-    context_.windows.notify(
-        {.id = job.id,
-         .title = finished ? "下载完成" : "下载失败",
-         .body = job.metadata.title,
-         .words = std::string(finished ? kDownloadFinishedNotification : kDownloadFailedNotification),
-         .values = {{"title", job.metadata.title}}});
+    context_.windows.notify({.id = job.id,
+                             .title = finished ? "下载完成" : "下载失败",
+                             .body = job.metadata.title,
+                             .words = std::string(finished ? kDownloadFinishedNotification
+                                                           : kDownloadFailedNotification),
+                             .values = {{"title", job.metadata.title}}});
   }
 
  public:
