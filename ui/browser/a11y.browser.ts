@@ -2,7 +2,7 @@ import { createRequire } from 'node:module';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openPage, startSession, startupAnswers, waitForSubscription, type FakeDriver, type Session } from './harness';
-import { historyItem, playlist, video } from './fixtures';
+import { historyItem, playlist, subscription, video } from './fixtures';
 import type { FakeAnswer, FakeAnswers } from '../src/testing/fakeBridge';
 
 // Every screen in every state the user can reach, in both palettes, checked by axe-core
@@ -246,44 +246,16 @@ const screens: Screen[] = [
     answers: {
       list_subscriptions: {
         ok: [
-          {
-            id: 's1',
-            url: 'https://v.example/feed',
-            name: '片段频道',
-            options: { is_audio_only: false, quality: 'best', output_path: '/home/user/Downloads', output_format: 'mp4' },
-            interval: 'daily',
-            filters: { title_contains: '', title_excludes: '', min_seconds: null, max_seconds: null, published_after: '', skip_live: false },
-            paused: false,
-            first_check_marks_seen: false,
-            added_at: '2026-12-01T08:00:00Z',
-            last_check: '2026-12-02T08:00:00Z',
-            next_check: '2026-12-03T08:00:00Z',
-            last_outcome: 'ok',
-            failures_in_row: 0,
-            last_error: '',
-            last_found: 2,
-            total_found: 5,
-            seen_count: 12,
-          },
-          {
+          subscription({ last_found: 2, total_found: 5, seen_count: 12 }),
+          subscription({
             id: 's2',
-            url: 'https://v.example/feed',
-            name: '片段频道',
-            options: { is_audio_only: false, quality: 'best', output_path: '/home/user/Downloads', output_format: 'mp4' },
-            interval: 'daily',
-            filters: { title_contains: '', title_excludes: '', min_seconds: null, max_seconds: null, published_after: '', skip_live: false },
             paused: true,
-            first_check_marks_seen: false,
-            added_at: '2026-12-01T08:00:00Z',
-            last_check: '2026-12-02T08:00:00Z',
-            next_check: '2026-12-03T08:00:00Z',
             last_outcome: 'failed',
-            failures_in_row: 0,
             last_error: 'ERROR: HTTP Error 404: Not Found',
             last_found: 2,
             total_found: 5,
             seen_count: 12,
-          },
+          }),
         ],
       },
     },
