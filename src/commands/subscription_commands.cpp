@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "commands/dispatcher.hpp"
+#include "commands/downloads.hpp"
 #include "commands/queue_access.hpp"
 #include "commands/stored_settings.hpp"
 #include "downloader/follow_errors.hpp"
@@ -42,7 +45,20 @@ class SubscriptionChecks {
   }
 };
 
+size_t subscriptions_checked_in_background(AppContext& context) {
+  return context.background_subscriptions.load();
+}
+
 namespace {
+
+// The count the close of the window reads, from a list as it now stands.
+void count_background_checks(AppContext& context,
+                             const std::vector<downloader::Subscription>& list) {
+  context.background_subscriptions.store(
+      static_cast<size_t>(std::ranges::count_if(list, [](const downloader::Subscription& s) {
+        return downloader::next_check_at(downloader::schedule_state(s)).has_value();
+      })));
+}
 
 downloader::SubscriptionChecker& checks(AppContext& context) {
   std::call_once(context.subscriptions_made,
@@ -137,6 +153,7 @@ Json page_json(AppContext& context, const downloader::Subscription& s) {
 Answer list_subscriptions(AppContext& context, const Args&) {
   auto list = downloader::load_subscriptions();
   if (!list) return error_text(list.error());
+  count_background_checks(context, *list);
   Json answer = Json::array();
   for (const auto& s : *list) answer.push_back(page_json(context, s));
   return answer;
@@ -154,9 +171,13 @@ Answer add_subscription(AppContext& context, const Args& args) {
   added.filters = form->filters;
   added.first_check_marks_seen = form->from_now_on;
   added.added_at = Timestamp::now();
-  auto stored = downloader::update_subscriptions(
-      [&](std::vector<downloader::Subscription>& list) { list.push_back(added); });
+  std::vector<downloader::Subscription> now;
+  auto stored = downloader::update_subscriptions([&](std::vector<downloader::Subscription>& list) {
+    list.push_back(added);
+    now = list;
+  });
   if (!stored) return error_text(stored.error());
+  count_background_checks(context, now);
   checks(context).changed(added.id);
   return page_json(context, added);
 }
@@ -165,14 +186,17 @@ Answer add_subscription(AppContext& context, const Args& args) {
 Answer change_subscription(AppContext& context, const std::string& id,
                            const std::function<void(downloader::Subscription&)>& change) {
   std::optional<downloader::Subscription> changed;
+  std::vector<downloader::Subscription> now;
   auto stored = downloader::update_subscriptions([&](std::vector<downloader::Subscription>& list) {
     for (auto& s : list) {
       if (s.id != id) continue;
       change(s);
       changed = s;
     }
+    now = list;
   });
   if (!stored) return error_text(stored.error());
+  count_background_checks(context, now);
   if (!changed) return error_text(downloader::no_such_subscription());
   checks(context).changed(id);
   return page_json(context, *changed);
@@ -204,10 +228,13 @@ Answer pause_subscription(AppContext& context, const Args& args) {
 Answer remove_subscription(AppContext& context, const Args& args) {
   auto id = args.string("id");
   if (!id) return std::unexpected(id.error());
+  std::vector<downloader::Subscription> now;
   auto stored = downloader::update_subscriptions([&](std::vector<downloader::Subscription>& list) {
     std::erase_if(list, [&](const downloader::Subscription& s) { return s.id == *id; });
+    now = list;
   });
   if (!stored) return error_text(stored.error());
+  count_background_checks(context, now);
   checks(context).changed(*id);
   return Json(nullptr);
 }
