@@ -51,13 +51,11 @@ size_t subscriptions_checked_in_background(AppContext& context) {
 
 namespace {
 
-// The count the close of the window reads, from a list as it now stands.
-void count_background_checks(AppContext& context,
-                             const std::vector<downloader::Subscription>& list) {
-  context.background_subscriptions.store(
-      static_cast<size_t>(std::ranges::count_if(list, [](const downloader::Subscription& s) {
-        return downloader::next_check_at(downloader::schedule_state(s)).has_value();
-      })));
+// Those of a list that the background checks look at: what the window's close counts.
+size_t background_checks(const std::vector<downloader::Subscription>& list) {
+  return static_cast<size_t>(std::ranges::count_if(list, [](const downloader::Subscription& s) {
+    return downloader::next_check_at(downloader::schedule_state(s)).has_value();
+  }));
 }
 
 downloader::SubscriptionChecker& checks(AppContext& context) {
@@ -153,7 +151,7 @@ Json page_json(AppContext& context, const downloader::Subscription& s) {
 Answer list_subscriptions(AppContext& context, const Args&) {
   auto list = downloader::load_subscriptions();
   if (!list) return error_text(list.error());
-  count_background_checks(context, *list);
+  context.background_subscriptions.store(background_checks(*list));
   Json answer = Json::array();
   for (const auto& s : *list) answer.push_back(page_json(context, s));
   return answer;
@@ -171,13 +169,13 @@ Answer add_subscription(AppContext& context, const Args& args) {
   added.filters = form->filters;
   added.first_check_marks_seen = form->from_now_on;
   added.added_at = Timestamp::now();
-  std::vector<downloader::Subscription> now;
+  size_t checked = 0;
   auto stored = downloader::update_subscriptions([&](std::vector<downloader::Subscription>& list) {
     list.push_back(added);
-    now = list;
+    checked = background_checks(list);
   });
   if (!stored) return error_text(stored.error());
-  count_background_checks(context, now);
+  context.background_subscriptions.store(checked);
   checks(context).changed(added.id);
   return page_json(context, added);
 }
@@ -186,17 +184,17 @@ Answer add_subscription(AppContext& context, const Args& args) {
 Answer change_subscription(AppContext& context, const std::string& id,
                            const std::function<void(downloader::Subscription&)>& change) {
   std::optional<downloader::Subscription> changed;
-  std::vector<downloader::Subscription> now;
+  size_t checked = 0;
   auto stored = downloader::update_subscriptions([&](std::vector<downloader::Subscription>& list) {
     for (auto& s : list) {
       if (s.id != id) continue;
       change(s);
       changed = s;
     }
-    now = list;
+    checked = background_checks(list);
   });
   if (!stored) return error_text(stored.error());
-  count_background_checks(context, now);
+  context.background_subscriptions.store(checked);
   if (!changed) return error_text(downloader::no_such_subscription());
   checks(context).changed(id);
   return page_json(context, *changed);
@@ -228,13 +226,13 @@ Answer pause_subscription(AppContext& context, const Args& args) {
 Answer remove_subscription(AppContext& context, const Args& args) {
   auto id = args.string("id");
   if (!id) return std::unexpected(id.error());
-  std::vector<downloader::Subscription> now;
+  size_t checked = 0;
   auto stored = downloader::update_subscriptions([&](std::vector<downloader::Subscription>& list) {
     std::erase_if(list, [&](const downloader::Subscription& s) { return s.id == *id; });
-    now = list;
+    checked = background_checks(list);
   });
   if (!stored) return error_text(stored.error());
-  count_background_checks(context, now);
+  context.background_subscriptions.store(checked);
   checks(context).changed(*id);
   return Json(nullptr);
 }
