@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 
@@ -27,6 +29,9 @@ struct AppContext {
   // ended before the download jobs they queue into.
   std::shared_ptr<SubscriptionChecks> subscriptions{};
   std::once_flag subscriptions_made{};
+  // How many of them the background checks look at, as last stored by a command; read by
+  // the window's close on the UI thread, which must not wait for the file.
+  std::atomic<size_t> background_subscriptions{0};
 };
 
 }  // namespace vidlark::commands

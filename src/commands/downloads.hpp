@@ -17,6 +17,11 @@ struct AppContext;
 // Jobs that are downloading or waiting for a free slot: what closing the window would end.
 size_t unfinished_downloads(AppContext& context);
 
+// Subscriptions that are neither paused nor checked by hand only, as the subscription
+// commands last saw the list: what closing the application would stop checking. Never
+// reads the file.
+size_t subscriptions_checked_in_background(AppContext& context);
+
 // Pauses every download that runs or waits for a slot (the notification-area icon's 暂停全部);
 // each can be resumed from the list as one paused by hand.
 void pause_all_downloads(AppContext& context);

@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "commands/dispatcher.hpp"
+#include "commands/downloads.hpp"
 #include "commands/queue_access.hpp"
 #include "commands/stored_settings.hpp"
 #include "downloader/follow_errors.hpp"
@@ -42,7 +45,18 @@ class SubscriptionChecks {
   }
 };
 
+size_t subscriptions_checked_in_background(AppContext& context) {
+  return context.background_subscriptions.load();
+}
+
 namespace {
+
+// Those of a list that the background checks look at: what the window's close counts.
+size_t background_checks(const std::vector<downloader::Subscription>& list) {
+  return static_cast<size_t>(std::ranges::count_if(list, [](const downloader::Subscription& s) {
+    return downloader::next_check_at(downloader::schedule_state(s)).has_value();
+  }));
+}
 
 downloader::SubscriptionChecker& checks(AppContext& context) {
   std::call_once(context.subscriptions_made,
@@ -137,6 +151,7 @@ Json page_json(AppContext& context, const downloader::Subscription& s) {
 Answer list_subscriptions(AppContext& context, const Args&) {
   auto list = downloader::load_subscriptions();
   if (!list) return error_text(list.error());
+  context.background_subscriptions.store(background_checks(*list));
   Json answer = Json::array();
   for (const auto& s : *list) answer.push_back(page_json(context, s));
   return answer;
@@ -154,9 +169,13 @@ Answer add_subscription(AppContext& context, const Args& args) {
   added.filters = form->filters;
   added.first_check_marks_seen = form->from_now_on;
   added.added_at = Timestamp::now();
-  auto stored = downloader::update_subscriptions(
-      [&](std::vector<downloader::Subscription>& list) { list.push_back(added); });
+  size_t checked = 0;
+  auto stored = downloader::update_subscriptions([&](std::vector<downloader::Subscription>& list) {
+    list.push_back(added);
+    checked = background_checks(list);
+  });
   if (!stored) return error_text(stored.error());
+  context.background_subscriptions.store(checked);
   checks(context).changed(added.id);
   return page_json(context, added);
 }
@@ -165,14 +184,17 @@ Answer add_subscription(AppContext& context, const Args& args) {
 Answer change_subscription(AppContext& context, const std::string& id,
                            const std::function<void(downloader::Subscription&)>& change) {
   std::optional<downloader::Subscription> changed;
+  size_t checked = 0;
   auto stored = downloader::update_subscriptions([&](std::vector<downloader::Subscription>& list) {
     for (auto& s : list) {
       if (s.id != id) continue;
       change(s);
       changed = s;
     }
+    checked = background_checks(list);
   });
   if (!stored) return error_text(stored.error());
+  context.background_subscriptions.store(checked);
   if (!changed) return error_text(downloader::no_such_subscription());
   checks(context).changed(id);
   return page_json(context, *changed);
@@ -204,10 +226,13 @@ Answer pause_subscription(AppContext& context, const Args& args) {
 Answer remove_subscription(AppContext& context, const Args& args) {
   auto id = args.string("id");
   if (!id) return std::unexpected(id.error());
+  size_t checked = 0;
   auto stored = downloader::update_subscriptions([&](std::vector<downloader::Subscription>& list) {
     std::erase_if(list, [&](const downloader::Subscription& s) { return s.id == *id; });
+    checked = background_checks(list);
   });
   if (!stored) return error_text(stored.error());
+  context.background_subscriptions.store(checked);
   checks(context).changed(*id);
   return Json(nullptr);
 }

@@ -64,7 +64,10 @@ helper_tools::InstallProgressReport progress_events(EventSink& events) {
 Answer init_ytdlp(AppContext& context, const Args&) {
   auto tools = sources(context);
   tools.progress = progress_events(context.events);
-  if (auto done = helper_tools::init_ytdlp(tools); !done) return error_text(done.error());
+  if (auto done = helper_tools::init_ytdlp(tools); !done) {
+    context.windows.start_up_failed();
+    return error_text(done.error());
+  }
   return Json(true);
 }
 

@@ -43,6 +43,10 @@ class WindowHost {
   // The language setting was saved ("system", "zh-CN", "en"): every native text from now on
   // (dialogs, boxes, notifications) is in that language.
   virtual void language_changed(std::string_view setting) { (void)setting; }
+
+  // The start-up's check of the tools failed. The splash says why and offers to try again,
+  // so a start that keeps its windows hidden (at login) must show it after all.
+  virtual void start_up_failed() {}
 };
 
 }  // namespace vidlark::commands

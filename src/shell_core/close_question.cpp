@@ -8,13 +8,17 @@
 namespace vidlark::shell_core {
 
 CloseStep user_close_step(std::string_view window, bool question_shown,
-                          const std::function<size_t()>& unfinished) {
+                          const std::function<size_t()>& unfinished,
+                          const std::function<size_t()>& subscriptions, bool tray) {
   if (window == commands::kSplashWindowLabel) return {CloseStep::EndApplication};
   if (window != commands::kMainWindowLabel) return {CloseStep::Close};
   if (question_shown) return {CloseStep::BringQuestionForward};
-  const size_t count = unfinished();
-  if (count == 0) return {CloseStep::Close};
-  return {CloseStep::Ask, count};
+  if (const size_t count = unfinished(); count > 0) return {CloseStep::Ask, count};
+  // Without an icon nothing could bring a hidden window back: the close quits as ever.
+  if (!tray || !subscriptions) return {CloseStep::Close};
+  if (const size_t count = subscriptions(); count > 0)
+    return {.kind = CloseStep::AskAboutSubscriptions, .subscriptions = count};
+  return {CloseStep::Close};
 }
 
 bool ends_application(std::string_view destroyed_window, bool windows_left) {
@@ -39,6 +43,26 @@ CloseQuestion close_question(size_t unfinished, bool tray) {
     question.default_answer = CloseAnswer::MinimiseToTray;
   }
   return question;
+}
+
+CloseQuestion subscriptions_close_question(size_t subscriptions) {
+  return {
+      .title = texts::text("close.title"),
+      .heading =
+          texts::text("close.subscriptionsHeading", {{"count", std::to_string(subscriptions)}}),
+      .detail = texts::text("close.subscriptionsDetail"),
+      .buttons = {{CloseAnswer::Cancel, texts::text("close.cancel")},
+                  {CloseAnswer::KeepDownloads, texts::text("close.quit")},
+                  {CloseAnswer::MinimiseToTray, texts::text("close.toTray")}},
+      .default_answer = CloseAnswer::MinimiseToTray,
+      .remember = texts::text("close.remember"),
+  };
+}
+
+CloseQuestion close_question_for(const CloseStep& step, bool tray) {
+  if (step.kind == CloseStep::AskAboutSubscriptions)
+    return subscriptions_close_question(step.subscriptions);
+  return close_question(step.unfinished, tray);
 }
 
 std::optional<commands::DownloadsOnExit> close_choice(CloseAnswer answer) {

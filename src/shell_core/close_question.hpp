@@ -2,8 +2,11 @@
 
 // Closing a window the user asked to close (title bar, window manager), and the question
 // asked when the main window closes while downloads are unfinished: cancel the close, stop
-// the downloads, or keep them for the next start. The shells show the question natively: it
-// is the window's close, and it must be answered also when the page is busy or has failed.
+// the downloads, or keep them for the next start. With no download unfinished but
+// subscriptions checked in the background, and an icon that can bring the window back, the
+// question is whether to hide to it so the checks go on, or quit. The shells show the question
+// natively: it is the window's close, and it must be answered also when the page is busy or has
+// failed.
 
 #include <cstddef>
 #include <functional>
@@ -19,18 +22,24 @@ namespace vidlark::shell_core {
 
 struct CloseStep {
   enum Kind {
-    Close,                 // the window goes
-    EndApplication,        // the splash before the hand-over: only a hidden window would stay
-    Ask,                   // downloads run: ask, and keep the window until answered
-    BringQuestionForward,  // one question for all downloads: a second close asks nothing
+    Close,                  // the window goes
+    EndApplication,         // the splash before the hand-over: only a hidden window would stay
+    Ask,                    // downloads run: ask, and keep the window until answered
+    AskAboutSubscriptions,  // only subscriptions' checks would end: ask whether to hide instead
+    BringQuestionForward,   // one question for all downloads: a second close asks nothing
   };
   Kind kind = Close;
-  size_t unfinished = 0;  // for Ask
+  size_t unfinished = 0;     // for Ask
+  size_t subscriptions = 0;  // for AskAboutSubscriptions
 };
 
-// `unfinished` counts the downloads a close would end; it is asked only for the main window.
+// `unfinished` counts the downloads a close would end, `subscriptions` those checked in the
+// background; they are asked only for the main window, and `subscriptions` only while
+// `tray` (an icon that can bring the window back) is there, as hiding is the only way to keep
+// the checks going.
 CloseStep user_close_step(std::string_view window, bool question_shown,
-                          const std::function<size_t()>& unfinished);
+                          const std::function<size_t()>& unfinished,
+                          const std::function<size_t()>& subscriptions = {}, bool tray = false);
 
 // The application ends with its main window, or when no window is left.
 bool ends_application(std::string_view destroyed_window, bool windows_left);
@@ -59,6 +68,11 @@ struct CloseQuestion {
 // `tray` when a notification-area icon can bring the window back: then hiding to it is
 // offered, and is what Enter does, as it ends nothing.
 CloseQuestion close_question(size_t unfinished, bool tray = false);
+// Hide to the icon so the checks go on (the default), quit, or cancel. Quitting keeps
+// whatever was queued, so it is remembered as "keep".
+CloseQuestion subscriptions_close_question(size_t subscriptions);
+// The question a step asks (Ask or AskAboutSubscriptions).
+CloseQuestion close_question_for(const CloseStep& step, bool tray);
 
 // The window hides and everything goes on running.
 inline bool hides_to_tray(CloseAnswer answer) {

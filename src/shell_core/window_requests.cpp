@@ -18,6 +18,10 @@ bool hand_over_shows_main_window(bool hidden_start, bool tray_shown) {
   return !hidden_start || !tray_shown;
 }
 
+bool start_failure_shows_splash(bool hidden_start) {
+  return hidden_start;
+}
+
 void WindowRequests::close_window(std::string_view label) {
   shell_.post([this, label = std::string(label)] { shell_.close_window(label); });
 }
@@ -30,6 +34,15 @@ void WindowRequests::show_window(std::string_view label) {
       if (!hand_over_shows_main_window(true, shell_.tray_shown())) return;
     }
     shell_.show_window(label);
+  });
+}
+
+// Once seen, the start is no longer hidden: the hand-over after a retry shows the main window.
+void WindowRequests::start_up_failed() {
+  shell_.post([this] {
+    if (!start_failure_shows_splash(hidden_start_)) return;
+    hidden_start_ = false;
+    shell_.show_window(std::string(commands::kSplashWindowLabel));
   });
 }
 

@@ -25,6 +25,10 @@ Screen screen_named(std::string_view name);
 // The start at login (--hidden) hands over to the main window without showing it while a
 // notification-area icon can bring it back; without one it shows, as any start does.
 bool hand_over_shows_main_window(bool hidden_start, bool tray_shown);
+// A failed start-up left unseen would wait, unexplained, for the next start: the hidden
+// start shows its splash. Any other start shows it already, and after the hand-over there
+// is none.
+bool start_failure_shows_splash(bool hidden_start);
 
 // What a window shell does on request. UI thread only, except where said.
 class WindowPrimitives {
@@ -56,6 +60,7 @@ class WindowRequests final : public commands::WindowHost {
   void quit_application() override;
   void notify(const Notification& notification) override;
   void language_changed(std::string_view setting) override;
+  void start_up_failed() override;
 
   // UI thread. Once the application is closing, downloads that end now (stopped, or ended
   // to be resumed at the next start) tell no one, including those already on their way.

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "commands/downloads.hpp"
 #include "platform/autostart.hpp"
 #include "platform/profile.hpp"
 #include "storage/records.hpp"
@@ -357,6 +358,57 @@ TEST(StorageCommands, ArgumentErrorsSayTheSettingsRuleOrNameTheKey) {
             "invalid args `id` for command `delete_history_item`: command delete_history_item "
             "missing required key id");
   EXPECT_FALSE(std::filesystem::exists(profile.data_dir() / "history.json"));
+}
+
+Json subscription_form(const std::string& interval) {
+  return {{"url", "https://127.0.0.1:9/feed.xml"},
+          {"name", "频道"},
+          {"options",
+           {{"is_audio_only", false},
+            {"quality", "best"},
+            {"output_path", ""},
+            {"output_format", "original"}}},
+          {"interval", interval},
+          {"filters",
+           {{"title_contains", ""},
+            {"title_excludes", ""},
+            {"min_seconds", nullptr},
+            {"max_seconds", nullptr},
+            {"published_after", ""},
+            {"skip_live", true}}}};
+}
+
+// What the window's close counts follows every change, and never counts one paused or
+// checked by hand only.
+TEST(SubscriptionCommands, TheCountTheCloseReadsFollowsTheListsChanges) {
+  TempProfile profile;
+  CommandHarness harness;
+  auto counted = [&] { return subscriptions_checked_in_background(harness.context()); };
+  EXPECT_EQ(counted(), 0u);
+  auto daily = harness.invoke("add_subscription", {{"subscription", subscription_form("daily")}});
+  ASSERT_TRUE(daily) << daily.error();
+  const std::string id = (*daily)["id"];
+  EXPECT_EQ(counted(), 1u);
+  ASSERT_TRUE(harness.invoke("add_subscription", {{"subscription", subscription_form("manual")}}));
+  EXPECT_EQ(counted(), 1u);
+  ASSERT_TRUE(harness.invoke("pause_subscription", {{"id", id}, {"paused", true}}));
+  EXPECT_EQ(counted(), 0u);
+  ASSERT_TRUE(harness.invoke("pause_subscription", {{"id", id}, {"paused", false}}));
+  EXPECT_EQ(counted(), 1u);
+  ASSERT_TRUE(harness.invoke("remove_subscription", {{"id", id}}));
+  EXPECT_EQ(counted(), 0u);
+
+  // A list stored by an earlier run is counted when the page first lists it.
+  const auto left = harness.invoke("list_subscriptions");
+  ASSERT_TRUE(left && left->size() == 1u);
+  const std::string manual = (*left)[0]["id"];
+  ASSERT_TRUE(harness.invoke("edit_subscription",
+                             {{"id", manual}, {"subscription", subscription_form("hourly")}}));
+  EXPECT_EQ(counted(), 1u);
+  CommandHarness next_start;
+  EXPECT_EQ(subscriptions_checked_in_background(next_start.context()), 0u);
+  ASSERT_TRUE(next_start.invoke("list_subscriptions"));
+  EXPECT_EQ(subscriptions_checked_in_background(next_start.context()), 1u);
 }
 
 TEST(WindowCommands, CloseSplashClosesTheSplashBeforeShowingMainEveryTime) {

@@ -113,6 +113,7 @@ TEST_F(Installs, FirstStartInstallsAllThreeInOrderAndTheyRun) {
   EXPECT_FALSE(last_updated());
 
   EXPECT_EQ(ask("init_ytdlp"), Json(true));  // all present: nothing is requested
+  EXPECT_EQ(harness_.windows.calls(), std::vector<std::string>{});
   EXPECT_EQ(server_.requests().size(), 5u);
 }
 
@@ -249,6 +250,8 @@ TEST_F(Installs, TheFirstFailureEndsTheSequence) {
     EXPECT_EQ(requests.back(), c.path) << c.path;
     EXPECT_EQ(files_in(fresh.bin_dir()), c.installed) << c.path;
   }
+  // Each failure is told to the windows, so a start behind the tray icon can show it.
+  EXPECT_EQ(harness_.windows.calls(), std::vector<std::string>(cases.size(), "start-up failed"));
 }
 
 TEST_F(Installs, ANonTextVersionIsADecodingErrorAndNothingIsDownloaded) {

@@ -91,17 +91,24 @@ std::string refusing_origin() {
   return "https://127.0.0.1:" + std::to_string(closed_port());
 }
 
-// The application's pages with every release host at `origin`, the splash watched.
-std::unique_ptr<ProbeSession> start_against(const TempProfile& profile, const std::string& origin) {
+// The application's pages with every release host at `origin`, the splash watched; `host`
+// and `args` start it otherwise (the probe host's own command line by default).
+std::unique_ptr<ProbeSession> start_against(const TempProfile& profile, const std::string& origin,
+                                            std::string host = PROBE_APP,
+                                            std::vector<std::string> args = {}) {
   Config config;
   config.ytdlp_release_origin = config.quickjs_release_origin = config.github_api_origin = origin;
   auto s = std::make_unique<ProbeSession>(
       std::map<std::string, std::string>{
           {"VIDLARK_PROBE_CONFIG", write_config(profile, config).string()}},
-      PROBE_APP);
+      std::move(host), std::move(args));
   watch_splash(*s);
   return s;
 }
+
+// Starts the tray host first, as at a login, then the program that follows it.
+constexpr const char* kAfterTheTrayHost =
+    "\"$0\" \"$1\" & while [ ! -e \"$1\" ]; do sleep 0.05; done; shift; exec \"$@\"";
 
 TEST(FirstStartWindow, AnUnreachableServerShowsItsCauseAndQuitEndsTheApplication) {
   TempProfile profile;
@@ -119,6 +126,31 @@ TEST(FirstStartWindow, AnUnreachableServerShowsItsCauseAndQuitEndsTheApplication
 
   s.run_script("splashscreen", "document.querySelector('[data-testid=splash-quit]').click();");
   EXPECT_EQ(s.wait_exit(std::chrono::seconds(20)), 0);
+}
+
+// A start at login keeps its windows hidden, behind the tray icon or (without one) until the
+// hand-over; a start-up that fails there shows the splash with its cause all the same.
+TEST(FirstStartWindow, AFailureDuringAStartAtLoginShowsTheSplash) {
+  for (const bool tray : {true, false}) {
+    TempProfile profile;
+    const std::string ready = (profile.root() / "tray-host").string();
+    auto session =
+        tray
+            ? start_against(profile, refusing_origin(), "/bin/sh",
+                            {"-c", kAfterTheTrayHost, FAKE_TRAY_HOST, ready, PROBE_APP, "--hidden"})
+            : start_against(profile, refusing_origin(), PROBE_APP, {"--hidden"});
+    ProbeSession& s = *session;
+    ASSERT_TRUE(splash_state(s, [](const Json& r) { return r["buttons"] == 2; })) << tray;
+    std::string shown;
+    EXPECT_TRUE(s.wait_x([&] {
+      shown = s.x({"xdotool", "search", "--onlyvisible", "--name", "^Vidlark Loading"});
+      return !shown.empty();
+    })) << "the failure stayed hidden, tray "
+        << tray;
+    EXPECT_EQ(visible_windows(s), 1u) << tray;  // the main window stays hidden
+    s.run_script("splashscreen", "document.querySelector('[data-testid=splash-quit]').click();");
+    EXPECT_EQ(s.wait_exit(std::chrono::seconds(20)), 0) << tray;
+  }
 }
 
 // Any character of the CJK blocks, in UTF-8: the splash's Chinese texts all hold some.

@@ -913,6 +913,65 @@ TEST(Windows, ClosingWhileADownloadRunsCanHideTheWindowToTheTray) {
   EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
 }
 
+// A subscription checked every day, added from the page.
+std::string follow_a_feed_script() {
+  const Json form = {{"url", "https://127.0.0.1:9/feed.xml"},
+                     {"name", "频道"},
+                     {"options",
+                      {{"is_audio_only", false},
+                       {"quality", "best"},
+                       {"output_path", ""},
+                       {"output_format", "original"}}},
+                     {"interval", "daily"},
+                     {"filters",
+                      {{"title_contains", ""},
+                       {"title_excludes", ""},
+                       {"min_seconds", nullptr},
+                       {"max_seconds", nullptr},
+                       {"published_after", ""},
+                       {"skip_live", true}}}};
+  return "__VIDLARK__.invoke('add_subscription', " + Json{{"subscription", form}}.dump() + ")";
+}
+
+// With no download running but a subscription on, closing beside the icon asks whether to
+// hide so the checks go on, and Enter hides; without an icon nothing could bring the window
+// back, so it closes as ever.
+TEST(Windows, ClosingWithOnlyASubscriptionOnOffersToHideBesideTheTrayIcon) {
+  for (const bool tray : {true, false}) {
+    TempProfile profile;
+    ProbeSession s;
+    const auto host_ready = profile.root() / "tray-host";
+    std::optional<Beside> host;
+    if (tray) {
+      host.emplace(s, std::vector<std::string>{FAKE_TRAY_HOST, host_ready.string()});
+      ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(host_ready); }));
+    }
+    wait_both_pages(s);
+    const std::string main_window = hand_over(s);
+    ASSERT_NE(main_window, "") << tray;
+    const auto followed = s.call("main", "followed", follow_a_feed_script());
+    ASSERT_TRUE(followed && followed->contains("ok")) << (followed ? followed->dump() : "");
+    close_like_the_user(s, main_window);
+    if (!tray) {
+      EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
+      continue;
+    }
+    std::string question;
+    ASSERT_TRUE(s.wait_x([&] {
+      question.clear();
+      for (const auto& window : visible_windows(s))
+        if (s.x({"xdotool", "getwindowname", window}) == "关闭 Vidlark\n" && managed(s, window))
+          question = window;
+      return !question.empty();
+    }));
+    s.x({"xdotool", "windowactivate", "--sync", question, "key", "Return"});
+    ASSERT_TRUE(s.wait_x([&] { return visible_windows(s).empty(); }));
+    EXPECT_EQ(s.wait_exit(std::chrono::seconds(3)), std::nullopt) << "the application ended";
+    s.run_script("main", "__VIDLARK__.invoke('quit_app');");
+    EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
+  }
+}
+
 // The start at login (--hidden) beside a panel that shows the icon: nothing is shown, and the
 // hand-over leaves the main window hidden behind the icon. The panel is up before the
 // application starts, as at a login.

@@ -15,34 +15,64 @@ namespace {
 
 using commands::DownloadsOnExit;
 
-TEST(CloseStep, OnlyTheMainWindowAsksAndOnlyItCountsTheDownloads) {
+// Downloads are counted first; subscriptions only when no download would end and an icon
+// could bring the hidden window back.
+TEST(CloseStep, OnlyTheMainWindowAsksAndOnlyItCountsTheDownloadsAndSubscriptions) {
   struct Case {
     const char* name;
     const char* window;
     bool question_shown;
     size_t unfinished;
+    size_t subscriptions;
+    bool tray;
     CloseStep::Kind expected;
     bool counted;
+    bool subscriptions_counted;
   };
   const Case cases[] = {
-      {"splash before the hand-over", "splashscreen", false, 3, CloseStep::EndApplication, false},
-      {"main, nothing running", "main", false, 0, CloseStep::Close, true},
-      {"main, downloads running", "main", false, 2, CloseStep::Ask, true},
-      {"main, while the question shows", "main", true, 2, CloseStep::BringQuestionForward, false},
-      {"another window", "about", false, 2, CloseStep::Close, false},
+      {"splash before the hand-over", "splashscreen", false, 3, 1, true, CloseStep::EndApplication,
+       false, false},
+      {"main, nothing running", "main", false, 0, 0, true, CloseStep::Close, true, true},
+      {"main, downloads running", "main", false, 2, 1, true, CloseStep::Ask, true, false},
+      {"main, while the question shows", "main", true, 2, 1, true, CloseStep::BringQuestionForward,
+       false, false},
+      {"another window", "about", false, 2, 1, true, CloseStep::Close, false, false},
+      {"main, subscriptions on beside an icon", "main", false, 0, 3, true,
+       CloseStep::AskAboutSubscriptions, true, true},
+      {"main, subscriptions on without an icon", "main", false, 0, 3, false, CloseStep::Close, true,
+       false},
+      {"main, subscriptions on, question shown", "main", true, 0, 3, true,
+       CloseStep::BringQuestionForward, false, false},
   };
   for (const auto& c : cases) {
     bool counted = false;
-    const CloseStep step = user_close_step(c.window, c.question_shown, [&] {
-      counted = true;
-      return c.unfinished;
-    });
+    bool subscriptions_counted = false;
+    const CloseStep step = user_close_step(
+        c.window, c.question_shown,
+        [&] {
+          counted = true;
+          return c.unfinished;
+        },
+        [&] {
+          subscriptions_counted = true;
+          return c.subscriptions;
+        },
+        c.tray);
     EXPECT_EQ(step.kind, c.expected) << c.name;
     EXPECT_EQ(counted, c.counted) << c.name;
+    EXPECT_EQ(subscriptions_counted, c.subscriptions_counted) << c.name;
     if (c.expected == CloseStep::Ask) {
       EXPECT_EQ(step.unfinished, c.unfinished) << c.name;
     }
+    if (c.expected == CloseStep::AskAboutSubscriptions) {
+      EXPECT_EQ(step.subscriptions, c.subscriptions) << c.name;
+    }
   }
+  // A shell that counts no subscriptions closes as before.
+  EXPECT_EQ(user_close_step(
+                "main", false, [] { return size_t{0}; }, {}, true)
+                .kind,
+            CloseStep::Close);
 }
 
 TEST(CloseStep, TheApplicationEndsWithTheMainWindowOrTheLastOne) {
@@ -78,6 +108,26 @@ TEST(CloseQuestion, BesideATrayIconHidingIsOfferedLastAndIsTheDefault) {
   for (CloseAnswer other : {CloseAnswer::Cancel, CloseAnswer::StopDownloads,
                             CloseAnswer::KeepDownloads, CloseAnswer::NotShown})
     EXPECT_FALSE(hides_to_tray(other));
+}
+
+// Quitting is the keep answer: it ends no download, and is remembered as keep.
+TEST(CloseQuestion, WithOnlySubscriptionsOnHidingIsTheDefaultBesideQuitAndCancel) {
+  const CloseQuestion question =
+      close_question_for({.kind = CloseStep::AskAboutSubscriptions, .subscriptions = 2}, true);
+  EXPECT_EQ(question.title, "关闭 Vidlark");
+  EXPECT_EQ(question.heading, "2 个订阅正在后台检查新视频");
+  ASSERT_EQ(question.buttons.size(), 3u);
+  EXPECT_EQ(question.buttons[0].answer, CloseAnswer::Cancel);
+  EXPECT_EQ(question.buttons[1].answer, CloseAnswer::KeepDownloads);
+  EXPECT_EQ(question.buttons[1].text, "退出");
+  EXPECT_EQ(question.buttons[2].answer, CloseAnswer::MinimiseToTray);
+  EXPECT_EQ(question.buttons[2].text, "最小化到托盘");
+  EXPECT_EQ(question.default_answer, CloseAnswer::MinimiseToTray);
+  EXPECT_EQ(question.remember, "记住我的选择");
+  EXPECT_EQ(close_action_for(question.buttons[1].answer), "keep");
+  // The downloads' question is still the one a step with downloads asks.
+  EXPECT_EQ(close_question_for({.kind = CloseStep::Ask, .unfinished = 4}, true).heading,
+            close_question(4, true).heading);
 }
 
 TEST(CloseQuestion, OnlyStopAndKeepCloseAndAQuestionNotShownKeepsTheDownloads) {
@@ -287,6 +337,46 @@ TEST(WindowRequests, TheStartAtLoginHandsOverHiddenOnlyBesideAnIcon) {
     EXPECT_EQ(shell.calls, c.expected) << c.name;
     EXPECT_FALSE(requests.hidden_start()) << c.name;
   }
+}
+
+// Only a start still hidden at its failure shows the splash, once; a retry that goes well
+// then hands over to a main window that shows.
+TEST(WindowRequests, AFailedStartUpShowsTheSplashOnlyWhereTheStartKeptItHidden) {
+  struct Case {
+    const char* name;
+    bool hidden;
+    bool asked_for_before;  // the icon's 显示窗口 before the failure
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"at login", true, false, {"show splashscreen", "close splashscreen", "show main"}},
+      {"a plain start", false, false, {"close splashscreen", "show main"}},
+      {"at login, shown by hand before", true, true, {"close splashscreen", "show main"}},
+  };
+  for (const auto& c : cases) {
+    FakeShell shell;
+    shell.tray = true;
+    WindowRequests requests(shell);
+    if (c.hidden) requests.start_hidden();
+    if (c.asked_for_before) requests.window_asked_for();
+    commands::WindowHost& host = requests;
+    host.start_up_failed();
+    EXPECT_TRUE(shell.calls.empty()) << c.name << ": shown on the caller's thread";
+    host.start_up_failed();  // the retry fails too
+    requests.close_window("splashscreen");
+    requests.show_window("main");  // the retry went well
+    shell.run_queued();
+    EXPECT_EQ(shell.calls, c.expected) << c.name;
+  }
+  // After the hand-over there is no splash to show.
+  FakeShell shell;
+  shell.tray = true;
+  WindowRequests requests(shell);
+  requests.start_hidden();
+  requests.show_window("main");
+  requests.start_up_failed();
+  shell.run_queued();
+  EXPECT_EQ(shell.calls, std::vector<std::string>{});
 }
 
 }  // namespace

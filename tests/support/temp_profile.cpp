@@ -142,6 +142,11 @@ void RecordingWindows::language_changed(std::string_view setting) {
   calls_.push_back("language " + std::string(setting));
 }
 
+void RecordingWindows::start_up_failed() {
+  std::lock_guard lock(mutex_);
+  calls_.push_back("start-up failed");
+}
+
 std::vector<std::string> RecordingWindows::calls() const {
   std::lock_guard lock(mutex_);
   return calls_;

@@ -81,6 +81,7 @@ class RecordingWindows : public commands::WindowHost {
   void quit_application() override;
   void notify(const Notification& notification) override;
   void language_changed(std::string_view setting) override;
+  void start_up_failed() override;
   std::vector<std::string> calls() const;
 
  private:

@@ -123,13 +123,14 @@ void Shell::read_clipboard(commands::Reply reply) {
       new commands::Reply(std::move(reply)));
 }
 
-void Shell::ask_close_question(AppWindow& main_window, size_t unfinished, bool offer_tray) {
+void Shell::ask_close_question(AppWindow& main_window, const shell_core::CloseStep& step,
+                               bool offer_tray) {
   if (const auto remembered =
           shell_core::remembered_close_answer(shell_core::stored_close_action(), offer_tray)) {
     answer_close_question(*remembered, /*remember=*/false);
     return;
   }
-  const shell_core::CloseQuestion question = shell_core::close_question(unfinished, offer_tray);
+  const shell_core::CloseQuestion question = shell_core::close_question_for(step, offer_tray);
   close_question_ = gtk_message_dialog_new(
       main_window.window,
       static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),

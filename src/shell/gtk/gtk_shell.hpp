@@ -145,7 +145,9 @@ class Shell : public ShellControl,
 
   // dialogs.cpp
   // `offer_tray`: the window may hide to the notification-area icon instead.
-  void ask_close_question(AppWindow& main_window, size_t unfinished, bool offer_tray);
+  // `step` is an Ask or AskAboutSubscriptions step.
+  void ask_close_question(AppWindow& main_window, const shell_core::CloseStep& step,
+                          bool offer_tray);
   // What the close question's answer does, and keeping it when `remember`.
   void answer_close_question(shell_core::CloseAnswer answer, bool remember);
   void say_given_up(shell_core::PageFailure failure);

@@ -168,9 +168,10 @@ void Shell::present_running_window() {
 bool Shell::user_closes(AppWindow& window) {
   if (window.closing_by_request) return false;
   const std::string label(window.spec->label);
-  const shell_core::CloseStep step =
-      shell_core::user_close_step(label, close_question_ != nullptr,
-                                  [this] { return commands::unfinished_downloads(context_); });
+  const shell_core::CloseStep step = shell_core::user_close_step(
+      label, close_question_ != nullptr,
+      [this] { return commands::unfinished_downloads(context_); },
+      [this] { return commands::subscriptions_checked_in_background(context_); }, tray_shown_);
   switch (step.kind) {
     case shell_core::CloseStep::Close:
       return false;
@@ -178,7 +179,8 @@ bool Shell::user_closes(AppWindow& window) {
       end();
       return false;
     case shell_core::CloseStep::Ask:
-      ask_close_question(window, step.unfinished, tray_shown_);
+    case shell_core::CloseStep::AskAboutSubscriptions:
+      ask_close_question(window, step, tray_shown_);
       return true;
     case shell_core::CloseStep::BringQuestionForward:
       gtk_window_present(GTK_WINDOW(close_question_));

@@ -109,7 +109,8 @@ void Shell::ask_before_quitting(size_t unfinished) {
     return;
   }
   if (AppWindow* main_window = find(commands::kMainWindowLabel))
-    ask_close_question(*main_window, unfinished, /*offer_tray=*/false);
+    ask_close_question(*main_window, {.kind = shell_core::CloseStep::Ask, .unfinished = unfinished},
+                       /*offer_tray=*/false);
 }
 
 void Shell::end_application() {

@@ -58,10 +58,9 @@ HRESULT CALLBACK track_dialog(HWND window, UINT notification, WPARAM, LPARAM, LO
 
 }  // namespace
 
-CloseAnswer ask_close_question(HWND owner, size_t unfinished, HWND* dialog, bool offer_tray,
+CloseAnswer ask_close_question(HWND owner, const shell_core::CloseQuestion& question, HWND* dialog,
                                bool* remember) {
   using platform::windows::widen;
-  const shell_core::CloseQuestion question = shell_core::close_question(unfinished, offer_tray);
   const std::wstring title = widen(question.title);
   const std::wstring heading = widen(question.heading);
   const std::wstring detail = widen(question.detail);

@@ -22,11 +22,10 @@ std::optional<commands::DownloadsOnExit> close_choice(HRESULT shown, int button)
 // The answer itself, for the one that ends nothing: hiding to the notification-area icon.
 shell_core::CloseAnswer close_answer(HRESULT shown, int button);
 
-// Asks, modal to `owner`, and answers close_choice's reading of it. While it is shown,
-// `*dialog` is the question's window, so a second close can bring it forward.
-// `offer_tray`: hiding the window to the notification-area icon is offered too. `*remember`
+// Asks `question`, modal to `owner`, and answers what was chosen. While it is shown,
+// `*dialog` is the question's window, so a second close can bring it forward. `*remember`
 // (when given) says whether the check box that keeps the answer was ticked.
-shell_core::CloseAnswer ask_close_question(HWND owner, size_t unfinished, HWND* dialog,
-                                           bool offer_tray = false, bool* remember = nullptr);
+shell_core::CloseAnswer ask_close_question(HWND owner, const shell_core::CloseQuestion& question,
+                                           HWND* dialog, bool* remember = nullptr);
 
 }  // namespace vidlark::shell::win32

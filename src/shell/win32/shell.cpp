@@ -277,7 +277,9 @@ class Shell : public ShellControl,
   }
   void ask_before_quitting(size_t unfinished) override {
     if (AppWindow* main_window = find(commands::kMainWindowLabel); main_window && !asking_to_close_)
-      ask_before_closing(*main_window, unfinished, /*offer_tray=*/false);
+      ask_before_closing(*main_window,
+                         {.kind = shell_core::CloseStep::Ask, .unfinished = unfinished},
+                         /*offer_tray=*/false);
   }
   void end_application() override { PostQuitMessage(0); }
 
@@ -317,8 +319,10 @@ class Shell : public ShellControl,
     events_.emit(kLinksReceivedEvent, Json::object());
   }
   bool user_closes(AppWindow& window);
-  // `offer_tray`: the window may hide to the notification-area icon instead.
-  void ask_before_closing(AppWindow& main_window, size_t unfinished, bool offer_tray);
+  // `offer_tray`: the window may hide to the notification-area icon instead. `step` is an
+  // Ask or AskAboutSubscriptions step.
+  void ask_before_closing(AppWindow& main_window, const shell_core::CloseStep& step,
+                          bool offer_tray);
   void close_after_downloads(commands::DownloadsOnExit choice);
   void recreate_browser();
   void log_line(const std::string& message) {
@@ -757,9 +761,10 @@ LRESULT Shell::handle(AppWindow& entry, UINT message, WPARAM w, LPARAM l) {
 // open instead.
 bool Shell::user_closes(AppWindow& window) {
   if (window.closing_by_request) return false;
-  const shell_core::CloseStep step =
-      shell_core::user_close_step(window.spec->label, asking_to_close_,
-                                  [this] { return commands::unfinished_downloads(context_); });
+  const shell_core::CloseStep step = shell_core::user_close_step(
+      window.spec->label, asking_to_close_,
+      [this] { return commands::unfinished_downloads(context_); },
+      [this] { return commands::subscriptions_checked_in_background(context_); }, tray_shown());
   switch (step.kind) {
     case shell_core::CloseStep::Close:
       return false;
@@ -767,7 +772,8 @@ bool Shell::user_closes(AppWindow& window) {
       PostQuitMessage(0);
       return true;
     case shell_core::CloseStep::Ask:
-      ask_before_closing(window, step.unfinished, /*offer_tray=*/true);
+    case shell_core::CloseStep::AskAboutSubscriptions:
+      ask_before_closing(window, step, /*offer_tray=*/true);
       return true;
     case shell_core::CloseStep::BringQuestionForward:
       if (close_question_) SetForegroundWindow(close_question_);
@@ -776,7 +782,8 @@ bool Shell::user_closes(AppWindow& window) {
   return false;
 }
 
-void Shell::ask_before_closing(AppWindow& main_window, size_t unfinished, bool offer_tray) {
+void Shell::ask_before_closing(AppWindow& main_window, const shell_core::CloseStep& step,
+                               bool offer_tray) {
   const bool tray = offer_tray && tray_shown();
   shell_core::CloseAnswer answer = shell_core::CloseAnswer::Cancel;
   if (const auto remembered =
@@ -785,7 +792,8 @@ void Shell::ask_before_closing(AppWindow& main_window, size_t unfinished, bool o
   } else {
     asking_to_close_ = true;
     bool remember = false;
-    answer = ask_close_question(main_window.window, unfinished, &close_question_, tray, &remember);
+    answer = ask_close_question(main_window.window, shell_core::close_question_for(step, tray),
+                                &close_question_, &remember);
     asking_to_close_ = false;
     if (remember && shell_core::close_action_for(answer)) {
       if (auto kept = shell_core::remember_close_answer(answer); !kept)
