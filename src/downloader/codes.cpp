@@ -45,6 +45,10 @@ std::span<const CodeDeclaration> downloader_codes() {
       {kMetadataPlaylist},
       {kMetadataVideo},
       {kArchiveNotRecorded, {"reason"}},
+      {kAfterQueueUnknown, {"choice"}},
+      {kPowerActionUnknown, {"action"}},
+      {kSleepFailed, {"reason"}},
+      {kPowerOffFailed, {"reason"}},
   };
   return kCodes;
 }

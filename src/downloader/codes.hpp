@@ -53,6 +53,13 @@ inline constexpr std::string_view kMetadataVideo = "download.metadata_video";
 
 inline constexpr std::string_view kArchiveNotRecorded = "archive.not_recorded";
 
+// What follows the queue: a choice the page does not offer, and a sleep or power-off the
+// system refused (its own reason as the detail).
+inline constexpr std::string_view kAfterQueueUnknown = "queue.unknown_choice";
+inline constexpr std::string_view kPowerActionUnknown = "queue.unknown_power_action";
+inline constexpr std::string_view kSleepFailed = "queue.sleep_failed";
+inline constexpr std::string_view kPowerOffFailed = "queue.power_off_failed";
+
 }  // namespace vidlark::downloader::codes
 
 namespace vidlark::downloader {

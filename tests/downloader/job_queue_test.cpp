@@ -749,7 +749,45 @@ TEST_F(QueueEnd, NotifyTellsOnceWhenTheLastJobHasEndedEvenAFailedOne) {
   tasks.drain();
   EXPECT_THAT(windows.calls(), ElementsAre("notify notifications.queueDone"));
   EXPECT_TRUE(countdowns().empty());
-  EXPECT_FALSE(call("set_after_queue", {{"choice", "hibernate"}}));
+}
+
+// Each keeps its Chinese for the command line and carries the code the page words it by; a
+// refused power-off keeps the system's own reason.
+TEST_F(QueueEnd, RefusalsAndARefusedPowerOffCarryTheirCode) {
+  login.refuse("PowerOff", "org.freedesktop.DBus.Error.AccessDenied", "Access denied");
+  struct Case {
+    const char* command;
+    Json args;
+    const char* error;
+    const char* code;
+    ErrorParams params;
+  };
+  const Case cases[] = {
+      {"set_after_queue",
+       {{"choice", "hibernate"}},
+       "未知的队列完成后操作：hibernate",
+       "queue.unknown_choice",
+       {{"choice", "hibernate"}}},
+      {"power_action",
+       {{"action", "notify"}},
+       "未知的电源操作：notify",
+       "queue.unknown_power_action",
+       {{"action", "notify"}}},
+      {"power_action",
+       {{"action", "shutdown"}},
+       "无法关机：Access denied",
+       "queue.power_off_failed",
+       {{"reason", "Access denied"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    const auto answer = call(c.command, c.args);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().text(), c.error);
+    EXPECT_EQ(answer.error().code, c.code);
+    EXPECT_EQ(answer.error().params, c.params);
+  }
+  EXPECT_EQ(call("get_after_queue"), Json("none"));
 }
 #endif
 
