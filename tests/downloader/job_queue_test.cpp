@@ -751,6 +751,28 @@ TEST_F(QueueEnd, NotifyTellsOnceWhenTheLastJobHasEndedEvenAFailedOne) {
   EXPECT_TRUE(countdowns().empty());
 }
 
+// The system lists why it is kept awake in the language of the moment the queue got busy.
+TEST_F(QueueEnd, TheReasonForKeepingAwakeIsWordedWhenTheQueueGetsBusy) {
+  const auto busy_spell = [&](int n) {
+    const fs::path spell_gate = profile.root() / ("gate-" + std::to_string(n));
+    testing::install_fake_ytdlp(profile, {"wait-for", path_to_utf8(spell_gate)});
+    const std::string id = start(n);
+    wait_status(id, "downloading");
+    EXPECT_TRUE(testing::eventually([&] { return login.inhibitor_held(inhibitors() - 1); }));
+    testing::write_text(spell_gate, "");
+    wait_status(id, "finished");
+    tasks.drain();
+    EXPECT_TRUE(testing::eventually([&] { return !login.inhibitor_held(inhibitors() - 1); }));
+  };
+  busy_spell(1);
+  windows.set_native_text(std::string(commands::kAwakeReasonText), "Downloading videos");
+  busy_spell(2);
+  std::vector<std::string> reasons;
+  for (const auto& c : login.calls())
+    if (c.method == "Inhibit") reasons.push_back(c.args.at(2));
+  EXPECT_THAT(reasons, ElementsAre("正在下载视频", "Downloading videos"));
+}
+
 // Each keeps its Chinese for the command line and carries the code the page words it by; a
 // refused power-off keeps the system's own reason.
 TEST_F(QueueEnd, RefusalsAndARefusedPowerOffCarryTheirCode) {
