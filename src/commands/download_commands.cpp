@@ -6,6 +6,7 @@
 #include "commands/queue_access.hpp"
 #include "commands/queue_end.hpp"
 #include "commands/stored_settings.hpp"
+#include "downloader/codes.hpp"
 #include "downloader/download_job.hpp"
 #include "downloader/events.hpp"
 #include "downloader/image.hpp"
@@ -136,9 +137,20 @@ Answer set_after_queue(AppContext& context, const Args& args) {
   auto name = args.string("choice");
   if (!name) return std::unexpected(name.error());
   auto choice = downloader::after_queue_from_name(*name);
-  if (!choice) return std::unexpected(CommandError("未知的队列完成后操作：" + *name));
+  if (!choice)
+    return error_text(Error("未知的队列完成后操作：" + *name,
+                            std::string(downloader::codes::kAfterQueueUnknown),
+                            {{"choice", *name}}));
   download_jobs(context).queue_end.choose(*choice);
   return Json(nullptr);
+}
+
+// The system's reason stays as it said it, the detail: the page words what did not happen.
+Error power_refusal(bool sleep, const std::string& reason) {
+  return Error(
+      (sleep ? "无法睡眠：" : "无法关机：") + reason,
+      std::string(sleep ? downloader::codes::kSleepFailed : downloader::codes::kPowerOffFailed),
+      {{"reason", reason}}, reason);
 }
 
 // The end of the page's countdown. Carried out once: the choice is gone afterwards, so a
@@ -148,11 +160,15 @@ Answer power_action(AppContext& context, const Args& args) {
   if (!action) return std::unexpected(action.error());
   const auto choice = downloader::after_queue_from_name(*action);
   if (choice != downloader::AfterQueue::Sleep && choice != downloader::AfterQueue::PowerOff)
-    return std::unexpected(CommandError("未知的电源操作：" + *action));
+    return error_text(Error("未知的电源操作：" + *action,
+                            std::string(downloader::codes::kPowerActionUnknown),
+                            {{"action", *action}}));
   download_jobs(context).queue_end.choose(downloader::AfterQueue::Nothing);
   const std::string& bus = context.config.login_manager_bus;
-  return to_answer(choice == downloader::AfterQueue::Sleep ? platform::suspend_system(bus)
-                                                           : platform::power_off_system(bus));
+  const bool sleep = choice == downloader::AfterQueue::Sleep;
+  auto done = sleep ? platform::suspend_system(bus) : platform::power_off_system(bus);
+  if (!done) return error_text(power_refusal(sleep, done.error().message()));
+  return Json(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "commands/queue_end.hpp"
 
 #include <cstdio>
+#include <memory>
 
 #include "commands/close_splash.hpp"
 #include "downloader/job_queue.hpp"
@@ -15,8 +16,25 @@ constexpr const char* kQueueDoneId = "queue-done";
 
 QueueEnd::QueueEnd(AppContext& context)
     : context_(context),
-      inhibitor_(platform::system_awake_steps(context.config.login_manager_bus, kAwakeReason),
-                 [this](const Error& error) { report_not_kept_awake(error); }) {}
+      inhibitor_(awake_steps(), [this](const Error& error) { report_not_kept_awake(error); }) {}
+
+// Worded each time it is taken, so that the system lists it in the language chosen by then.
+platform::AwakeSteps QueueEnd::awake_steps() {
+  auto held = std::make_shared<platform::AwakeSteps>();
+  return {.take = [this, held]() -> Status {
+            *held = platform::system_awake_steps(context_.config.login_manager_bus, awake_reason());
+            return held->take();
+          },
+          .release =
+              [held] {
+                if (held->release) held->release();
+              }};
+}
+
+std::string QueueEnd::awake_reason() const {
+  std::string reason = context_.windows.native_text(kAwakeReasonText);
+  return reason.empty() ? std::string(kAwakeReason) : reason;
+}
 
 // Once per run, and not on the page's log: a system without a login manager (a container,
 // a desktop without one) refuses every time alike, and the downloads run all the same.

@@ -23,6 +23,8 @@ class QueueEnd {
   void choose(downloader::AfterQueue choice) { choice_ = choice; }
 
  private:
+  platform::AwakeSteps awake_steps();
+  std::string awake_reason() const;
   void report_not_kept_awake(const Error& error);
 
   AppContext& context_;

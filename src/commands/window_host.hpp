@@ -13,6 +13,8 @@ inline constexpr std::string_view kNewVideosNotification = "notifications.newVid
 inline constexpr std::string_view kQueueDoneNotification = "notifications.queueDone";
 inline constexpr std::string_view kDownloadFinishedNotification = "notifications.downloadFinished";
 inline constexpr std::string_view kDownloadFailedNotification = "notifications.downloadFailed";
+// The catalogue key of why the system is kept awake, as the system lists it.
+inline constexpr std::string_view kAwakeReasonText = "power.awakeReason";
 
 class WindowHost {
  public:
@@ -39,6 +41,13 @@ class WindowHost {
     std::map<std::string, std::string> values{};
   };
   virtual void notify(const Notification& notification) { (void)notification; }
+
+  // The text of catalogue key `key` in the user's language, for words the system shows on
+  // the application's behalf (why it is kept awake); empty from a host without catalogues.
+  virtual std::string native_text(std::string_view key) const {
+    (void)key;
+    return {};
+  }
 
   // The language setting was saved ("system", "zh-CN", "en"): every native text from now on
   // (dialogs, boxes, notifications) is in that language.

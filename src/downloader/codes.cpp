@@ -35,6 +35,12 @@ std::span<const CodeDeclaration> downloader_codes() {
       {kHistoryNotRecorded, {"reason"}},
       {kJobsNotStored, {"reason"}},
       {kCouldNotStart, {"reason"}},
+      {kJobsUnreadable, {"reason"}},
+      {kStartRefused, {"reason"}},
+      {kToolsUnavailable, {"reason"}},
+      {kFolderNotCreated, {"reason"}},
+      {kYtdlpNotStarted, {"reason"}},
+      {kYtdlpNotAwaited, {"reason"}},
       {kWorkFolderUnreadable, {"folder", "reason"}},
       {kMoveFailed, {"folder", "reason"}},
       {kCookieCopyFailed, {"reason"}},
@@ -45,6 +51,10 @@ std::span<const CodeDeclaration> downloader_codes() {
       {kMetadataPlaylist},
       {kMetadataVideo},
       {kArchiveNotRecorded, {"reason"}},
+      {kAfterQueueUnknown, {"choice"}},
+      {kPowerActionUnknown, {"action"}},
+      {kSleepFailed, {"reason"}},
+      {kPowerOffFailed, {"reason"}},
   };
   return kCodes;
 }

@@ -40,6 +40,13 @@ inline constexpr std::string_view kPartialRemoved = "download.partial_removed";
 inline constexpr std::string_view kHistoryNotRecorded = "download.history_not_recorded";
 inline constexpr std::string_view kJobsNotStored = "download.jobs_not_stored";
 inline constexpr std::string_view kCouldNotStart = "download.could_not_start";
+inline constexpr std::string_view kJobsUnreadable = "download.jobs_unreadable";
+// The step a job ended at before yt-dlp ran.
+inline constexpr std::string_view kStartRefused = "download.start_refused";
+inline constexpr std::string_view kToolsUnavailable = "download.tools_unavailable";
+inline constexpr std::string_view kFolderNotCreated = "download.folder_not_created";
+inline constexpr std::string_view kYtdlpNotStarted = "download.ytdlp_not_started";
+inline constexpr std::string_view kYtdlpNotAwaited = "download.ytdlp_not_awaited";
 inline constexpr std::string_view kWorkFolderUnreadable = "download.work_folder_unreadable";
 inline constexpr std::string_view kMoveFailed = "download.move_failed";
 inline constexpr std::string_view kCookieCopyFailed = "download.cookie_copy_failed";
@@ -52,6 +59,13 @@ inline constexpr std::string_view kMetadataPlaylist = "download.metadata_playlis
 inline constexpr std::string_view kMetadataVideo = "download.metadata_video";
 
 inline constexpr std::string_view kArchiveNotRecorded = "archive.not_recorded";
+
+// What follows the queue: a choice the page does not offer, and a sleep or power-off the
+// system refused (its own reason as the detail).
+inline constexpr std::string_view kAfterQueueUnknown = "queue.unknown_choice";
+inline constexpr std::string_view kPowerActionUnknown = "queue.unknown_power_action";
+inline constexpr std::string_view kSleepFailed = "queue.sleep_failed";
+inline constexpr std::string_view kPowerOffFailed = "queue.power_off_failed";
 
 }  // namespace vidlark::downloader::codes
 

@@ -189,17 +189,31 @@ ProgressPayload failed_event(const std::string& id, FailureReason reason) {
   return payload;
 }
 
+// The step a job ended at before yt-dlp ran, as its log line says it: the failure's text
+// follows the words.
+struct UnreachedStep {
+  std::string_view words;
+  std::string_view code;
+};
+constexpr UnreachedStep kStartRefused{"下载未能开始：", codes::kStartRefused};
+constexpr UnreachedStep kToolsUnavailable{"无法获取工具目录：", codes::kToolsUnavailable};
+constexpr UnreachedStep kFolderNotCreated{"无法创建下载文件夹：", codes::kFolderNotCreated};
+constexpr UnreachedStep kYtdlpNotStarted{"无法启动 yt-dlp：", codes::kYtdlpNotStarted};
+constexpr UnreachedStep kYtdlpNotAwaited{"无法等待 yt-dlp 结束：", codes::kYtdlpNotAwaited};
+// A failure whose text is the whole line, under its own code.
+constexpr UnreachedStep kFailureAlone{};
+
 // A job that ends before yt-dlp could run says why and ends its row on the page, which
 // would otherwise wait for a final event for ever. The row words a failure that has a code of
 // its own (an address, an option, a move) by it, any other by `code` with its text as the
-// detail; the log line has the code only where the failure's text is the whole line.
-RunEnd end_before_run(EventSink& events, const std::string& id, std::string_view reason,
+// detail.
+RunEnd end_before_run(EventSink& events, const std::string& id, UnreachedStep step,
                       const Error& error, std::string_view code = kJobNotStarted) {
-  std::string text = std::string(reason) + error.message();
-  if (reason.empty())
+  std::string text = std::string(step.words) + error.message();
+  if (step.words.empty())
     emit_log(events, {id, text, "error", error.code(), error.params()});
   else
-    emit_log(events, {id, text, "error"});
+    emit_log(events, {id, text, "error", std::string(step.code), {{"reason", error.message()}}});
   FailureReason failure = error.code().empty()
                               ? FailureReason{text, std::string(code), {}, error.message()}
                               : FailureReason{text, error.code(), error.params(), error.detail()};
@@ -298,17 +312,17 @@ RunEnd run_download(EventSink& events, const std::string& id, const std::string&
                     const DownloadOptions& options, RunObserver& observer,
                     const DownloadSettings& settings, double start_percent) {
   if (auto checked = check_address(url); !checked)
-    return end_before_run(events, id, "下载未能开始：", checked.error());
+    return end_before_run(events, id, kStartRefused, checked.error());
   if (auto checked = check_download_options(options); !checked)
-    return end_before_run(events, id, "下载未能开始：", checked.error());
+    return end_before_run(events, id, kStartRefused, checked.error());
   auto tools = resolve_tools();
-  if (!tools) return end_before_run(events, id, "无法获取工具目录：", tools.error());
+  if (!tools) return end_before_run(events, id, kToolsUnavailable, tools.error());
   auto access = RunAccess::prepare(settings.ytdlp);
-  if (!access) return end_before_run(events, id, "下载未能开始：", access.error());
+  if (!access) return end_before_run(events, id, kStartRefused, access.error());
   const std::filesystem::path chosen = path_from_utf8(job_output_folder(options));
   const std::filesystem::path work = job_work_folder(id, options);
   if (std::error_code ec; !std::filesystem::create_directories(work, ec) && ec)
-    return end_before_run(events, id, "无法创建下载文件夹：", Error(os_error_message(ec)));
+    return end_before_run(events, id, kFolderNotCreated, Error(os_error_message(ec)));
   DownloadOptions resolved = options;
   resolved.output_path = path_to_utf8(work);
   const auto args = download_arguments(*tools, url, resolved, settings, access->arguments());
@@ -327,7 +341,7 @@ RunEnd run_download(EventSink& events, const std::string& id, const std::string&
              {id, std::string(kFilesStillHeld), "error", std::string(codes::kFilesStillHeld)});
     return RunEnd::Held;
   }
-  if (!child) return end_before_run(events, id, "无法启动 yt-dlp：", child.error());
+  if (!child) return end_before_run(events, id, kYtdlpNotStarted, child.error());
   FolderGuard guard(observer, work);
   if (!guard.started(*child)) child->kill();
   LineHandler handler(events, id, &guard, redactor);
@@ -347,11 +361,10 @@ RunEnd run_download(EventSink& events, const std::string& id, const std::string&
   guard.ended();
   auto exit = child->wait();
   if (guard.stray()) return end_with_stray_file(events, id, *guard.stray(), run_start);
-  if (!exit)
-    return end_before_run(events, id, "无法等待 yt-dlp 结束：", exit.error(), kJobLostYtdlp);
+  if (!exit) return end_before_run(events, id, kYtdlpNotAwaited, exit.error(), kJobLostYtdlp);
   if (exit->success()) {
     auto saved = move_finished_files(work, chosen);
-    if (!saved) return end_before_run(events, id, "", saved.error());
+    if (!saved) return end_before_run(events, id, kFailureAlone, saved.error());
     for (const auto& file : *saved) {
       emit_log(events, {id,
                         "已保存：" + path_to_utf8(file),

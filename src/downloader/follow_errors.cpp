@@ -4,9 +4,14 @@ namespace vidlark::downloader {
 
 const std::map<std::string, std::set<std::string>>& follow_error_codes() {
   static const std::map<std::string, std::set<std::string>> codes = {
-      {std::string(kNoSuchSubscriptionCode), {}}, {std::string(kUnknownIntervalCode), {}},
-      {std::string(kTitleFilterCharsCode), {}},   {std::string(kNegativeDurationCode), {}},
-      {std::string(kDurationOrderCode), {}},      {std::string(kPublishedDateCode), {}},
+      {std::string(kNoSuchSubscriptionCode), {}},
+      {std::string(kUnknownIntervalCode), {}},
+      {std::string(kTitleFilterCharsCode), {}},
+      {std::string(kNegativeDurationCode), {}},
+      {std::string(kDurationOrderCode), {}},
+      {std::string(kPublishedDateCode), {}},
+      {std::string(kCheckFailedCode), {"name", "reason"}},
+      {std::string(kNewVideosCode), {"name", "count"}},
   };
   return codes;
 }

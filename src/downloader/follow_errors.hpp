@@ -18,6 +18,9 @@ inline constexpr std::string_view kTitleFilterCharsCode = "follow.filter_title_c
 inline constexpr std::string_view kNegativeDurationCode = "follow.filter_negative_duration";
 inline constexpr std::string_view kDurationOrderCode = "follow.filter_duration_order";
 inline constexpr std::string_view kPublishedDateCode = "follow.filter_date";
+// The checks' lines on the log.
+inline constexpr std::string_view kCheckFailedCode = "follow.check_failed";
+inline constexpr std::string_view kNewVideosCode = "follow.new_videos";
 
 // Every code above with the names of its params.
 const std::map<std::string, std::set<std::string>>& follow_error_codes();

@@ -102,7 +102,10 @@ void JobQueue::recover() {
   if (!stored) {
     reported_store_failure_ = true;
     emit_log(events_, {std::string(kJobsLogId),
-                       std::string(kJobsNotRead) + stored.error().message(), "error"});
+                       std::string(kJobsNotRead) + stored.error().message(),
+                       "error",
+                       std::string(codes::kJobsUnreadable),
+                       {{"reason", stored.error().message()}}});
     return;
   }
   for (auto& record : as_interrupted(std::move(*stored))) {

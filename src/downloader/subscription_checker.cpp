@@ -19,8 +19,10 @@ using Clock = std::chrono::system_clock;
 // changed by another instance is not missed for long.
 constexpr auto kLongestSleep = std::chrono::seconds(30);
 
-void log(EventSink& events, std::string message, const char* level) {
-  emit_log(events, {std::string(kSubscriptionsLogId), std::move(message), level});
+void log(EventSink& events, std::string message, const char* level, std::string_view code,
+         ErrorParams params) {
+  emit_log(events, {std::string(kSubscriptionsLogId), std::move(message), level, std::string(code),
+                    std::move(params)});
 }
 
 bool downloaded_before(const VideoMetadata& entry) {
@@ -162,7 +164,8 @@ Result<Subscription> SubscriptionChecker::check_alone(const std::string& id) {
   auto listed = list(*subscription, first ? std::nullopt : std::optional(kNewestEntries));
   if (!listed) {
     const std::string reason = listed.error().message();
-    log(events_, "订阅「" + subscription->name + "」检查失败：" + reason, "error");
+    log(events_, "订阅「" + subscription->name + "」检查失败：" + reason, "error", kCheckFailedCode,
+        {{"name", subscription->name}, {"reason", reason}});
     if (auto recorded = record_failure(id, listed.error()); !recorded)
       return std::unexpected(recorded.error());
     changed(id);
@@ -202,8 +205,9 @@ Result<Subscription> SubscriptionChecker::check_alone(const std::string& id) {
   if (!stored) return std::unexpected(stored.error());
   changed(id);
   if (queued > 0) {
-    log(events_, "订阅「" + subscription->name + "」有 " + std::to_string(queued) + " 个新视频",
-        "info");
+    const std::string count = std::to_string(queued);
+    log(events_, "订阅「" + subscription->name + "」有 " + count + " 个新视频", "info",
+        kNewVideosCode, {{"name", subscription->name}, {"count", count}});
     if (hooks_.announce) hooks_.announce(*subscription, queued);
   }
   return find(id);

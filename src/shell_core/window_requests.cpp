@@ -64,6 +64,10 @@ void WindowRequests::notify(const Notification& notification) {
 }
 
 // A text already on its way (a notification posted before) keeps the language it was made in.
+std::string WindowRequests::native_text(std::string_view key) const {
+  return texts::text(key);
+}
+
 void WindowRequests::language_changed(std::string_view setting) {
   set_language(setting);
   shell_.post([this] { shell_.retext(); });

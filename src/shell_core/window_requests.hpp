@@ -59,6 +59,8 @@ class WindowRequests final : public commands::WindowHost {
   void show_window(std::string_view label) override;
   void quit_application() override;
   void notify(const Notification& notification) override;
+  // Any thread: the language is read from one atomic.
+  std::string native_text(std::string_view key) const override;
   void language_changed(std::string_view setting) override;
   void start_up_failed() override;
 

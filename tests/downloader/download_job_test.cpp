@@ -496,25 +496,26 @@ TEST_F(StartDownload, AJobThatCannotRunYtdlpSaysWhyAndEndsInErrorLinuxOnly) {
     const char* name;
     std::function<void(const testing::TempProfile&)> set_up;
     std::string reason;
+    std::string line_code;
     std::string code;
     std::string detail;  // the system's words
   };
   const Case cases[] = {
       {"no tool folder",
        [](const auto& p) { testing::write_text(p.bin_dir(), "a file where the folder belongs"); },
-       "无法获取工具目录：Not a directory (os error 20)", "download.not_started",
-       "Not a directory (os error 20)"},
+       "无法获取工具目录：Not a directory (os error 20)", "download.tools_unavailable",
+       "download.not_started", "Not a directory (os error 20)"},
       {"yt-dlp missing", [](const auto&) {},
-       "无法启动 yt-dlp：No such file or directory (os error 2)", "download.not_started",
-       "No such file or directory (os error 2)"},
+       "无法启动 yt-dlp：No such file or directory (os error 2)", "download.ytdlp_not_started",
+       "download.not_started", "No such file or directory (os error 2)"},
       {"waiting fails",
        [](const auto& p) {
          // Children of a process that ignores SIGCHLD are reaped by the system.
          install_fake_ytdlp(p, {"exit", "0"});
          signal(SIGCHLD, SIG_IGN);
        },
-       "无法等待 yt-dlp 结束：No child processes (os error 10)", "download.ytdlp_lost",
-       "No child processes (os error 10)"},
+       "无法等待 yt-dlp 结束：No child processes (os error 10)", "download.ytdlp_not_awaited",
+       "download.ytdlp_lost", "No child processes (os error 10)"},
   };
   for (const auto& c : cases) {
     testing::TempProfile fresh;
@@ -528,7 +529,12 @@ TEST_F(StartDownload, AJobThatCannotRunYtdlpSaysWhyAndEndsInErrorLinuxOnly) {
     ASSERT_GE(events.size(), 2u) << c.name;
     const auto& log = events[events.size() - 2];
     EXPECT_EQ(log.name, kDownloadLogEvent) << c.name;
-    EXPECT_EQ(log.payload, (Json{{"id", id}, {"message", c.reason}, {"level", "error"}})) << c.name;
+    EXPECT_EQ(log.payload, (Json{{"id", id},
+                                 {"message", c.reason},
+                                 {"level", "error"},
+                                 {"code", c.line_code},
+                                 {"params", {{"reason", c.detail}}}}))
+        << c.name;
     EXPECT_EQ(events.back().name, kDownloadProgressEvent) << c.name;
     EXPECT_EQ(events.back().payload, failed_event(id, c.reason, c.code, Json::object(), c.detail))
         << c.name;

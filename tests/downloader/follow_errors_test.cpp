@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "downloader/subscription_checker.hpp"
 #include "downloader/subscriptions.hpp"
 #include "support/declared_codes.hpp"
 #include "support/temp_profile.hpp"
@@ -121,6 +122,60 @@ TEST(FollowErrorCodes, ALastErrorKeepsItsCodeInTheFileAndOnThePage) {
   EXPECT_EQ((*listed)[0]["last_error_params"], Json::parse(R"({"status": "404"})"));
   EXPECT_FALSE((*listed)[1].contains("last_error_code"));
   EXPECT_FALSE((*listed)[1].contains("last_error_params"));
+}
+
+// The checks' lines on the log keep their Chinese for the command line and carry the code the
+// page words them by, with the params protocol.json declares for it.
+TEST(FollowErrorCodes, AChecksLogLinesCarryTheirCodeWithItsParams) {
+  testing::TempProfile profile;
+  testing::RecordingEvents events;
+  Subscription s;
+  s.id = "s";
+  s.name = "频道";
+  s.url = "https://v.example/feed";
+  s.added_at = Timestamp::now();
+  s.first_check_marks_seen = false;
+  ASSERT_TRUE(update_subscriptions([&](auto& list) { list = {s}; }));
+  Result<PlaylistMetadata> answer = fail("ERROR: Unable to download webpage");
+  VideoMetadata video;
+  video.id = "1";
+  video.url = "https://v.example/1";
+  SubscriptionChecker checker(
+      events, {.list = [&](const Subscription&, std::optional<int>) { return answer; },
+               .enqueue = [](const Subscription&, const VideoMetadata&) {},
+               .queued_urls = {},
+               .announce = {},
+               .settings = {}});
+  ASSERT_TRUE(checker.check("s"));
+  answer = PlaylistMetadata{"feed", "频道", {video}};
+  ASSERT_TRUE(checker.check("s"));
+
+  std::vector<Json> lines;
+  for (const auto& e : events.events())
+    if (e.name == kDownloadLogEvent) lines.push_back(e.payload);
+  ASSERT_EQ(lines.size(), 2u);
+  const struct {
+    const char* message;
+    const char* level;
+    std::string_view code;
+    ErrorParams params;
+  } expected[] = {
+      {"订阅「频道」检查失败：ERROR: Unable to download webpage",
+       "error",
+       kCheckFailedCode,
+       {{"name", "频道"}, {"reason", "ERROR: Unable to download webpage"}}},
+      {"订阅「频道」有 1 个新视频", "info", kNewVideosCode, {{"name", "频道"}, {"count", "1"}}},
+  };
+  const auto declared = testing::declared_codes("follow.");
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(expected[i].message);
+    EXPECT_EQ(lines[i]["id"], std::string(kSubscriptionsLogId));
+    EXPECT_EQ(lines[i]["message"], expected[i].message);
+    EXPECT_EQ(lines[i]["level"], expected[i].level);
+    EXPECT_EQ(lines[i]["code"], std::string(expected[i].code));
+    EXPECT_EQ(lines[i]["params"], Json(expected[i].params));
+    EXPECT_EQ(declared.at(std::string(expected[i].code)), testing::param_names(expected[i].params));
+  }
 }
 
 }  // namespace

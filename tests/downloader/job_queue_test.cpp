@@ -749,7 +749,67 @@ TEST_F(QueueEnd, NotifyTellsOnceWhenTheLastJobHasEndedEvenAFailedOne) {
   tasks.drain();
   EXPECT_THAT(windows.calls(), ElementsAre("notify notifications.queueDone"));
   EXPECT_TRUE(countdowns().empty());
-  EXPECT_FALSE(call("set_after_queue", {{"choice", "hibernate"}}));
+}
+
+// The system lists why it is kept awake in the language of the moment the queue got busy.
+TEST_F(QueueEnd, TheReasonForKeepingAwakeIsWordedWhenTheQueueGetsBusy) {
+  const auto busy_spell = [&](int n) {
+    const fs::path spell_gate = profile.root() / ("gate-" + std::to_string(n));
+    testing::install_fake_ytdlp(profile, {"wait-for", path_to_utf8(spell_gate)});
+    const std::string id = start(n);
+    wait_status(id, "downloading");
+    EXPECT_TRUE(testing::eventually([&] { return login.inhibitor_held(inhibitors() - 1); }));
+    testing::write_text(spell_gate, "");
+    wait_status(id, "finished");
+    tasks.drain();
+    EXPECT_TRUE(testing::eventually([&] { return !login.inhibitor_held(inhibitors() - 1); }));
+  };
+  busy_spell(1);
+  windows.set_native_text(std::string(commands::kAwakeReasonText), "Downloading videos");
+  busy_spell(2);
+  std::vector<std::string> reasons;
+  for (const auto& c : login.calls())
+    if (c.method == "Inhibit") reasons.push_back(c.args.at(2));
+  EXPECT_THAT(reasons, ElementsAre("正在下载视频", "Downloading videos"));
+}
+
+// Each keeps its Chinese for the command line and carries the code the page words it by; a
+// refused power-off keeps the system's own reason.
+TEST_F(QueueEnd, RefusalsAndARefusedPowerOffCarryTheirCode) {
+  login.refuse("PowerOff", "org.freedesktop.DBus.Error.AccessDenied", "Access denied");
+  struct Case {
+    const char* command;
+    Json args;
+    const char* error;
+    const char* code;
+    ErrorParams params;
+  };
+  const Case cases[] = {
+      {"set_after_queue",
+       {{"choice", "hibernate"}},
+       "未知的队列完成后操作：hibernate",
+       "queue.unknown_choice",
+       {{"choice", "hibernate"}}},
+      {"power_action",
+       {{"action", "notify"}},
+       "未知的电源操作：notify",
+       "queue.unknown_power_action",
+       {{"action", "notify"}}},
+      {"power_action",
+       {{"action", "shutdown"}},
+       "无法关机：Access denied",
+       "queue.power_off_failed",
+       {{"reason", "Access denied"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    const auto answer = call(c.command, c.args);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().text(), c.error);
+    EXPECT_EQ(answer.error().code, c.code);
+    EXPECT_EQ(answer.error().params, c.params);
+  }
+  EXPECT_EQ(call("get_after_queue"), Json("none"));
 }
 #endif
 

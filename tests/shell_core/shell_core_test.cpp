@@ -287,6 +287,17 @@ TEST(WindowRequests, ANotificationIsWordedInTheChosenLanguage) {
           "下载完成 | 标题", "订阅有新视频 | Channel：2 个新视频已加入下载队列"}));
 }
 
+// What the system shows on the application's behalf (why it is kept awake) follows the
+// language chosen last.
+TEST(WindowRequests, ANativeTextIsInTheLanguageChosenLast) {
+  FakeShell shell;
+  WindowRequests requests(shell);
+  requests.language_changed("en");
+  EXPECT_EQ(requests.native_text("power.awakeReason"), "Downloading videos");
+  requests.language_changed("zh-CN");
+  EXPECT_EQ(requests.native_text("power.awakeReason"), "正在下载视频");
+}
+
 TEST(WindowRequests, ANotificationClickedBringsTheMainWindowUpOnItsScreen) {
   FakeShell shell;
   Screens screens;

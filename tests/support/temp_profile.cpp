@@ -152,6 +152,17 @@ std::vector<std::string> RecordingWindows::calls() const {
   return calls_;
 }
 
+std::string RecordingWindows::native_text(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  const auto found = native_texts_.find(key);
+  return found == native_texts_.end() ? std::string() : found->second;
+}
+
+void RecordingWindows::set_native_text(std::string key, std::string text) {
+  std::lock_guard lock(mutex_);
+  native_texts_[std::move(key)] = std::move(text);
+}
+
 commands::Answer CommandHarness::invoke(std::string_view command, Json args) {
   std::promise<commands::Answer> answered;
   auto future = answered.get_future();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -82,11 +83,15 @@ class RecordingWindows : public commands::WindowHost {
   void notify(const Notification& notification) override;
   void language_changed(std::string_view setting) override;
   void start_up_failed() override;
+  std::string native_text(std::string_view key) const override;
   std::vector<std::string> calls() const;
+  // What native_text answers for `key` from now on.
+  void set_native_text(std::string key, std::string text);
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
+  std::map<std::string, std::string, std::less<>> native_texts_;
 };
 
 // A context with recording sinks, and a synchronous way to run one command through the

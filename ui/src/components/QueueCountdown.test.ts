@@ -20,7 +20,7 @@ describe('QueueCountdown', () => {
   });
 
   it('words a refused shut-down with the system’s reason', async () => {
-    const shell = fakeShell({ answers: { get_after_queue: { ok: 'sleep' }, power_action: { error: 'Access denied' } } });
+    const shell = fakeShell({ answers: { get_after_queue: { ok: 'sleep' }, power_action: { error: '无法睡眠：Access denied', code: 'queue.sleep_failed', params: { reason: 'Access denied' } } } });
     const store = useAfterQueueStore();
     await store.load();
     const wrapper = mount(QueueCountdown);

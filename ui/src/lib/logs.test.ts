@@ -34,6 +34,12 @@ describe('log line text', () => {
     { name: 'a coded line in English', language: 'en', line: fetching, text: 'Fetching metadata for URL: https://a.test/v' },
     { name: 'a tool line', language: 'en', line: lines[1]!, text: 'ERROR: Video Unavailable' },
     { name: 'a code of a newer backend', language: 'en', line: { ...fetching, code: 'download.later' }, text: fetching.message },
+    {
+      name: 'a subscription check in English',
+      language: 'en',
+      line: { taskId: 'Subscriptions', message: '订阅「频道」有 2 个新视频', level: 'info', code: 'follow.new_videos', params: { name: '频道', count: '2' } },
+      text: 'New videos in the subscription “频道”: 2',
+    },
   ])('$name', ({ language, line, text }) => {
     applyLanguage(language);
     expect(lineText(line)).toBe(text);

@@ -78,7 +78,7 @@ describe('after-queue store', () => {
     const store = await countingDown('shutdown');
     await store.runNow();
     expect(callsOf(shell, 'power_action')).toEqual([{ action: 'shutdown' }]);
-    expect(store.failure).toEqual({ action: 'shutdown', reason: 'Interactive authentication required.' });
+    expect(store.failure).toEqual({ action: 'shutdown', error: { error: 'Interactive authentication required.' } });
     store.dismissFailure();
     expect(store.failure).toBeNull();
   });

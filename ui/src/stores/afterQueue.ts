@@ -1,6 +1,7 @@
 import { defineStore } from 'pinia';
 import { computed, ref, watch } from 'vue';
 import { backend, type AfterQueue, type PowerAction } from '@/backend';
+import { codedError, type CodedError } from '@/lib/errors';
 import { stateOf } from '@/lib/taskRows';
 import { useQueueStore } from './queue';
 
@@ -14,7 +15,8 @@ export interface Countdown {
 
 export interface PowerFailure {
   action: PowerAction;
-  reason: string;
+  /** Kept coded, so that a change of language rewords it on screen. */
+  error: CodedError;
 }
 
 const UNDERWAY = new Set(['running', 'waiting']);
@@ -91,7 +93,7 @@ export const useAfterQueueStore = defineStore('afterQueue', () => {
     try {
       await backend.powerAction(action);
     } catch (error) {
-      failure.value = { action, reason: error instanceof Error ? error.message : String(error) };
+      failure.value = { action, error: codedError(error) };
     }
   }
 
