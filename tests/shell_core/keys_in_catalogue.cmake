@@ -8,7 +8,9 @@ set(missing)
 set(found 0)
 foreach(file IN LISTS files)
   file(READ ${file} text)
-  string(REGEX MATCHALL "texts::text(_in)?\\([^\"]*\"[A-Za-z0-9_.]+\"" calls "${text}")
+  # The key is the first literal of the call: a call whose key is computed (a variable) ends
+  # before any quote and is not read.
+  string(REGEX MATCHALL "texts::text(_in)?\\([^\");]*\"[A-Za-z0-9_.]+\"" calls "${text}")
   foreach(call IN LISTS calls)
     string(REGEX REPLACE ".*\"([A-Za-z0-9_.]+)\"$" "\\1" key "${call}")
     string(REPLACE "." ";" path "${key}")
