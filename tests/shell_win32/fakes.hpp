@@ -50,6 +50,17 @@ inline void turn_message_loop() {
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
 }
 
+// Turns the loop until `done`, waiting for the next message in between: under a loaded Wine
+// the loop right after a post has been seen to find the posted message not yet there.
+inline bool turn_message_loop_until(const std::function<bool()>& done) {
+  for (int waits = 0; waits < 100; ++waits) {
+    turn_message_loop();
+    if (done()) return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+  return done();
+}
+
 // Fakes alive in this process.
 inline std::atomic<int>& live_fakes() {
   static std::atomic<int> count{0};

@@ -293,7 +293,7 @@ TEST_F(PageViewTest, ThePageLoadsOnlyOnceTheBridgeScriptIsConfirmed) {
   FakeWebView& page = *environment_->controllers.back()->webview.get();
   EXPECT_EQ(page.document_scripts, std::vector<std::wstring>{L"/* bridge */"});
   EXPECT_TRUE(page.navigated.empty()) << "navigated before the script was confirmed";
-  testing::turn_message_loop();
+  testing::turn_message_loop_until([&] { return !page.navigated.empty(); });
   EXPECT_EQ(page.navigated, std::vector<std::wstring>{L"https://vidlark.example/index.html"});
 
   // A view closed before the confirmation comes loads nothing.
