@@ -77,8 +77,10 @@ class PageViewTest : public ::testing::Test, public PageEvents {
     view_ = std::make_unique<PageView>("main", setup(developer), *this);
     EXPECT_EQ(view_->create(environment_.get(), nullptr, RECT{0, 0, 640, 480}), S_OK);
     EXPECT_EQ(environment_->controllers.size(), 1u);
-    testing::turn_message_loop();  // the bridge script's registration is confirmed
-    return *environment_->controllers.back()->webview.get();
+    FakeWebView& page = *environment_->controllers.back()->webview.get();
+    // The bridge script's registration is confirmed, and the page loads.
+    testing::turn_message_loop_until([&] { return !page.navigated.empty(); });
+    return page;
   }
 
   void turn() {
@@ -310,7 +312,7 @@ TEST_F(PageViewTest, AScriptOrHandlerThatCannotBeAddedIsReportedAndNothingLoads)
   environment_->script_failure = E_OUTOFMEMORY;
   view_ = std::make_unique<PageView>("main", setup(), *this);
   view_->create(environment_.get(), nullptr, RECT{});
-  testing::turn_message_loop();
+  testing::turn_message_loop_until([&] { return !failures_.empty(); });
   EXPECT_EQ(failures_, std::vector<std::string>{failed});
   EXPECT_TRUE(environment_->controllers.back()->webview->navigated.empty());
   EXPECT_TRUE(environment_->controllers.back()->closed);
