@@ -303,6 +303,20 @@ std::string metadata_failure_text(std::string_view reason) {
   return text;
 }
 
+Result<YtdlpAnswer> ask_ytdlp(const storage::YtdlpSettings& settings,
+                              const QueryArguments& arguments) {
+  auto ytdlp = helper_tools::tool_path(helper_tools::Tool::Ytdlp);
+  if (!ytdlp) return std::unexpected(ytdlp.error());
+  auto quickjs = helper_tools::tool_path(helper_tools::Tool::Quickjs);
+  if (!quickjs) return std::unexpected(quickjs.error());
+  auto access = RunAccess::prepare(settings);
+  if (!access) return std::unexpected(access.error());
+  auto captured = platform::run_captured({*ytdlp, arguments(*quickjs, access->arguments())});
+  if (!captured) return std::unexpected(captured.error());
+  if (captured->status.success()) return YtdlpAnswer{true, std::move(captured->out), {}};
+  return YtdlpAnswer{false, {}, access->redactor().apply(decode_utf8_lossy(captured->err))};
+}
+
 Result<MetadataResult> fetch_metadata(EventSink& events, const std::string& url,
                                       bool parse_mix_playlist, std::string_view thumbnail_host,
                                       const storage::YtdlpSettings& settings) {
@@ -310,18 +324,12 @@ Result<MetadataResult> fetch_metadata(EventSink& events, const std::string& url,
   log_analysis(events, "正在为 URL: " + url + " 获取元数据", "info", codes::kMetadataFetching,
                {{"url", url}});
 
-  auto ytdlp = helper_tools::tool_path(helper_tools::Tool::Ytdlp);
-  if (!ytdlp) return std::unexpected(ytdlp.error());
-  auto quickjs = helper_tools::tool_path(helper_tools::Tool::Quickjs);
-  if (!quickjs) return std::unexpected(quickjs.error());
-  auto access = RunAccess::prepare(settings);
-  if (!access) return std::unexpected(access.error());
-
-  auto captured = platform::run_captured(
-      {*ytdlp, metadata_arguments(*quickjs, url, parse_mix_playlist, access->arguments())});
-  if (!captured) return std::unexpected(captured.error());
-  if (!captured->status.success()) {
-    const std::string reason = access->redactor().apply(decode_utf8_lossy(captured->err));
+  auto answer = ask_ytdlp(settings, [&](const auto& quickjs, const auto& access) {
+    return metadata_arguments(quickjs, url, parse_mix_playlist, access);
+  });
+  if (!answer) return std::unexpected(answer.error());
+  if (!answer->succeeded) {
+    const std::string& reason = answer->said;
     log_analysis(events, "元数据获取失败: " + reason, "error", codes::kMetadataFailed,
                  {{"reason", reason}});
     auto failure = ytdlp_failure(reason);
@@ -329,7 +337,7 @@ Result<MetadataResult> fetch_metadata(EventSink& events, const std::string& url,
                                  std::move(failure.params), std::move(failure.detail)));
   }
 
-  auto result = parse_metadata_output(captured->out, thumbnail_host);
+  auto result = parse_metadata_output(answer->out, thumbnail_host);
   if (!result) return result;
   const bool playlist = std::holds_alternative<PlaylistMetadata>(*result);
   log_analysis(events, playlist ? "元数据获取成功（播放列表）" : "元数据获取成功（视频）", "info",

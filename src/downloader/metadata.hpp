@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,6 +102,21 @@ Status check_address(std::string_view url);
 std::vector<std::string> metadata_arguments(const std::filesystem::path& quickjs,
                                             const std::string& url, bool parse_mix_playlist,
                                             const std::vector<std::string>& access = {});
+
+// What yt-dlp answered a query: its standard output when it succeeded, else its standard
+// error with the run's secrets hidden.
+struct YtdlpAnswer {
+  bool succeeded = false;
+  std::string out;
+  std::string said;
+};
+
+// Runs yt-dlp once with the arguments `arguments` builds from QuickJS's path and the
+// cookies and proxy arguments of `settings`. The address is the caller's to check first.
+using QueryArguments = std::function<std::vector<std::string>(
+    const std::filesystem::path& quickjs, const std::vector<std::string>& access)>;
+Result<YtdlpAnswer> ask_ytdlp(const storage::YtdlpSettings& settings,
+                              const QueryArguments& arguments);
 
 // The answer for yt-dlp's standard output of a successful query.
 Result<MetadataResult> parse_metadata_output(

@@ -4,10 +4,7 @@
 
 #include "downloader/events.hpp"
 #include "downloader/follow_errors.hpp"
-#include "downloader/run_access.hpp"
 #include "downloader/ytdlp_errors.hpp"
-#include "helper_tools/tools.hpp"
-#include "platform/process.hpp"
 #include "storage/download_archive.hpp"
 #include "util/utf8.hpp"
 
@@ -62,24 +59,17 @@ Result<PlaylistMetadata> list_feed(const Subscription& subscription, std::option
                                    const storage::YtdlpSettings& settings) {
   if (auto checked = check_address(subscription.url); !checked)
     return std::unexpected(checked.error());
-  auto ytdlp = helper_tools::tool_path(helper_tools::Tool::Ytdlp);
-  if (!ytdlp) return std::unexpected(ytdlp.error());
-  auto quickjs = helper_tools::tool_path(helper_tools::Tool::Quickjs);
-  if (!quickjs) return std::unexpected(quickjs.error());
-  auto access = RunAccess::prepare(settings);
-  if (!access) return std::unexpected(access.error());
-  auto captured = platform::run_captured(
-      {*ytdlp, listing_arguments(*quickjs, subscription.url, newest, subscription.filters,
-                                 access->arguments())});
-  if (!captured) return std::unexpected(captured.error());
-  if (!captured->status.success()) {
-    std::string said =
-        access->redactor().apply(trim_unicode_whitespace(decode_utf8_lossy(captured->err)));
+  auto answer = ask_ytdlp(settings, [&](const auto& quickjs, const auto& access) {
+    return listing_arguments(quickjs, subscription.url, newest, subscription.filters, access);
+  });
+  if (!answer) return std::unexpected(answer.error());
+  if (!answer->succeeded) {
+    std::string said(trim_unicode_whitespace(answer->said));
     auto failure = ytdlp_failure(said);
     return std::unexpected(Error(std::move(said), std::move(failure.code),
                                  std::move(failure.params), std::move(failure.detail)));
   }
-  auto parsed = parse_metadata_output(captured->out);
+  auto parsed = parse_metadata_output(answer->out);
   if (!parsed) return std::unexpected(parsed.error());
   if (auto* playlist = std::get_if<PlaylistMetadata>(&*parsed)) return std::move(*playlist);
   auto& video = std::get<VideoMetadata>(*parsed);
