@@ -85,6 +85,20 @@ bool managed(ProbeSession& s, const std::string& window) {
          list.find(std::string(hex) + "\n") != std::string::npos;
 }
 
+// The close question once it is shown and managed: its window id, empty when it never came.
+std::string wait_for_close_question(ProbeSession& s) {
+  std::string found;
+  s.wait_x([&] {
+    found.clear();
+    for (const auto& window : visible_windows(s)) {
+      if (s.x({"xdotool", "getwindowname", window}) == "关闭 Vidlark\n" && managed(s, window))
+        found = window;
+    }
+    return !found.empty();
+  });
+  return found;
+}
+
 std::vector<std::string> visible_vidlark_windows(ProbeSession& s) {
   return split_lines(s.x({"xdotool", "search", "--onlyvisible", "--name", "^Vidlark"}));
 }
@@ -665,18 +679,7 @@ TEST(Windows, ClosingWhileADownloadRunsAsksOnceWhetherToKeepIt) {
   ASSERT_TRUE(s.wait_x([&] { return std::filesystem::exists(notes); }));
   const long ytdlp = std::stol(split_lines(read_text(notes))[0].substr(6));
 
-  auto question = [&] {
-    std::string found;
-    s.wait_x([&] {
-      found.clear();
-      for (const auto& window : visible_windows(s)) {
-        if (s.x({"xdotool", "getwindowname", window}) == "关闭 Vidlark\n" && managed(s, window))
-          found = window;
-      }
-      return !found.empty();
-    });
-    return found;
-  };
+  auto question = [&] { return wait_for_close_question(s); };
   close_like_the_user(s, main_window);
   const std::string first = question();
   ASSERT_FALSE(first.empty());
@@ -895,14 +898,8 @@ TEST(Windows, ClosingWhileADownloadRunsCanHideTheWindowToTheTray) {
   const long ytdlp = std::stol(split_lines(read_text(notes))[0].substr(6));
 
   close_like_the_user(s, main_window);
-  std::string question;
-  ASSERT_TRUE(s.wait_x([&] {
-    question.clear();
-    for (const auto& window : visible_windows(s))
-      if (s.x({"xdotool", "getwindowname", window}) == "关闭 Vidlark\n" && managed(s, window))
-        question = window;
-    return !question.empty();
-  }));
+  const std::string question = wait_for_close_question(s);
+  ASSERT_FALSE(question.empty());
   s.x({"xdotool", "windowactivate", "--sync", question, "key", "Return"});
   ASSERT_TRUE(s.wait_x([&] { return visible_windows(s).empty(); }));
   // Keeping the download for the next start would end the application at once.
@@ -956,14 +953,8 @@ TEST(Windows, ClosingWithOnlyASubscriptionOnOffersToHideBesideTheTrayIcon) {
       EXPECT_EQ(s.wait_exit(std::chrono::seconds(30)), 0);
       continue;
     }
-    std::string question;
-    ASSERT_TRUE(s.wait_x([&] {
-      question.clear();
-      for (const auto& window : visible_windows(s))
-        if (s.x({"xdotool", "getwindowname", window}) == "关闭 Vidlark\n" && managed(s, window))
-          question = window;
-      return !question.empty();
-    }));
+    const std::string question = wait_for_close_question(s);
+    ASSERT_FALSE(question.empty());
     s.x({"xdotool", "windowactivate", "--sync", question, "key", "Return"});
     ASSERT_TRUE(s.wait_x([&] { return visible_windows(s).empty(); }));
     EXPECT_EQ(s.wait_exit(std::chrono::seconds(3)), std::nullopt) << "the application ended";
